@@ -1,0 +1,46 @@
+# The two set-up commands of the README:
+#   make run   installs, builds and starts kestrintray in the foreground on its defaults
+#   make test  installs, builds with AddressSanitizer and UBSan, and runs every test
+JOBS ?= $(shell nproc)
+RELEASE_DIR := build/release
+ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
+MAIN_FOLDER ?= $(CURDIR)/data/
+
+.PHONY: deps run build test test-tsan bench format clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BENCH=OFF
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kestrintray
+	mkdir -p $(MAIN_FOLDER)
+	$(RELEASE_DIR)/app/kestrintray/kestrintray target=$(MAIN_FOLDER)
+
+test: deps
+	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON
+	cmake --build $(ASAN_DIR) -j $(JOBS)
+	ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900
+	$(MAKE) test-tsan
+
+# The concurrency tests again, under ThreadSanitizer, in a small separate build.
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_TSAN=ON -DKX_BENCH=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target kx_tsan_targets
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -L tsan --timeout 900
+
+bench: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
+	@for b in $(RELEASE_DIR)/bench/*/kx_*_bench; do echo "== $$b"; $$b; done
+
+format:
+	find src tests bench app tools -name '*.h' -o -name '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build
