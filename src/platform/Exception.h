@@ -62,6 +62,10 @@ class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
 class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
 class EInOutError : public Exception { using Exception::Exception; };
 class EEncodingError : public Exception { using Exception::Exception; };
+// "Invalid class typecast": an object of another type than the one asked for.
+class EInvalidCast : public Exception { using Exception::Exception; };
+class EFileNotFoundException : public Exception { using Exception::Exception; };
+class ENotImplemented : public Exception { using Exception::Exception; };
 // The platform's database error: the query layers raise descendants of it.
 class EDatabaseError : public Exception { using Exception::Exception; };
 

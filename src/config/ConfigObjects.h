@@ -1,0 +1,17 @@
+// The configuration objects' start-up work on the store: the password keys
+// are marked as protected, so that remote configuration access refuses them,
+// exports leave them out and the store keeps them encrypted at rest.
+#pragma once
+
+namespace kx {
+
+// Marks COMPLIANCE/ZUVA_Password, DATABASE/password, PKI/PASSWORD,
+// VMRCACHE/CouchDbPassword and ACME_State of every SERVER_TRANSPORT_TLS_*
+// section as protected in the global storage, then seals their stored values.
+void ProtectConfigurationKeys();
+
+// Registers ProtectConfigurationKeys as the start-up procedure "ConfigObjects"
+// at priority 1200.
+void RegisterConfig();
+
+}  // namespace kx

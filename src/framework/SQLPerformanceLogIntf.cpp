@@ -1,0 +1,51 @@
+#include "framework/SQLPerformanceLogIntf.h"
+
+#include <mutex>
+
+#include "core/CreationLock.h"
+#include "framework/FrameworkRegistry.h"
+
+namespace kx {
+
+namespace {
+
+struct TSQLPerformanceLogState {
+  TkxCreationLock CreationLock;
+  std::mutex FieldLock;
+  ISQLPerformanceLogPtr Instance;
+};
+
+TSQLPerformanceLogState& SQLPerformanceLogState() {
+  static TSQLPerformanceLogState state;
+  return state;
+}
+
+}  // namespace
+
+ISQLPerformanceLogPtr GetSQLPerformanceLog() {
+  TSQLPerformanceLogState& state = SQLPerformanceLogState();
+  {
+    std::lock_guard guard(state.FieldLock);
+    if (state.Instance) return state.Instance;
+  }
+  TkxCreationLockGuard creation(state.CreationLock);
+  {
+    std::lock_guard guard(state.FieldLock);
+    if (state.Instance) return state.Instance;
+  }
+  auto created =
+      Supports<ISQLPerformanceLog>(RegistrarGetObject("ISQLPerformanceLog", "ANY", false));
+  if (!created) throw Exception("Nothing to implement ISQLPerformanceLog with");
+  std::lock_guard guard(state.FieldLock);
+  state.Instance = created;
+  return created;
+}
+
+void ReleaseSQLPerformanceLog() {
+  ISQLPerformanceLogPtr released;
+  TSQLPerformanceLogState& state = SQLPerformanceLogState();
+  std::lock_guard guard(state.FieldLock);
+  released = std::move(state.Instance);
+}
+
+}  // namespace kx

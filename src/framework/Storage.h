@@ -1,0 +1,223 @@
+// The configuration storage base: the storage adapters over one INI file each
+// and the abstract store over the global, user and counter INI files. The
+// concrete store with its file names is TkxIniStore (framework/IniStore.h).
+//
+// Thread safety: the store is used from every thread. The cached storages are
+// created and released under the store's creation lock; the INI files of the
+// concrete store serialise their own access; the protection and the observer
+// list have their own locks. The use-global flag is an atomic Boolean.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/CreationLock.h"
+#include "core/InterfacedObject.h"
+#include "framework/StoreIntf.h"
+
+namespace kx {
+
+class TCustomIniFile;
+
+// Raises EHL7ValidationError "Validation error" for a section name with a
+// character below 32, "[" or "]", or empty after trimming; a key name likewise
+// and also with "="; a value with a character below 32 other than the tab.
+void ValidateStorageSection(const std::string& section);
+void ValidateStorageKey(const std::string& key);
+void ValidateStorageValue(const std::string& value);
+
+// The access protection through the registrar ("IkxStorageProtection"); raises
+// "Nothing to implement IkxStorageProtection with" when none is registered.
+IkxStorageProtectionPtr CreateStorageProtection();
+
+// IkxStorage over one INI file, which it owns. Keys that its protection marks
+// as protected are stored encrypted with the installation key of the folder of
+// the INI file (framework/SecretProtection.h) and decrypted on reading.
+class TkxStorageInterfaceAdapter : public virtual IkxStorage {
+ public:
+  explicit TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile);
+  ~TkxStorageInterfaceAdapter() override;
+
+  void CheckKeyAccess(const std::string& section, const std::string& key) override;
+  bool IsKeyProtected(const std::string& section, const std::string& key) override;
+  void CheckSectionAccess(const std::string& section) override;
+  bool IsSectionProtected(const std::string& section) override;
+  void CheckSectionsAccess(const TStringList& sections) override;
+  bool SectionExists(const std::string& section) override;
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) override;
+  void WriteString(const std::string& section, const std::string& key,
+                   const std::string& value) override;
+  int32_t ReadInteger(const std::string& section, const std::string& key,
+                      int32_t defaultValue) override;
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
+  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
+  void WriteBool(const std::string& section, const std::string& key, bool value) override;
+  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
+  double ReadDateTime(const std::string& section, const std::string& key,
+                      double defaultValue) override;
+  double ReadFloat(const std::string& section, const std::string& key,
+                   double defaultValue) override;
+  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
+  void WriteDate(const std::string& section, const std::string& key, double value) override;
+  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
+  void WriteFloat(const std::string& section, const std::string& key, double value) override;
+  void WriteTime(const std::string& section, const std::string& key, double value) override;
+  void ReadSection(const std::string& section, TStringList& names) override;
+  void ReadSections(TStringList& names) override;
+  void ReadSectionValues(const std::string& section, TStringList& lines) override;
+  void EraseSection(const std::string& section) override;
+  void DeleteKey(const std::string& section, const std::string& key) override;
+  std::string GetFileName() override;
+  IkxObserversPtr GetObservers() override { return FObservers; }
+  IkxStorageProtectionPtr GetProtection() override;
+  void SetProtection(const IkxStorageProtectionPtr& protection) override;
+  void UpdateFile() override;
+  bool ValueExists(const std::string& section, const std::string& key) override;
+
+  // Re-writes the stored values of protected keys that are still in clear in
+  // the protected form; answers how many were sealed.
+  int SealProtectedValues();
+
+ private:
+  // The stored text, decrypted when it is in the protected form; the default
+  // when the key is missing.
+  std::string ReadValue(const std::string& section, const std::string& key,
+                        const std::string& defaultValue);
+  // Stores text, encrypted when the key is protected.
+  void StoreValue(const std::string& section, const std::string& key, const std::string& value);
+  std::string KeyFolder() const;
+
+  IkxObserversPtr FObservers;
+  mutable std::mutex FProtectionLock;
+  IkxStorageProtectionPtr FProtection;
+  std::unique_ptr<TCustomIniFile> FIniFile;
+};
+
+class TkxGlobalStorageAdapter : public TkxStorageInterfaceAdapter, public IkxGlobalStorage {
+ public:
+  using TkxStorageInterfaceAdapter::TkxStorageInterfaceAdapter;
+};
+class TkxUserStorageAdapter : public TkxStorageInterfaceAdapter, public ikxUserStorage {
+ public:
+  using TkxStorageInterfaceAdapter::TkxStorageInterfaceAdapter;
+};
+class TkxCounterStorageAdapter : public TkxStorageInterfaceAdapter, public IkxCounterStorage {
+ public:
+  using TkxStorageInterfaceAdapter::TkxStorageInterfaceAdapter;
+};
+
+// ISync whose brackets do nothing.
+class TkxStorageCore : public TkxInterfacedObject, public virtual ISync {
+ public:
+  void Lock() override {}
+  void LockExclusive() override {}
+  void Unlock() override {}
+  void UnlockExclusive() override {}
+};
+
+// The abstract store: its own IkxStorage operations go to the global storage
+// while the use-global flag is set, else to the user storage.
+class TkxStorageBase : public TkxStorageCore,
+                       public virtual IkxStore,
+                       public virtual IkxFormSettings,
+                       public virtual IkxStorage {
+ public:
+  TkxStorageBase();
+  ~TkxStorageBase() override;
+
+  // --- IkxStore
+  void SetUseGlobal(bool value) override { FUseGlobal.store(value); }
+  bool GetUseGlobal() override { return FUseGlobal.load(); }
+  IkxFormSettingsPtr FormSettings() override;
+  std::string GlobalFileName() override;
+  std::string UserFileName() override;
+  ikxUserStoragePtr UserStorage() override;
+  IkxGlobalStoragePtr GlobalStorage() override;
+  IkxCounterStoragePtr CounterStorage() override;
+  void Lock() override {}
+  void Unlock() override {}
+  void LockExclusive() override {}
+  void UnlockExclusive() override {}
+  void ReleaseStorages() override;
+  void SealProtectedKeys() override;
+
+  // --- IkxStorage (forwarded)
+  void CheckKeyAccess(const std::string& section, const std::string& key) override;
+  bool IsKeyProtected(const std::string& section, const std::string& key) override;
+  void CheckSectionAccess(const std::string& section) override;
+  bool IsSectionProtected(const std::string& section) override;
+  void CheckSectionsAccess(const TStringList& sections) override;
+  bool SectionExists(const std::string& section) override;
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& defaultValue) override;
+  void WriteString(const std::string& section, const std::string& key,
+                   const std::string& value) override;
+  int32_t ReadInteger(const std::string& section, const std::string& key,
+                      int32_t defaultValue) override;
+  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
+  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
+  void WriteBool(const std::string& section, const std::string& key, bool value) override;
+  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
+  double ReadDateTime(const std::string& section, const std::string& key,
+                      double defaultValue) override;
+  double ReadFloat(const std::string& section, const std::string& key,
+                   double defaultValue) override;
+  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
+  void WriteDate(const std::string& section, const std::string& key, double value) override;
+  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
+  void WriteFloat(const std::string& section, const std::string& key, double value) override;
+  void WriteTime(const std::string& section, const std::string& key, double value) override;
+  void ReadSection(const std::string& section, TStringList& names) override;
+  void ReadSections(TStringList& names) override;
+  void ReadSectionValues(const std::string& section, TStringList& lines) override;
+  void EraseSection(const std::string& section) override;
+  void DeleteKey(const std::string& section, const std::string& key) override;
+  std::string GetFileName() override;
+  IkxObserversPtr GetObservers() override { return FObservers; }
+  IkxStorageProtectionPtr GetProtection() override;
+  void SetProtection(const IkxStorageProtectionPtr& protection) override;
+  void UpdateFile() override;
+  bool ValueExists(const std::string& section, const std::string& key) override;
+
+  // --- IkxFormSettings (each switches the store to the user storage)
+  bool RestoreFormState(IkxFormPlacement& form) override;
+  void ExportGlobalStore(TStringList& lines, bool includeProtected) override;
+  int32_t ReadComponentInteger(const std::string& ownerName,
+                               const std::string& componentName) override;
+  int32_t ReadOptionInteger(const std::string& name) override;
+  std::string ReadOptionString(const std::string& name) override;
+  bool ReadOptionBool(const std::string& name, bool defaultValue) override;
+  void WriteComponentInteger(const std::string& ownerName, const std::string& componentName,
+                             int32_t value) override;
+  void SaveFormState(IkxFormPlacement& form) override;
+  void WriteOptionInteger(const std::string& name, int32_t value) override;
+  void WriteOptionString(const std::string& name, const std::string& value) override;
+  void WriteOptionBool(const std::string& name, bool value) override;
+
+ protected:
+  // Each answers a new INI file (the concrete store decides the files).
+  virtual std::unique_ptr<TCustomIniFile> OpenMainStore() = 0;
+  virtual std::unique_ptr<TCustomIniFile> OpenUserStore() = 0;
+  virtual std::unique_ptr<TCustomIniFile> OpenCounterStore() = 0;
+  // After the protected values are sealed in the global storage: remove them
+  // from files that still hold them in clear (the concrete store's legacy
+  // files). The base does nothing.
+  virtual void ScrubLegacyFiles(IkxStorage& global) {}
+
+ private:
+  IkxStorage& Current();
+
+  std::atomic<bool> FUseGlobal{true};
+  TkxCreationLock FStorageLock;
+  IkxGlobalStoragePtr FGlobalStorage;
+  ikxUserStoragePtr FUserStorage;
+  IkxCounterStoragePtr FCounterStorage;
+  IkxObserversPtr FObservers;
+  mutable std::mutex FProtectionLock;
+  IkxStorageProtectionPtr FProtection;
+};
+
+}  // namespace kx

@@ -1,0 +1,211 @@
+// The configuration store's interfaces. Every setting of the server lives in
+// sections and keys of INI-style storages: the global storage shared by every
+// user of the installation, the per-user storage and the counter storage.
+// The framework hands the store out as IkxStore and the global storage as
+// IkxStorage.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/ExceptionFactory.h"
+#include "platform/Interface.h"
+
+namespace kx {
+
+class TStringList;
+class IkxStorage;
+class IkxObservers;
+using IkxObserversPtr = std::shared_ptr<IkxObservers>;
+
+// Access protection of a storage's sections and keys: protected items are
+// refused to remote configuration access and left out of exports, and the
+// store keeps protected key values encrypted at rest. Thread safe.
+class IkxStorageProtection : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{3B413CCB-0CB5-410C-AB71-750E2151D380}");
+  using TKeyTest =
+      std::function<bool(const std::string& section, const std::string& key, IkxStorage* storage)>;
+  using TSectionTest = std::function<bool(const std::string& section, IkxStorage* storage)>;
+
+  // Raise EHL7AccessException "Access Denied" when the item is protected.
+  virtual void CheckKeyAccess(const std::string& section, const std::string& key,
+                              IkxStorage* storage) = 0;
+  virtual void CheckSectionAccess(const std::string& section, IkxStorage* storage) = 0;
+  virtual void CheckSectionsAccess(const TStringList& sections, IkxStorage* storage) = 0;
+  virtual bool IsKeyProtected(const std::string& section, const std::string& key,
+                              IkxStorage* storage) = 0;
+  virtual bool IsSectionProtected(const std::string& section, IkxStorage* storage) = 0;
+  virtual void ProtectKey(const std::string& section, const std::string& key) = 0;
+  virtual void RegisterKeyTest(TKeyTest test) = 0;
+  virtual void ProtectSection(const std::string& section) = 0;
+  virtual void RegisterSectionTest(TSectionTest test) = 0;
+};
+using IkxStorageProtectionPtr = std::shared_ptr<IkxStorageProtection>;
+
+// Brackets around groups of reads and writes. The configuration store's
+// brackets take no lock: its files serialise their own access.
+class ISync : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{F8AC5101-68A6-11D5-88D7-009A4FC1010B}");
+  virtual void Lock() = 0;
+  virtual void LockExclusive() = 0;
+  virtual void Unlock() = 0;
+  virtual void UnlockExclusive() = 0;
+};
+using ISyncPtr = std::shared_ptr<ISync>;
+
+// Sections and keys (also the source of the INI export, WriteStorageAsIni).
+// Reads never validate; writes validate section, key and
+// (WriteString) value and raise EHL7ValidationError "Validation error".
+// Booleans are stored as "1"/"0" and read as integers (non-zero is true).
+class IkxStorage : public virtual IkxIniSource {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{799EE5C0-F7CD-11D4-88D3-0010A497C634}");
+  /* 1*/ virtual void CheckKeyAccess(const std::string& section, const std::string& key) = 0;
+  /* 2*/ virtual bool IsKeyProtected(const std::string& section, const std::string& key) = 0;
+  /* 3*/ virtual void CheckSectionAccess(const std::string& section) = 0;
+  /* 4*/ virtual bool IsSectionProtected(const std::string& section) = 0;
+  /* 5*/ virtual void CheckSectionsAccess(const TStringList& sections) = 0;
+  /* 6*/ virtual bool SectionExists(const std::string& section) = 0;
+  /* 7*/ virtual std::string ReadString(const std::string& section, const std::string& key,
+                                        const std::string& defaultValue) = 0;
+  /* 8*/ virtual void WriteString(const std::string& section, const std::string& key,
+                                  const std::string& value) = 0;
+  /* 9*/ virtual int32_t ReadInteger(const std::string& section, const std::string& key,
+                                     int32_t defaultValue) = 0;
+  /*10*/ virtual void WriteInteger(const std::string& section, const std::string& key,
+                                   int32_t value) = 0;
+  /*11*/ virtual bool ReadBool(const std::string& section, const std::string& key,
+                               bool defaultValue) = 0;
+  /*12*/ virtual void WriteBool(const std::string& section, const std::string& key, bool value) = 0;
+  // Date-time values are TDateTime (days since 1899-12-30).
+  /*13*/ virtual double ReadDate(const std::string& section, const std::string& key,
+                                 double defaultValue) = 0;
+  /*14*/ virtual double ReadDateTime(const std::string& section, const std::string& key,
+                                     double defaultValue) = 0;
+  /*15*/ virtual double ReadFloat(const std::string& section, const std::string& key,
+                                  double defaultValue) = 0;
+  /*16*/ virtual double ReadTime(const std::string& section, const std::string& key,
+                                 double defaultValue) = 0;
+  /*17*/ virtual void WriteDate(const std::string& section, const std::string& key,
+                                double value) = 0;
+  /*18*/ virtual void WriteDateTime(const std::string& section, const std::string& key,
+                                    double value) = 0;
+  /*19*/ virtual void WriteFloat(const std::string& section, const std::string& key,
+                                 double value) = 0;
+  /*20*/ virtual void WriteTime(const std::string& section, const std::string& key,
+                                double value) = 0;
+  /*21*/ virtual void ReadSection(const std::string& section, TStringList& names) = 0;
+  /*22*/ virtual void ReadSections(TStringList& names) = 0;
+  /*23*/ virtual void ReadSectionValues(const std::string& section, TStringList& lines) = 0;
+  /*24*/ virtual void EraseSection(const std::string& section) = 0;
+  /*25*/ virtual void DeleteKey(const std::string& section, const std::string& key) = 0;
+  /*26*/ virtual std::string GetFileName() = 0;
+  /*27*/ virtual IkxObserversPtr GetObservers() = 0;
+  /*28*/ virtual IkxStorageProtectionPtr GetProtection() = 0;
+  /*29*/ virtual void SetProtection(const IkxStorageProtectionPtr& protection) = 0;
+  // Flushes the file, then notifies the observers.
+  /*30*/ virtual void UpdateFile() = 0;
+  /*31*/ virtual bool ValueExists(const std::string& section, const std::string& key) = 0;
+};
+using IkxStoragePtr = std::shared_ptr<IkxStorage>;
+
+class IkxGlobalStorage : public virtual IkxStorage {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{B25B7C31-2F8F-4665-A1EC-7C2DF19F94FF}");
+};
+using IkxGlobalStoragePtr = std::shared_ptr<IkxGlobalStorage>;
+
+class ikxUserStorage : public virtual IkxStorage {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{01C54761-FA2F-11D4-88D3-0010A497C634}");
+};
+using ikxUserStoragePtr = std::shared_ptr<ikxUserStorage>;
+
+class IkxCounterStorage : public virtual IkxStorage {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{4BC3F4C7-3548-4BE4-BDA6-7D00E7C2FB7E}");
+};
+using IkxCounterStoragePtr = std::shared_ptr<IkxCounterStorage>;
+
+// What the store needs of a window to save and restore its placement.
+// Window states: 0 normal, 1 minimised, 2 maximised.
+class IkxFormPlacement {
+ public:
+  struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  };
+  virtual ~IkxFormPlacement() = default;
+  virtual std::string FormName() const = 0;
+  virtual int WindowState() const = 0;
+  virtual void SetWindowState(int state) = 0;
+  virtual int Left() const = 0;
+  virtual int Top() const = 0;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  virtual void SetLeft(int value) = 0;
+  virtual void SetTop(int value) = 0;
+  virtual void SetWidth(int value) = 0;
+  virtual void SetHeight(int value) = 0;
+  virtual bool Sizeable() const = 0;
+  // The restored (normal-state) rectangle while minimised or maximised.
+  virtual TRect NormalBounds() const = 0;
+  // Screen resolution, virtual desktop size and the DPI scale factor.
+  virtual int ScreenWidth() const = 0;
+  virtual int ScreenHeight() const = 0;
+  virtual int DesktopWidth() const = 0;
+  virtual int DesktopHeight() const = 0;
+  virtual double ScaleFactor() const = 0;
+};
+
+// Per-user window placement and "Options" values. Every operation except
+// ExportGlobalStore switches the store to its user storage.
+class IkxFormSettings : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{02D0B2C1-C404-11D1-9376-0080C7ABAE92}");
+  /* 1*/ virtual bool RestoreFormState(IkxFormPlacement& form) = 0;
+  // Appends the global store as INI text; protected items only when asked.
+  /* 2*/ virtual void ExportGlobalStore(TStringList& lines, bool includeProtected) = 0;
+  // Section: the owner's name ("Options" when empty); key: the component's name.
+  /* 3*/ virtual int32_t ReadComponentInteger(const std::string& ownerName,
+                                              const std::string& componentName) = 0;
+  /* 4*/ virtual int32_t ReadOptionInteger(const std::string& name) = 0;
+  /* 5*/ virtual std::string ReadOptionString(const std::string& name) = 0;
+  /* 6*/ virtual bool ReadOptionBool(const std::string& name, bool defaultValue) = 0;
+  /* 7*/ virtual void WriteComponentInteger(const std::string& ownerName,
+                                            const std::string& componentName, int32_t value) = 0;
+  /* 8*/ virtual void SaveFormState(IkxFormPlacement& form) = 0;
+  /* 9*/ virtual void WriteOptionInteger(const std::string& name, int32_t value) = 0;
+  /*10*/ virtual void WriteOptionString(const std::string& name, const std::string& value) = 0;
+  /*11*/ virtual void WriteOptionBool(const std::string& name, bool value) = 0;
+};
+using IkxFormSettingsPtr = std::shared_ptr<IkxFormSettings>;
+
+// The configuration store.
+class IkxStore : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{76E37EA1-F9E3-11D4-88D3-0010A497C634}");
+  /* 1*/ virtual void SetUseGlobal(bool value) = 0;
+  /* 2*/ virtual bool GetUseGlobal() = 0;
+  /* 3*/ virtual IkxFormSettingsPtr FormSettings() = 0;
+  /* 4*/ virtual std::string GlobalFileName() = 0;
+  /* 5*/ virtual std::string UserFileName() = 0;
+  /* 6*/ virtual ikxUserStoragePtr UserStorage() = 0;
+  /* 7*/ virtual IkxGlobalStoragePtr GlobalStorage() = 0;
+  /* 8*/ virtual IkxCounterStoragePtr CounterStorage() = 0;
+  /* 9*/ virtual void Lock() = 0;
+  /*10*/ virtual void Unlock() = 0;
+  /*11*/ virtual void LockExclusive() = 0;
+  /*12*/ virtual void UnlockExclusive() = 0;
+  /*13*/ virtual void ReleaseStorages() = 0;
+  // Encrypts the stored values of the global storage's protected keys that are
+  // still in clear, and removes those values from the imported legacy INI file.
+  // Called once the protected keys are known (at start-up).
+  /*14*/ virtual void SealProtectedKeys() = 0;
+};
+using IkxStorePtr = std::shared_ptr<IkxStore>;
+
+}  // namespace kx

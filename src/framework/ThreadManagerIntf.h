@@ -1,0 +1,33 @@
+// The thread manager: the list of running background tasks, their history, the
+// status report and the wait for all tasks at program end.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Interface.h"
+
+namespace kx {
+
+class TThread;
+
+class IThreadManager : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{88294B9C-CBB0-43FD-A0DC-3F96686AC5C3}");
+  /* 1*/ virtual int32_t Count() = 0;
+  /* 2*/ virtual void TerminateAll() = 0;
+  /* 3*/ virtual bool WaitForThreads() = 0;
+  /* 4*/ virtual void AddThread(TThread* thread, const std::string& taskName) = 0;
+  /* 5*/ virtual void ThreadDone(TThread* thread, bool succeeded, const std::string& text) = 0;
+  /* 6*/ virtual void SetThreadStatus(TThread* thread, const std::string& info, uint8_t status) = 0;
+  /* 7*/ virtual std::string StatusReport() = 0;
+  // Writes the report into the given message (the owner of the message model
+  // decides the interface it passes).
+  /* 8*/ virtual void StatusToMessage(const IInterfacePtr& message) = 0;
+  /* 9*/ virtual bool Shutdown() = 0;
+  /*10*/ virtual void ResetShutdown() = 0;
+};
+using IThreadManagerPtr = std::shared_ptr<IThreadManager>;
+
+}  // namespace kx

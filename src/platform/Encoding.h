@@ -1,0 +1,65 @@
+// Text encodings. The system code page is UTF-8, and the system's text is
+// byte strings: TEncoding therefore converts between strings and byte arrays
+// without changing any byte, whatever code page it stands for. Conversion
+// between named character sets (for the places that really convert) goes
+// through iconv.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Interface.h"
+#include "platform/SysUtils.h"
+
+namespace kx {
+
+class TEncoding;
+using TEncodingPtr = std::shared_ptr<TEncoding>;
+
+// Thread safe: the shared instance is created on first use and never changes.
+class TEncoding : public TObject {
+ public:
+  // The one shared pass-through instance.
+  static TEncodingPtr GetASCII();
+  static TEncodingPtr GetDefault();
+  static TEncodingPtr GetUTF8();
+  // A new instance of its own (a holder keeps it alive as long as it needs it).
+  static TEncodingPtr GetEncoding(int codePage);
+  static TEncodingPtr CreateOwned();
+  // True for the shared instance.
+  static bool IsStandardEncoding(const TEncoding* encoding);
+  static bool IsStandardEncoding(const TEncodingPtr& encoding) {
+    return IsStandardEncoding(encoding.get());
+  }
+
+  TBytes GetBytes(std::string_view text) const;
+  std::string GetString(const TBytes& bytes) const;
+  std::string GetString(const uint8_t* bytes, size_t count) const;
+};
+
+// iconv's name of a Windows code page number: 1252 "WINDOWS-1252", 28591
+// "ISO-8859-1", 65001 "UTF-8", 20127 "US-ASCII", 1200 "UTF-16LE"; 874 and
+// 1250..1258 "WINDOWS-<n>", 28592..28605 "ISO-8859-<n>"; others "CP<n>".
+std::string CodePageToCharsetName(int codePage);
+
+// Converts text between two character sets as iconv names them. Raises
+// EEncodingError "Unsupported character set conversion from <a> to <b>" for a
+// name iconv does not know and EEncodingError "Invalid <a> text" for bytes that
+// are not valid in the source set or have no form in the target set.
+std::string ConvertCharset(std::string_view text, const std::string& fromCharset,
+                           const std::string& toCharset);
+[[nodiscard]] bool TryConvertCharset(std::string_view text, const std::string& fromCharset,
+                                     const std::string& toCharset, std::string& result);
+
+bool IsValidUtf8(std::string_view text);
+// UTF-8 to UTF-16 and back. Malformed input (invalid UTF-8, lone surrogates)
+// becomes U+FFFD.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+// Strict forms: false for malformed input.
+[[nodiscard]] bool TryUtf8ToUtf16(std::string_view text, std::u16string& result);
+[[nodiscard]] bool TryUtf16ToUtf8(std::u16string_view text, std::string& result);
+
+}  // namespace kx

@@ -1,0 +1,143 @@
+#include "servershell/ServerHelm.h"
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/CreationLock.h"
+#include "framework/Frame.h"
+#include "framework/LogIntf.h"
+#include "platform/Application.h"
+#include "platform/DateTime.h"
+#include "platform/Files.h"
+#include "platform/SysUtils.h"
+#include "servershell/OneTimeStartupTasks.h"
+
+namespace kx {
+
+namespace {
+
+struct THelmState {
+  TkxCreationLock CreationLock;
+  std::mutex FieldLock;
+  IServerHelmPtr Instance;
+};
+
+THelmState& HelmState() {
+  static THelmState state;
+  return state;
+}
+
+std::string CommandLineText() {
+  std::string text = AnsiQuotedStr(ProgramFileName(), '"');
+  for (int i = 1; i <= ParamCount(); ++i) text += " " + ParamStr(i);
+  return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TSingleInstance
+
+bool TSingleInstance::IsFirstInstance(const std::string& mainFolder) {
+  std::lock_guard guard(FLock);
+  if (FFd >= 0) return true;
+  const std::string fileName = IncludeTrailingPathDelimiter(mainFolder) + LockFileName;
+  const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) RaiseLastOSError();
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) return false;
+    RaiseLastOSError(error);
+  }
+  // The holder's process id, for the administrator.
+  const std::string pid = IntToStr(static_cast<int64_t>(::getpid())) + "\n";
+  if (::ftruncate(fd, 0) == 0) (void)!::write(fd, pid.data(), pid.size());
+  FFd = fd;
+  return true;
+}
+
+void TSingleInstance::Release() {
+  std::lock_guard guard(FLock);
+  if (FFd < 0) return;
+  ::close(FFd);  // closing drops the lock
+  FFd = -1;
+}
+
+// ---------------------------------------------------------------------------
+// TServerHelm
+
+TServerHelm::~TServerHelm() {
+  if (FStarted.load()) {
+    try {
+      StopServerServices();
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+void TServerHelm::StartServerServices(std::string& text) {
+  std::lock_guard guard(FHelmLock);
+  IFrameworkPtr framework = GetFramework();
+  IkxLogPtr log = framework->Log();
+  log->Log(llNone, "Starting Server - Command Line", CommandLineText());
+  if (!FInstance.IsFirstInstance(framework->MainDirectory())) {
+    log->Log(llError, "Another instance of the server is running so this instance will close",
+             "Helm Startup failure");
+    Application().Terminate();
+    return;
+  }
+  if (FStarted.load()) {
+    text = "Server is going!";
+    return;
+  }
+  log->Log(llInfo, "Starting Server", "Initiating Startup");
+  GetOneTimeStartupTasks()->RunTasks();
+  ReleaseUpgradeOnStartup();
+  FStarted.store(true);
+  text = "Server is going!";
+  log->Log(llInfo, text, DateTimeToStr(Now()));
+}
+
+void TServerHelm::StopServerServices() {
+  std::lock_guard guard(FHelmLock);
+  if (!FStarted.exchange(false)) return;
+  try {
+    GetFramework()->Log()->Log(llInfo, "Stopping Server", DateTimeToStr(Now()));
+  } catch (const std::exception&) {
+  }
+  FInstance.Release();
+}
+
+// ---------------------------------------------------------------------------
+
+IServerHelmPtr GetServerHelm() {
+  THelmState& state = HelmState();
+  {
+    std::lock_guard guard(state.FieldLock);
+    if (state.Instance) return state.Instance;
+  }
+  TkxCreationLockGuard creation(state.CreationLock);
+  std::lock_guard guard(state.FieldLock);
+  if (!state.Instance) state.Instance = TkxInterfacedObject::Create<TServerHelm>();
+  return state.Instance;
+}
+
+void ReleaseServerHelm() {
+  IServerHelmPtr released;
+  {
+    std::lock_guard guard(HelmState().FieldLock);
+    released = std::move(HelmState().Instance);
+  }
+  // The helm stops a started server as it goes, outside the field lock.
+}
+
+void RegisterServerHelm() {
+  GetFrameworkReg().RegisterProcedures(300, "UServerHelm", nullptr, ReleaseServerHelm);
+  GetFrameworkReg().RegisterProcedures(500, "UpgradeTaskOnStatup", nullptr,
+                                       ReleaseUpgradeOnStartup);
+}
+
+}  // namespace kx

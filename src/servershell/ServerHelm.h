@@ -1,0 +1,70 @@
+// The server helm: starts and stops the server's services in their order.
+// Only one server runs per main folder: the first start step takes an
+// exclusive lock on "OVKESTRIN.lock" in the main folder (held until the
+// services stop or the process ends); a second instance finds it taken, logs
+// "Another instance of the server is running so this instance will close" and
+// asks the application to end.
+//
+// The services themselves join the helm as their subsystems are built; so far
+// it runs the one-time start-up tasks.
+//
+// Thread safety: start and stop are serialised by the helm's lock; IsStarted
+// may be asked from any thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/InterfacedObject.h"
+
+namespace kx {
+
+class IServerHelm : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{2C6A1E57-94B3-4D0F-8E2A-B71C5D9F3E08}");
+  // Starts the services; text: the status line. May raise.
+  virtual void StartServerServices(std::string& text) = 0;
+  virtual bool IsStarted() = 0;
+  virtual void StopServerServices() = 0;
+};
+using IServerHelmPtr = std::shared_ptr<IServerHelm>;
+
+// The exclusive lock of one main folder. Thread safe.
+class TSingleInstance {
+ public:
+  static constexpr const char* LockFileName = "OVKESTRIN.lock";
+  ~TSingleInstance() { Release(); }
+  // True when this process holds the folder's lock (taken now or before).
+  bool IsFirstInstance(const std::string& mainFolder);
+  void Release();
+
+ private:
+  std::mutex FLock;
+  int FFd = -1;
+};
+
+class TServerHelm : public TkxInterfacedObject, public virtual IServerHelm {
+ public:
+  ~TServerHelm() override;
+  void StartServerServices(std::string& text) override;
+  bool IsStarted() override { return FStarted.load(); }
+  void StopServerServices() override;
+
+ private:
+  std::mutex FHelmLock;
+  std::atomic<bool> FStarted{false};
+  TSingleInstance FInstance;
+};
+
+// The process-wide helm, created on first use.
+IServerHelmPtr GetServerHelm();
+// Releases the helm (stopping a started server).
+void ReleaseServerHelm();
+
+// Registers the helm's shutdown step ("UServerHelm", priority 300) and the
+// one-time tasks' step ("UpgradeTaskOnStatup", priority 500).
+void RegisterServerHelm();
+
+}  // namespace kx

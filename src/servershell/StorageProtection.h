@@ -1,0 +1,49 @@
+// The access protection of a configuration storage: protected sections and
+// keys are refused to remote configuration access, left out of exports and
+// kept encrypted at rest by the store.
+//
+// Thread safe: the lists and the registered tests are kept under the object's
+// own lock; tests are called outside it.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/InterfacedObject.h"
+#include "framework/StoreIntf.h"
+#include "platform/StringList.h"
+
+namespace kx {
+
+class TkxStorageProtection : public TkxInterfacedObject, public virtual IkxStorageProtection {
+ public:
+  TkxStorageProtection();
+
+  // Raise EHL7AccessException "Access Denied" when the test is true.
+  void CheckKeyAccess(const std::string& section, const std::string& key,
+                      IkxStorage* storage) override;
+  void CheckSectionAccess(const std::string& section, IkxStorage* storage) override;
+  void CheckSectionsAccess(const TStringList& sections, IkxStorage* storage) override;
+  // Listed (names trimmed, case ignored) or any registered test says so.
+  bool IsKeyProtected(const std::string& section, const std::string& key,
+                      IkxStorage* storage) override;
+  bool IsSectionProtected(const std::string& section, IkxStorage* storage) override;
+  void ProtectKey(const std::string& section, const std::string& key) override;
+  // A test must be assigned (an empty one fails an assertion).
+  void RegisterKeyTest(TKeyTest test) override;
+  void ProtectSection(const std::string& section) override;
+  void RegisterSectionTest(TSectionTest test) override;
+
+ private:
+  std::mutex FLock;
+  TStringList FSections;  // sorted, duplicates ignored, case-insensitive
+  TStringList FKeys;      // "section=key" lines, likewise
+  std::vector<TKeyTest> FKeyTests;
+  std::vector<TSectionTest> FSectionTests;
+};
+
+// Registers TkxStorageProtection as "IkxStorageProtection" under "ANY".
+void RegisterServerShell();
+
+}  // namespace kx

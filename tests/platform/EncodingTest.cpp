@@ -1,0 +1,83 @@
+#include "platform/Encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Exception.h"
+
+namespace kx {
+namespace {
+
+TEST(Encoding, EveryEncodingPassesBytesThroughUnchanged) {
+  const std::string text = "caf\xE9 \xC3\xA9 \x01\xFF";
+  for (const TEncodingPtr& e :
+       {TEncoding::GetUTF8(), TEncoding::GetASCII(), TEncoding::GetEncoding(1252)}) {
+    const TBytes bytes = e->GetBytes(text);
+    ASSERT_EQ(bytes.size(), text.size());
+    EXPECT_EQ(bytes[3], 0xE9);
+    EXPECT_EQ(e->GetString(bytes), text);
+  }
+  const uint8_t raw[] = {'a', 0, 'b'};
+  EXPECT_EQ(TEncoding::GetDefault()->GetString(raw, 3), std::string("a\0b", 3));
+}
+
+TEST(Encoding, OnlyTheSharedInstanceIsStandard) {
+  EXPECT_EQ(TEncoding::GetUTF8(), TEncoding::GetASCII());
+  EXPECT_EQ(TEncoding::GetUTF8(), TEncoding::GetDefault());
+  EXPECT_TRUE(TEncoding::IsStandardEncoding(TEncoding::GetUTF8()));
+  EXPECT_FALSE(TEncoding::IsStandardEncoding(TEncoding::GetEncoding(1252)));
+  EXPECT_FALSE(TEncoding::IsStandardEncoding(TEncoding::CreateOwned()));
+  EXPECT_NE(TEncoding::GetEncoding(28591), TEncoding::GetEncoding(28591));
+  EXPECT_FALSE(TEncoding::IsStandardEncoding(static_cast<const TEncoding*>(nullptr)));
+}
+
+TEST(Charsets, ConvertsBetweenNamedSets) {
+  EXPECT_EQ(CodePageToCharsetName(1252), "WINDOWS-1252");
+  EXPECT_EQ(CodePageToCharsetName(28591), "ISO-8859-1");
+  EXPECT_EQ(CodePageToCharsetName(28605), "ISO-8859-15");
+  EXPECT_EQ(CodePageToCharsetName(65001), "UTF-8");
+  EXPECT_EQ(CodePageToCharsetName(437), "CP437");
+
+  // Windows-1252 0x80 is the euro sign; ISO 8859-1 0xE9 is e acute.
+  EXPECT_EQ(ConvertCharset("\x80 caf\xE9", "WINDOWS-1252", "UTF-8"), "\xE2\x82\xAC caf\xC3\xA9");
+  EXPECT_EQ(ConvertCharset("caf\xC3\xA9", "UTF-8", "ISO-8859-1"), "caf\xE9");
+  EXPECT_EQ(ConvertCharset("", "UTF-8", "ISO-8859-1"), "");
+  std::string big;
+  for (int i = 0; i < 50000; ++i) big += "\xE9";
+  EXPECT_EQ(ConvertCharset(big, "ISO-8859-1", "UTF-8").size(), 100000u);
+
+  try {
+    ConvertCharset("caf\xE9", "UTF-8", "ISO-8859-1");
+    FAIL();
+  } catch (const EEncodingError& e) {
+    EXPECT_EQ(e.Message(), "Invalid UTF-8 text");
+  }
+  EXPECT_THROW(ConvertCharset("\xE2\x82\xAC", "UTF-8", "ISO-8859-1"), EEncodingError)
+      << "no euro in Latin-1";
+  EXPECT_THROW(ConvertCharset("x", "NO-SUCH-SET", "UTF-8"), EEncodingError);
+  std::string out = "unchanged";
+  EXPECT_FALSE(TryConvertCharset("\xC3", "UTF-8", "UTF-16LE", out)) << "a truncated sequence";
+  EXPECT_EQ(out, "unchanged");
+}
+
+TEST(Charsets, Utf8AndUtf16) {
+  const std::string text = "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // A, e acute, euro, emoji
+  const std::u16string wide = Utf8ToUtf16(text);
+  EXPECT_EQ(wide, (std::u16string{u'A', 0x00E9, 0x20AC, 0xD83D, 0xDE00}));
+  EXPECT_EQ(Utf16ToUtf8(wide), text);
+  EXPECT_TRUE(IsValidUtf8(text));
+
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "a\x80z"}) {
+    EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+    std::u16string strict;
+    EXPECT_FALSE(TryUtf8ToUtf16(bad, strict));
+  }
+  EXPECT_EQ(Utf8ToUtf16("a\x80z"), (std::u16string{u'a', 0xFFFD, u'z'}));
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', 0xD800}), "x\xEF\xBF\xBD");
+  std::string narrow;
+  EXPECT_FALSE(TryUtf16ToUtf8(std::u16string{0xDC00}, narrow));
+}
+
+}  // namespace
+}  // namespace kx

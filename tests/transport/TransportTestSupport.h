@@ -1,0 +1,242 @@
+// Helpers of the transport tests: a debug logger that keeps what it is sent,
+// a plain POSIX socket client as an independent peer, child processes (curl)
+// with a time limit, and bounded waiting.
+#pragma once
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/OVLoggerIntf.h"
+
+namespace kx::test {
+
+// Keeps every text the transport library writes to the debug logger.
+class TCapturingLogger : public TOVLoggerStub {
+ public:
+  void SendMsg(const std::string& text) override { Keep(text); }
+  void SendString(const std::string& name, const std::string& value) override {
+    Keep(name + " " + value);
+  }
+  void SendInteger(const std::string& name, int32_t value) override {
+    Keep(name + " " + std::to_string(value));
+  }
+  void SendExceptionMsg(const std::string& text, const std::exception& e) override {
+    Keep(text + " " + e.what());
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard guard(FLock);
+    return FLines;
+  }
+  int Count(const std::string& part) {
+    std::lock_guard guard(FLock);
+    return static_cast<int>(std::count_if(FLines.begin(), FLines.end(), [&](const std::string& l) {
+      return l.find(part) != std::string::npos;
+    }));
+  }
+  std::string All() {
+    std::lock_guard guard(FLock);
+    std::string all;
+    for (const auto& l : FLines) all += l + "\n";
+    return all;
+  }
+
+ private:
+  void Keep(const std::string& text) {
+    std::lock_guard guard(FLock);
+    FLines.push_back(text);
+  }
+  std::mutex FLock;
+  std::vector<std::string> FLines;
+};
+
+// Installs a capturing logger for the life of the object.
+class TLogCapture {
+ public:
+  TLogCapture() : FLogger(std::make_shared<TCapturingLogger>()), FPrevious(SetOVLogger(FLogger)) {}
+  ~TLogCapture() { SetOVLogger(FPrevious); }
+  TCapturingLogger& operator*() { return *FLogger; }
+  TCapturingLogger* operator->() { return FLogger.get(); }
+
+ private:
+  std::shared_ptr<TCapturingLogger> FLogger;
+  IOVLoggerPtr FPrevious;
+};
+
+// Polls pred every 5 ms until it holds or the time is up.
+inline bool WaitUntil(const std::function<bool()>& pred, int milliseconds = 5000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return pred();
+}
+
+// A plain blocking TCP client on 127.0.0.1, written against the POSIX API
+// alone so that it checks the library from outside.
+class TRawClient {
+ public:
+  TRawClient() = default;
+  explicit TRawClient(int port) { Connect(port); }
+  TRawClient(const TRawClient&) = delete;
+  TRawClient& operator=(const TRawClient&) = delete;
+  TRawClient(TRawClient&& other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+  TRawClient& operator=(TRawClient&& other) noexcept {
+    if (this != &other) {
+      Close();
+      FFd = other.FFd;
+      other.FFd = -1;
+    }
+    return *this;
+  }
+  ~TRawClient() { Close(); }
+
+  void Connect(int port) {
+    FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (FFd < 0) throw std::runtime_error("socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("connect");
+    const int on = 1;
+    ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  int Fd() const { return FFd; }
+  void Close() {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+  }
+  void Send(const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+      const ssize_t n = ::send(FFd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+      if (n <= 0) throw std::runtime_error("send");
+      done += static_cast<size_t>(n);
+    }
+  }
+  // Bytes that arrive within the time (one read); empty at the end of the data or on time-out.
+  std::string ReceiveSome(int milliseconds = 5000) {
+    pollfd entry{FFd, POLLIN, 0};
+    if (::poll(&entry, 1, milliseconds) <= 0) return {};
+    char buffer[65536];
+    const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  }
+  // Everything up to the peer's close, or up to the time-out.
+  std::string ReceiveAll(int milliseconds = 5000) {
+    std::string all;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return all;
+      pollfd entry{FFd, POLLIN, 0};
+      if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return all;
+      char buffer[65536];
+      const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  // Whether the peer closed the connection within the time.
+  bool ClosedByPeer(int milliseconds = 5000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+      pollfd entry{FFd, POLLIN, 0};
+      if (::poll(&entry, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+
+ private:
+  int FFd = -1;
+};
+
+struct TProcessResult {
+  int ExitCode = -1;
+  std::string Output;
+};
+
+// Runs a program with arguments (no shell) and collects its standard output;
+// killed after the time limit (exit code -1 then).
+inline TProcessResult RunProcess(const std::vector<std::string>& args, int milliseconds = 60000) {
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    const int devnull = ::open("/dev/null", O_WRONLY);
+    if (devnull >= 0) ::dup2(devnull, 2);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  TProcessResult result;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  bool killed = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        end - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd entry{out[0], POLLIN, 0};
+    if (::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), 200))) <= 0) continue;
+    char buffer[65536];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.Output.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.ExitCode = killed ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  return result;
+}
+
+// Raises the soft limit of open files to the hard limit.
+inline void RaiseOpenFileLimit() {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+}
+
+// Open descriptors of the process.
+inline int OpenFileCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+}  // namespace kx::test
