@@ -123,7 +123,8 @@ function(kx_embed_resources target)
     COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DFUNCTION=${ARG_FUNCTION}" "-DTYPE=${ARG_TYPE}"
             "-DFILES=${ARG_FILES}" -P "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
     DEPENDS ${ARG_FILES} "${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake"
-    COMMENT "Embedding ${ARG_TYPE} resources of ${target}")
+    COMMENT "Embedding ${ARG_TYPE} resources of ${target}"
+    VERBATIM)
   target_sources(${target} PRIVATE "${out}")
   set_source_files_properties("${out}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

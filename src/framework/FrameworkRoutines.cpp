@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 
 #include <cstdio>
@@ -104,6 +105,8 @@ std::string TLSErrorText(const TObject* sender, int errorCode, bool fatal, bool 
   } else {
     text = "Sender = nil ";
   }
+  // The reason texts are loaded once per process; the TLS layer adds its own.
+  ::OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CRYPTO_STRINGS, nullptr);
   const char* reason = ::ERR_reason_error_string(static_cast<unsigned long>(errorCode));
   text += ", ErrorCode = " + std::to_string(errorCode) +
           ", ErrorDescription = " + (reason ? std::string(reason) : std::string("unknown")) +

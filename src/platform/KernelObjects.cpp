@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -30,11 +31,17 @@ struct TWaiter {
   std::condition_variable Wake;
 };
 
-// The one lock under which every object's state changes.
-std::mutex& KernelLock() {
-  static std::mutex lock;
-  return lock;
+// Never destroyed: kernel objects held by other statics may still be released
+// (and lock and unname themselves) during the program's exit.
+template <class T>
+T& Immortal() {
+  alignas(T) static unsigned char storage[sizeof(T)];
+  static T* const object = ::new (static_cast<void*>(storage)) T();
+  return *object;
 }
+
+// The one lock under which every object's state changes.
+std::mutex& KernelLock() { return Immortal<std::mutex>(); }
 
 thread_local uint32_t tLastError = 0;
 
@@ -89,8 +96,7 @@ class TKernelObject : public std::enable_shared_from_this<TKernelObject> {
 namespace kernel_detail {
 
 std::map<std::string, std::weak_ptr<TKernelObject>>& NameTable() {
-  static std::map<std::string, std::weak_ptr<TKernelObject>> table;
-  return table;
+  return Immortal<std::map<std::string, std::weak_ptr<TKernelObject>>>();
 }
 
 uint32_t CurrentThreadId() {

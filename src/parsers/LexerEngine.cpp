@@ -1,0 +1,488 @@
+#include "parsers/LexerEngine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "parsers/TableBytes.h"
+#include "platform/Resources.h"
+#include "platform/Streams.h"
+#include "platform/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+const char* SSMessageFormat(uint8_t code) {
+  switch (code) {
+    case ssErrOpenFile:
+      return "SSLex0101e: Error opening file, %s";
+    case ssErrLexemeTooLong:
+      return "SSLex0103e: Lexeme too long, %d";
+    case ssErrInvalidTable:
+      return "SSLex0104e: Invalid table, %s";
+    case ssErrTableOrConsumerMissing:
+      return "SSLex0107e: Table or consumer missing, required";
+    case ssErrInvalidListIndex:
+      return "SSLex0106e: Invalid expression list index, %d";
+    case ssErrNoTop:
+      return "SSLifo0002e: No top, stack empty";
+    case ssErrPopEmpty:
+      return "SSLifo0004e: Cannot pop empty stack";
+    case ssErrInvalidToken:
+      return "SSLex0105e: Invalid token, %s";
+    case ssErrYaccTableMissing:
+      return "SSYacc0109e: Table missing, required";
+    case ssErrLexerMissing:
+      return "SSYacc0110e: Lexer missing, required";
+    case ssErrYaccOpenFile:
+      return "SSYacc0101e: Open file failed, %s";
+    case ssErrYaccReadTable:
+      return "SSYacc0111e: Error reading table, %s";
+    case ssErrYaccTableTooBig:
+      return "SSYacc0112e: Table too big";
+    case ssErrParseFailed:
+      return "SSYacc0102e: Parse failed, invalid table";
+    case ssErrReadPastEof:
+      return "SSYacc0103e: Attempted read past eof";
+    case ssErrInvalidElementIndex:
+      return "SSYacc0108e: Invalid index on ElementFromxxx";
+    case ssErrSyncNoToken:
+      return "SSYacc0105e: SyncErr failed, no valid token";
+    case ssErrSyncEof:
+      return "SSYacc0106e: SyncErr failed, eof";
+    case ssErrLexResourceMissing:
+      return "SSLex0108e: Unable to locate resource, %s";
+    case ssErrYaccResourceMissing:
+      return "SSYacc0107e: Unable to locate resource, %s";
+    case ssErrLexBadResource:
+      return "SSLex0109e: Bad resource format, %s";
+    case ssErrYaccBadResource:
+      return "SSYacc0108e: Invalid resource, %s";
+    default:
+      return "SSException %s";
+  }
+}
+
+constexpr int64_t kMaxConsumerCapacity = 2147483647;
+constexpr size_t kListHeaderSize = 88;
+constexpr size_t kTableHeaderSize = 36;
+constexpr size_t kStateRecordSize = 28;
+
+}  // namespace
+
+void RaiseSSException(uint8_t errorCode, const std::string& arg) {
+  std::string text = SSMessageFormat(errorCode);
+  for (const char* placeholder : {"%s", "%d"}) {
+    if (auto at = text.find(placeholder); at != std::string::npos) {
+      text.replace(at, 2, arg);
+      break;
+    }
+  }
+  throw SSException(errorCode, std::move(text));
+}
+
+namespace parsers_detail {
+
+bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
+  TFileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.Valid()) return false;
+  bytes.clear();
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+}  // namespace parsers_detail
+
+// ---------------------------------------------------------------------------
+// SSLexExpressionList
+
+SSLexExpressionList::SSLexExpressionList(std::string_view bytes, uint8_t errorCode,
+                                         const std::string& errorText) {
+  using parsers_detail::ReadInt32;
+  using parsers_detail::ReadUInt32;
+  auto fail = [&]() { RaiseSSException(errorCode, errorText); };
+  if (bytes.size() < kListHeaderSize || bytes.substr(0, 4) != "XLSS") fail();
+  FSize = ReadUInt32(bytes, 4);
+  if (FSize < kListHeaderSize || FSize > bytes.size()) fail();
+  bytes = bytes.substr(0, FSize);
+  const uint64_t states = ReadUInt32(bytes, 40);
+  const uint64_t rowTable = ReadUInt32(bytes, 48);
+  const uint64_t recordTable = ReadUInt32(bytes, 52);
+  if (states == 0 || rowTable + 4 * states > FSize ||
+      recordTable + kStateRecordSize * states > FSize)
+    fail();
+  FRecords.resize(states);
+  FRowStart.reserve(states + 1);
+  for (uint64_t s = 0; s < states; ++s) {
+    const size_t at = recordTable + kStateRecordSize * s;
+    FRecords[s] = {ReadInt32(bytes, at), ReadInt32(bytes, at + 4), ReadUInt32(bytes, at + 8)};
+  }
+  for (uint64_t s = 0; s < states; ++s) {
+    const uint64_t row = ReadUInt32(bytes, rowTable + 4 * s);
+    if (row + 4 > FSize) fail();
+    const int32_t count = ReadInt32(bytes, row);
+    if (count < 0 || row + 4 + 12 * static_cast<uint64_t>(count) > FSize) fail();
+    FRowStart.push_back(static_cast<uint32_t>(FTriples.size()));
+    for (int32_t i = 0; i < count; ++i) {
+      const size_t at = row + 4 + 12 * static_cast<size_t>(i);
+      TTriple t{ReadInt32(bytes, at), ReadInt32(bytes, at + 4), ReadInt32(bytes, at + 8)};
+      if (t.Next < 0 || static_cast<uint64_t>(t.Next) >= states) fail();
+      FTriples.push_back(t);
+    }
+  }
+  FRowStart.push_back(static_cast<uint32_t>(FTriples.size()));
+}
+
+int SSLexExpressionList::Next(int state, int c) const {
+  const TTriple* first = FTriples.data() + FRowStart[static_cast<size_t>(state)];
+  const TTriple* last = FTriples.data() + FRowStart[static_cast<size_t>(state) + 1];
+  if (c < 0) {
+    for (const TTriple* t = first; t != last; ++t)
+      if (t->Low == -1) return t->Next;
+    return -1;
+  }
+  for (const TTriple* t = first; t != last; ++t) {
+    if (t->Low > c) break;
+    if (c <= t->High) return t->Next;
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// SSLexTable
+
+SSLexTable::SSLexTable(TKey, std::string_view bytes, uint8_t headerCode, uint8_t listCode,
+                       const std::string& source) {
+  if (bytes.size() < kTableHeaderSize || bytes.substr(4, 4) != "XLSS")
+    RaiseSSException(headerCode, source);
+  const uint32_t count = parsers_detail::ReadUInt32(bytes, 0);
+  if (count == 0) RaiseSSException(listCode, source);
+  size_t at = kTableHeaderSize;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (at >= bytes.size()) RaiseSSException(listCode, source);
+    auto list = std::make_unique<SSLexExpressionList>(bytes.substr(at), listCode, source);
+    at += list->Size();
+    FLists.push_back(std::move(list));
+  }
+}
+
+std::unique_ptr<SSLexTable> SSLexTable::CreateFromFile(const std::string& fileName) {
+  std::string bytes;
+  if (!parsers_detail::ReadWholeFile(fileName, bytes)) RaiseSSException(ssErrOpenFile, fileName);
+  return std::make_unique<SSLexTable>(TKey(), bytes, ssErrInvalidTable, ssErrInvalidTable,
+                                      fileName);
+}
+
+std::unique_ptr<SSLexTable> SSLexTable::CreateFromResource(const std::string& resourceName,
+                                                           const std::string& resourceType) {
+  auto bytes = TryFindResource(resourceType, resourceName);
+  if (!bytes) RaiseSSException(ssErrLexResourceMissing, resourceType);
+  return std::make_unique<SSLexTable>(TKey(), *bytes, ssErrLexBadResource, ssErrInvalidTable,
+                                      resourceType);
+}
+
+const SSLexExpressionList& SSLexTable::ExpressionList(int index) const {
+  if (index < 0 || index >= Count()) RaiseSSException(ssErrInvalidListIndex, IntToStr(index));
+  return *FLists[static_cast<size_t>(index)];
+}
+
+// ---------------------------------------------------------------------------
+// Consumers
+
+bool SSLexConsumer::NextChar() {
+  if (!FStartDelivered) {
+    FStartDelivered = true;
+    FCurrent = FPendingStart;
+    return true;
+  }
+  // The end flag only stops further reading from the source: text moved back
+  // to by a commit is still delivered.
+  if (FScan >= FDataEnd) {
+    if (FEndOfInput) return false;
+    if (Refill() == 0) {
+      FEndOfInput = true;
+      return false;
+    }
+  }
+  const auto c = static_cast<unsigned char>(FBuffer[static_cast<size_t>(FScan++)]);
+  FCurrent = c;
+  if (c == 10) {
+    ++FLinesScanned;
+    FColumn = 1;
+  } else {
+    ++FColumn;
+  }
+  return true;
+}
+
+void SSLexConsumer::CommitAccept() {
+  FLexemeStart = FAccept.Position;
+  FScan = FAccept.Position;
+  FLine += FAccept.Lines;
+  FOffset = FAccept.Column;
+  FColumn = FAccept.Column;
+  FLinesScanned = 0;
+}
+
+void SSLexConsumer::DiscardScanned() {
+  FLexemeStart = FScan;
+  FLine += FLinesScanned;
+  FOffset = FColumn;
+  FLinesScanned = 0;
+}
+
+void SSLexConsumer::DropFirstAccepted() {
+  ++FLexemeStart;
+  ++FLine;
+  FOffset = 1;
+  --FAccept.Lines;
+  --FLookahead.Lines;
+}
+
+std::string SSLexConsumer::AcceptedText() const {
+  if (FAccept.Position <= FLexemeStart) return {};
+  return FBuffer.substr(static_cast<size_t>(FLexemeStart),
+                        static_cast<size_t>(FAccept.Position - FLexemeStart));
+}
+
+std::string SSLexConsumer::ScannedText() const {
+  if (FScan <= FLexemeStart) return {};
+  return FBuffer.substr(static_cast<size_t>(FLexemeStart),
+                        static_cast<size_t>(FScan - FLexemeStart));
+}
+
+int64_t SSLexConsumer::Compact() {
+  const int64_t shift = FLexemeStart;
+  if (shift <= 0) return 0;
+  std::memmove(FBuffer.data(), FBuffer.data() + shift, static_cast<size_t>(FDataEnd - shift));
+  FDataEnd -= shift;
+  FScan -= shift;
+  FLexemeStart = 0;
+  FAccept.Position = std::max<int64_t>(0, FAccept.Position - shift);
+  FLookahead.Position = std::max<int64_t>(0, FLookahead.Position - shift);
+  return shift;
+}
+
+int64_t SSLexConsumer::StripRange(int64_t from, int64_t count) {
+  char* first = FBuffer.data() + from;
+  char* last = first + count;
+  char* kept = std::remove_if(first, last, [](char c) { return c == 13 || c == 26; });
+  return kept - first;
+}
+
+SSLexStringConsumer::SSLexStringConsumer(std::string_view text, int stripMode)
+    : SSLexConsumer(stripMode) {
+  FBuffer.assign(text);
+  if (stripMode == 1)
+    FBuffer.resize(static_cast<size_t>(StripRange(0, static_cast<int64_t>(FBuffer.size()))));
+  FDataEnd = static_cast<int64_t>(FBuffer.size());
+}
+
+SSLexChunkConsumer::SSLexChunkConsumer(int64_t bufferSize, int64_t increment, int stripMode)
+    : SSLexConsumer(stripMode), FIncrement(std::max<int64_t>(0, increment)) {
+  FBuffer.resize(static_cast<size_t>(std::clamp<int64_t>(bufferSize, 0, kMaxConsumerCapacity)));
+}
+
+int64_t SSLexChunkConsumer::Refill() {
+  for (;;) {
+    if (FDataEnd > 0 && FLexemeStart > 0) Compact();
+    const auto capacity = static_cast<int64_t>(FBuffer.size());
+    if (FDataEnd >= capacity) {
+      if (FIncrement > 0 && capacity < kMaxConsumerCapacity) {
+        FBuffer.resize(static_cast<size_t>(std::min(capacity + FIncrement, kMaxConsumerCapacity)));
+      } else {
+        char probe;
+        if (ReadBytes(&probe, 1) > 0) RaiseSSException(ssErrLexemeTooLong, IntToStr(capacity));
+        CloseSource();
+        return 0;
+      }
+    }
+    const int64_t got =
+        ReadBytes(FBuffer.data() + FDataEnd, static_cast<int64_t>(FBuffer.size()) - FDataEnd);
+    if (got <= 0) {
+      CloseSource();
+      return 0;
+    }
+    // A chunk made only of stripped characters is not the end of the input.
+    const int64_t kept = FStripMode == 1 ? StripRange(FDataEnd, got) : got;
+    FDataEnd += kept;
+    if (kept > 0) return kept;
+  }
+}
+
+SSLexFileConsumer::SSLexFileConsumer(const std::string& fileName, int64_t bufferSize,
+                                     int64_t increment, int stripMode)
+    : SSLexChunkConsumer(0, increment, stripMode) {
+  FFile.Reset(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!FFile.Valid()) RaiseSSException(ssErrOpenFile, fileName);
+  struct stat info {};
+  int64_t size = bufferSize;
+  if (::fstat(FFile.Get(), &info) == 0 && S_ISREG(info.st_mode))
+    size = std::min<int64_t>(bufferSize, info.st_size);
+  FBuffer.resize(static_cast<size_t>(std::clamp<int64_t>(size, 0, kMaxConsumerCapacity)));
+}
+
+int64_t SSLexFileConsumer::ReadBytes(char* buffer, int64_t count) {
+  if (!FFile.Valid() || count <= 0) return 0;
+  for (;;) {
+    const ssize_t got = ::read(FFile.Get(), buffer, static_cast<size_t>(count));
+    if (got < 0 && errno == EINTR) continue;
+    return got < 0 ? 0 : got;
+  }
+}
+
+void SSLexFileConsumer::CloseSource() {
+  FFile.Reset();
+}
+
+SSLexStreamConsumer::SSLexStreamConsumer(TStream& stream, int64_t bufferSize, int64_t increment,
+                                         int stripMode)
+    : SSLexChunkConsumer(bufferSize, increment, stripMode), FStream(stream) {}
+
+int64_t SSLexStreamConsumer::ReadBytes(char* buffer, int64_t count) {
+  return count <= 0 ? 0 : FStream.Read(buffer, count);
+}
+
+// ---------------------------------------------------------------------------
+// SSLex
+
+SSLex::SSLex(SSLexConsumer* consumer, const SSLexTable* table)
+    : FConsumer(consumer), FTable(table) {
+  if (!consumer || !table) RaiseSSException(ssErrTableOrConsumerMissing);
+  PushExpressionList(0);
+}
+
+void SSLex::DoToken(const SSLexLexemePtr& lexeme) {
+  if (FOnToken) FOnToken(lexeme);
+}
+
+void SSLex::DoError(const SSLexLexemePtr& lexeme) {
+  if (FOnError) FOnError(lexeme);
+}
+
+SSLexLexemePtr SSLex::InvalidToken() {
+  auto lexeme = std::make_shared<SSLexLexeme>(FConsumer->ScannedText(), FConsumer->Line(),
+                                              FConsumer->Offset(), 0);
+  FConsumer->DiscardScanned();
+  DoError(lexeme);
+  RaiseSSException(ssErrInvalidToken, "Line " + IntToStr(lexeme->Line()) + ", Offset " +
+                                          IntToStr(lexeme->Offset()) + ", " + lexeme->Text());
+}
+
+SSLexLexemePtr SSLex::MakeLexeme(int32_t token) {
+  return std::make_shared<SSLexLexeme>(FConsumer->AcceptedText(), FConsumer->Line(),
+                                       FConsumer->Offset(), token);
+}
+
+std::string SSLex::TokenNameFrom(int32_t token, int32_t firstToken,
+                                 const std::vector<std::string_view>& names) {
+  if (token == -1) return "eof";
+  if (token == -2) return "%error";
+  if (token >= firstToken && token - firstToken < static_cast<int32_t>(names.size())) {
+    const auto name = names[static_cast<size_t>(token - firstToken)];
+    if (!name.empty()) return std::string(name);
+  }
+  return "Token Not Found";
+}
+
+void SSLex::ApplyListAction(const SSLexStateRecord& record) {
+  const bool pop = record.Flags & ssLexPop;
+  const bool push = record.Flags & ssLexPush;
+  if (pop && push)
+    SwitchExpressionList(record.ListIndex);
+  else if (pop)
+    PopExpressionList();
+  else if (push)
+    PushExpressionList(record.ListIndex);
+}
+
+void SSLex::PushExpressionList(int index) {
+  FStack.push_back(&FTable->ExpressionList(index));
+  FList = FStack.back();
+}
+
+void SSLex::PopExpressionList() {
+  if (FStack.empty()) RaiseSSException(ssErrPopEmpty);
+  FStack.pop_back();
+  if (FStack.empty()) {
+    FList = nullptr;
+    RaiseSSException(ssErrNoTop);
+  }
+  FList = FStack.back();
+}
+
+void SSLex::SwitchExpressionList(int index) {
+  // The pop of a switch asks for no top: switching away from the only list is fine.
+  if (FStack.empty()) RaiseSSException(ssErrPopEmpty);
+  FStack.pop_back();
+  PushExpressionList(index);
+}
+
+SSLexLexemePtr SSLex::NextLexeme() {
+  SSLexConsumer& consumer = *FConsumer;
+  for (;;) {
+    if (!FList) RaiseSSException(ssErrNoTop);
+    const SSLexExpressionList& list = *FList;
+    int state = 0;
+    const SSLexStateRecord* candidate = nullptr;
+    bool anyRead = false;
+    bool startOfInput = false;
+    consumer.MarkAccept();
+    consumer.MarkLookahead();
+    while (consumer.ReadChar()) {
+      anyRead = true;
+      const int c = consumer.Current();
+      if (c < 0) startOfInput = true;
+      const int next = list.Next(state, c);
+      if (next < 0) break;
+      state = next;
+      const SSLexStateRecord& record = list.Record(state);
+      if (record.Flags & ssLexFinal) {
+        consumer.MarkAccept();
+        candidate = &record;
+      }
+      if (record.Flags & ssLexLookahead) consumer.MarkLookahead();
+    }
+    if (!anyRead) return nullptr;
+    if (candidate && (candidate->Flags & ssLexTrailingContext)) consumer.AcceptAtLookahead();
+    // An accepted text must make progress, or the same empty match would repeat
+    // forever; only the start-of-input rule may accept nothing.
+    if (candidate && consumer.AcceptedEmpty() && !startOfInput) candidate = nullptr;
+
+    if (candidate && (candidate->Flags & ssLexIgnore)) {
+      consumer.CommitAccept();
+      ApplyListAction(*candidate);
+      continue;
+    }
+    SSLexLexemePtr lexeme;
+    if (candidate) {
+      ApplyListAction(*candidate);
+      if ((candidate->Flags & ssLexLeadingLineFeed) && consumer.Line() != 1 &&
+          consumer.Offset() != 1)
+        consumer.DropFirstAccepted();
+      lexeme = MakeLexeme(candidate->Token);
+      consumer.CommitAccept();
+    } else {
+      lexeme = InvalidToken();
+      consumer.DiscardScanned();
+    }
+    if (!lexeme) continue;
+    DoToken(lexeme);
+    return lexeme;
+  }
+}
+
+}  // namespace kx

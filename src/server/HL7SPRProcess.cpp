@@ -1,0 +1,89 @@
+#include "server/HL7SPRProcess.h"
+
+#include "hl7/HL7DateTime.h"
+#include "hl7/HL7Decoder.h"
+#include "platform/Exception.h"
+
+namespace kx {
+
+namespace {
+
+constexpr const char* UnitPath = "lib\\hl7\\HL7SPRProcess";
+
+void SetField(THL7_Message& message, int segment, int field, int repeat, int component,
+              const std::string& value) {
+  message.SetSegmentIndex(segment);
+  message.SetHL7Field(field);
+  message.SetHL7RepeatNo(repeat);
+  message.SetHL7Component(component);
+  message.SetHL7SubComponent(0);
+  message.SetValue(value);
+}
+
+}  // namespace
+
+std::string TRDTRow::Column(int index) const {
+  return index >= 0 && index < ColumnCount() ? FColumns[static_cast<size_t>(index)] : std::string();
+}
+
+THL7SPRProcess::THL7SPRProcess() : FMessage(THL7_Message::Create()) {}
+
+THL7SPRProcess::~THL7SPRProcess() = default;
+
+void THL7SPRProcess::StartRequest(const std::string& event, const std::string& queryTag,
+                                  const std::string& procedureName) {
+  FMessage->Clear();
+  FMessage->SetHL7MessageString("MSH|^~\\&|");
+  // In MSH the stored field n is HL7 field n+1.
+  SetField(*FMessage, 0, 6, 0, 0, HL7NowToTS(5, true));
+  SetField(*FMessage, 0, 8, 0, 1, "SPQ");
+  SetField(*FMessage, 0, 8, 0, 2, event);
+  FSPRIndex = FMessage->AddSegment("SPR");
+  SetField(*FMessage, FSPRIndex, 1, 0, 0, queryTag);
+  SetField(*FMessage, FSPRIndex, 3, 0, 1, procedureName);
+  SetField(*FMessage, FSPRIndex, 3, 0, 3, "L");
+}
+
+void THL7SPRProcess::AddParameter(const std::string& name, const std::string& value) {
+  Assert(FSPRIndex >= 0, "Request not started", UnitPath, 61);
+  FMessage->SetSegmentIndex(FSPRIndex);
+  FMessage->SetHL7Field(4);
+  FMessage->SetHL7RepeatNo(0);
+  FMessage->SetHL7Component(0);
+  FMessage->SetHL7SubComponent(0);
+  const int repeat = FMessage->RepeatCount() + 1;
+  SetField(*FMessage, FSPRIndex, 4, repeat, 1, name);
+  SetField(*FMessage, FSPRIndex, 4, repeat, 2, value);
+}
+
+std::string THL7SPRProcess::RequestText() {
+  return FMessage->GetHL7MessageString();
+}
+
+void THL7SPRProcess::SetReplyText(const std::string& text) {
+  FMessage->Clear();
+  FMessage->SetHL7MessageString(text);
+  FSPRIndex = -1;
+}
+
+TRDTRow THL7SPRProcess::GetRDT(int n) {
+  const int first = FMessage->IndexOfSegment("RDT");
+  Assert(first >= 0, "No RDT segments in Message", UnitPath, 92);
+  const int index = first + n;
+  Assert(n >= 0 && index < FMessage->SegmentCount() && FMessage->SegmentName(index) == "RDT",
+         "Requested segment is not a RDT segment", UnitPath, 95);
+  std::vector<std::string> columns;
+  FMessage->SetSegmentIndex(index);
+  FMessage->SetHL7RepeatNo(0);
+  FMessage->SetHL7Component(0);
+  FMessage->SetHL7SubComponent(0);
+  FMessage->SetHL7Field(0);
+  const int count = FMessage->Hl7FieldCount();
+  for (int field = 1; field <= count; ++field) {
+    FMessage->SetHL7Field(field);
+    columns.push_back(FMessage->GetValue());
+  }
+  return TRDTRow(std::move(columns));
+}
+
+}  // namespace kx

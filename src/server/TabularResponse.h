@@ -1,0 +1,39 @@
+// The builder of HL7 tabular responses (TBR): a batch of one message that
+// starts with FHS and BHS, holds MSH, MSA, QAK, an optional ERR, the table
+// definition (RDF) and one RDT per row, and ends with BTS and FTS once its
+// text is taken. Field values are escaped with the standard delimiters.
+//
+// Thread safety: one owner builds a response. Once its text is taken the
+// response is closed and further additions are ignored.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/InterfacedObject.h"
+#include "framework/NeighbourServicesIntf.h"
+
+namespace kx {
+
+class TdmTBR : public TkxInterfacedObject, public ITabularResponse {
+ public:
+  TdmTBR();
+  void BeginResponse(const std::string& ackCode, bool withERR) override;
+  void SetQueryAcknowledgement(const std::string& queryTag,
+                               const std::string& responseStatus) override;
+  void SetColumns(const std::vector<TTabularColumn>& columns) override;
+  void AddRdtRow(const std::vector<std::string>& values) override;
+  std::string ResponseText() override;
+
+ private:
+  std::string FControlId;
+  std::vector<std::string> FSegments;
+  int FQakIndex = -1;
+  int FRdfIndex = -1;
+  bool FClosed = false;
+};
+
+// Registers TdmTBR as "ITabularResponse" under "ANY".
+void RegisterTabularResponse();
+
+}  // namespace kx
