@@ -20,7 +20,7 @@ run: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKX_BENCH=OFF
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target kestrintray
 	mkdir -p $(MAIN_FOLDER)
-	$(RELEASE_DIR)/app/kestrintray/kestrintray target=$(MAIN_FOLDER)
+	$(RELEASE_DIR)/app/kestrintray/kestrintray target=$(MAIN_FOLDER)kestrintray.ini
 
 test: deps
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKX_SANITIZE=ON

@@ -12,6 +12,8 @@ packages=(
   libssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libxslt1-dev libtidy-dev libzip-dev
   # programs the tests use as independent oracles and peers
   openssl sqlite3 libxml2-utils xsltproc unzip zip python3 python3-hl7 bison curl
+  # systemctl: the service installation writes and enables units (tests under a temporary root)
+  systemd
 )
 
 missing=()

@@ -207,8 +207,8 @@ int32_t TkxWinEventLog::SettingsMaximumLevel() {
   int32_t level = llError;
   try {
     TMemIniFile settings(fileName);
-    if (TryLogLevelFromName(Trim(settings.ReadString("MaxLogLevel", GUIDToString(InstanceId()), "")),
-                            level))
+    if (TryLogLevelFromName(
+            Trim(settings.ReadString("MaxLogLevel", GUIDToString(InstanceId()), "")), level))
       return level;
     if (TryLogLevelFromName(Trim(settings.ReadString("MaxLogLevel", "Default", "")), level))
       return level;

@@ -37,29 +37,68 @@ std::string PictureFromStrftime(const std::string& pattern) {
       c = pattern[++i];
     }
     switch (c) {
-      case 'd': result += "dd"; break;
-      case 'e': result += "d"; break;
-      case 'm': result += "mm"; break;
+      case 'd':
+        result += "dd";
+        break;
+      case 'e':
+        result += "d";
+        break;
+      case 'm':
+        result += "mm";
+        break;
       case 'b':
-      case 'h': result += "mmm"; break;
-      case 'B': result += "mmmm"; break;
-      case 'Y': result += "yyyy"; break;
-      case 'y': result += "yy"; break;
+      case 'h':
+        result += "mmm";
+        break;
+      case 'B':
+        result += "mmmm";
+        break;
+      case 'Y':
+        result += "yyyy";
+        break;
+      case 'y':
+        result += "yy";
+        break;
       case 'H':
-      case 'I': result += "hh"; break;
+      case 'I':
+        result += "hh";
+        break;
       case 'k':
-      case 'l': result += "h"; break;
-      case 'M': result += "nn"; break;
-      case 'S': result += "ss"; break;
-      case 'p': result += "ampm"; break;
-      case 'T': result += "hh:nn:ss"; break;
-      case 'R': result += "hh:nn"; break;
-      case 'D': result += "mm/dd/yy"; break;
-      case 'F': result += "yyyy-mm-dd"; break;
-      case 'a': result += "ddd"; break;
-      case 'A': result += "dddd"; break;
-      case '%': result += '%'; break;
-      default: break;
+      case 'l':
+        result += "h";
+        break;
+      case 'M':
+        result += "nn";
+        break;
+      case 'S':
+        result += "ss";
+        break;
+      case 'p':
+        result += "ampm";
+        break;
+      case 'T':
+        result += "hh:nn:ss";
+        break;
+      case 'R':
+        result += "hh:nn";
+        break;
+      case 'D':
+        result += "mm/dd/yy";
+        break;
+      case 'F':
+        result += "yyyy-mm-dd";
+        break;
+      case 'a':
+        result += "ddd";
+        break;
+      case 'A':
+        result += "dddd";
+        break;
+      case '%':
+        result += '%';
+        break;
+      default:
+        break;
     }
   }
   return Trim(result);
@@ -80,7 +119,8 @@ std::string ConfiguredLocale(const std::string& fileName) {
   for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
     for (int i = 0; i < lines.Count() && value.empty(); ++i) {
       const std::string line = Trim(lines[i]);
-      if (line.rfind(std::string(name) + "=", 0) == 0) value = Trim(line.substr(line.find('=') + 1));
+      if (line.rfind(std::string(name) + "=", 0) == 0)
+        value = Trim(line.substr(line.find('=') + 1));
     }
     if (!value.empty()) break;
   }
@@ -117,8 +157,8 @@ std::string TLSErrorText(const TObject* sender, int errorCode, bool fatal, bool 
 void TkxSBErrorLogger::HandleError(const TObject* sender, int errorCode, bool fatal,
                                    bool remote) const {
   if (!DefaultFrameworkRunning()) return;
-  GetFramework()->Log()->Log(llError, "TLS Error: " + TLSErrorText(sender, errorCode, fatal, remote),
-                             std::string());
+  GetFramework()->Log()->Log(
+      llError, "TLS Error: " + TLSErrorText(sender, errorCode, fatal, remote), std::string());
 }
 
 TkxSBErrorLogger& GetSBErrorLogger() {

@@ -72,8 +72,8 @@ bool TServiceManager::OpenService(const std::string& serviceName) {
   if (!SystemdRootIsLive()) return false;
   // A unit elsewhere (a package's unit): systemd knows it when it is loaded.
   const TChildProcessResult result = RunChildProcess(
-      SystemctlProgram(),
-      {"show", "--property=LoadState", "--value", ServiceUnitName(serviceName)}, CallTimeoutMs);
+      SystemctlProgram(), {"show", "--property=LoadState", "--value", ServiceUnitName(serviceName)},
+      CallTimeoutMs);
   return result.Started && result.ExitCode == 0 && Trim(result.Output) == "loaded";
 }
 

@@ -31,9 +31,7 @@ class TUpgradeManager {
     FOnShouldShow = std::move(event);
   }
   // The event's answer; true when no handler is set.
-  bool ShouldShowUpgradeChangoverRequest() {
-    return FOnShouldShow ? FOnShouldShow(*this) : true;
-  }
+  bool ShouldShowUpgradeChangoverRequest() { return FOnShouldShow ? FOnShouldShow(*this) : true; }
 
  private:
   bool FCheckOnlyWhenAlreadyLoggedIn = false;

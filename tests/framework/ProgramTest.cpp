@@ -47,7 +47,9 @@ TEST_F(TProgramTest, StartsThroughTheFrameworkAndStopsOnSigterm) {
   EXPECT_NE(ReadFileToString(output).find("stopping on signal 15"), std::string::npos);
   // The start-up ran: the store exists and its password was sealed.
   EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys WHERE KeyValue LIKE '%pw-in-clear%';"), "0\n");
-  EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys;"), "1\n");
+  EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID "
+                   "WHERE s.SectionName = 'DATABASE';"),
+            "1\n");
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#include "online/OnlineInitialisation.h"
+
+#include "core/GlobalThreadPool.h"
+#include "framework/Frame.h"
+#include "framework/FrameworkRegistry.h"
+#include "framework/LogIntf.h"
+
+namespace kx {
+
+void TOnlineInitialisationDatabaseThread::Execute(TMclThread& thread) {
+  IkxLogPtr log = GetFramework()->Log();
+  for (const IInterfacePtr& object :
+       RegistrarGetObjectList("IOnlineInitialisation", "ANY", false)) {
+    if (thread.Terminated()) return;
+    auto part = Supports<IOnlineInitialisation>(object);
+    if (!part) continue;
+    try {
+      part->InitialiseOnline();
+    } catch (const std::exception& e) {
+      log->SendException(&e, "TOnlineInitialisationDatabaseThread.Execute", true);
+    }
+  }
+}
+
+bool QueueOnlineInitialisation() {
+  return QueueThreadPoolJob(TkxInterfacedObject::Create<TOnlineInitialisationDatabaseThread>());
+}
+
+}  // namespace kx

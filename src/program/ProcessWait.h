@@ -1,0 +1,47 @@
+// Waiting for a process to end, and ending it when it does not. Only a
+// process that runs this program (the running program file, or the installed
+// program an upgrade replaces) may be waited for or killed: its executable is
+// compared by file identity through /proc/<pid>/exe. The process is held by a
+// process descriptor (pidfd), so a recycled process id never reaches another
+// process.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kx {
+
+// A process held for waiting and killing.
+class TProcessHandle {
+ public:
+  TProcessHandle() = default;
+  ~TProcessHandle();
+  TProcessHandle(TProcessHandle&& other) noexcept;
+  TProcessHandle& operator=(TProcessHandle&& other) noexcept;
+  TProcessHandle(const TProcessHandle&) = delete;
+  TProcessHandle& operator=(const TProcessHandle&) = delete;
+
+  // Opens process pid when its program is one of the allowed files (by
+  // identity). Raises Format("Unable to wait for process pid=%d") otherwise.
+  static TProcessHandle Open(int64_t pid, const std::string& allowedProgram);
+  int64_t Pid() const { return FPid; }
+  int Fd() const { return FFd; }
+
+ private:
+  int64_t FPid = 0;
+  int FFd = -1;
+};
+
+// True when the process has ended within timeoutMs, with its exit code (the
+// real one for a child of this process, -1 for another process, whose status
+// this platform does not tell).
+bool WaitForProcessExit(TProcessHandle& handle, int timeoutMs, int& exitCode);
+// Kills the process and waits for it; answers its exit code (killExitCode for
+// a process that is not a child of this one).
+int TerminateAndWait(TProcessHandle& handle, int killExitCode);
+// Waits timeoutMs for process pid, kills it when it has not ended; true when
+// it had to be killed. allowedProgram: see TProcessHandle::Open.
+bool WaitForProcessOrKill(int64_t pid, int killExitCode, int timeoutMs, int& exitCode,
+                          const std::string& allowedProgram);
+
+}  // namespace kx

@@ -1,0 +1,306 @@
+// Upgrade on start-up: the signature check before anything is replaced, the
+// backup and install steps, the restart with the upgraded marker, the retry
+// timer, and waiting for (or killing) only a process of this program.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ProgramFixture.h"
+#include "ProgramTestSupport.h"
+#include "framework/StoreIntf.h"
+#include "platform/Application.h"
+#include "program/ProcessWait.h"
+#include "program/UpgradeOnStartup.h"
+#include "program/UpgradeSignature.h"
+
+namespace kx::test {
+namespace {
+
+int Shell(const std::string& command) {
+  return ::system(command.c_str());
+}
+
+// Keys and signatures made by the openssl command line.
+class TSigningKeys {
+ public:
+  explicit TSigningKeys(const std::string& folder) : FFolder(folder) {
+    EXPECT_EQ(
+        Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + folder +
+              "rsa.pem' 2>/dev/null && openssl pkey -in '" + folder + "rsa.pem' -pubout -out '" +
+              folder + "rsa.pub' && openssl genpkey -algorithm ED25519 -out '" + folder +
+              "ed.pem' && openssl pkey -in '" + folder + "ed.pem' -pubout -out '" + folder +
+              "ed.pub'"),
+        0);
+  }
+  std::string RsaPublic() const { return FFolder + "rsa.pub"; }
+  std::string EdPublic() const { return FFolder + "ed.pub"; }
+  // Signs file into file.sig.
+  void SignRsa(const std::string& file) const {
+    EXPECT_EQ(Shell("openssl dgst -sha256 -sign '" + FFolder + "rsa.pem' -out '" + file +
+                    ".sig' '" + file + "'"),
+              0);
+  }
+  void SignEd(const std::string& file) const {
+    EXPECT_EQ(Shell("openssl pkeyutl -sign -rawin -inkey '" + FFolder + "ed.pem' -in '" + file +
+                    "' -out '" + file + ".sig'"),
+              0);
+  }
+
+ private:
+  std::string FFolder;
+};
+
+TEST(UpgradeSignatureTest, OnlyASignatureOfTheseBytesByTheConfiguredKeyVerifies) {
+  TTestTempFolder folder;
+  TSigningKeys keys(folder.Path());
+  const std::string program = folder.File("program");
+  WriteStringToFileAtomic(program, std::string("\x7f"
+                                               "ELF new version\n",
+                                               17));
+  keys.SignRsa(program);
+  const std::string data = ReadFileToString(program);
+  const std::string rsaSignature = ReadFileToString(program + ".sig");
+  keys.SignEd(program);
+  const std::string edSignature = ReadFileToString(program + ".sig");
+  std::string tampered = data;
+  tampered.back() = '!';
+
+  EXPECT_NO_THROW(VerifyDetachedSignature(data, rsaSignature, keys.RsaPublic()));
+  EXPECT_NO_THROW(VerifyDetachedSignature(data, edSignature, keys.EdPublic()));
+  struct TCase {
+    const char* Name;
+    std::string Data, Signature, Key, Reason;
+  };
+  const TCase refused[] = {
+      {"tampered bytes", tampered, rsaSignature, keys.RsaPublic(), "does not match"},
+      {"another key", data, rsaSignature, keys.EdPublic(), "does not match"},
+      {"no key configured", data, rsaSignature, "", "No public key"},
+      {"missing key file", data, rsaSignature, folder.File("none.pub"), "Cannot read"},
+      {"key file not a key", data, rsaSignature, program, "not a PEM public key"},
+      {"empty signature", data, "", keys.RsaPublic(), "no signature"},
+  };
+  for (const TCase& c : refused) {
+    try {
+      VerifyDetachedSignature(c.Data, c.Signature, c.Key);
+      ADD_FAILURE() << c.Name << ": verified";
+    } catch (const EUpgradeSignature& e) {
+      EXPECT_NE(e.Message().find(c.Reason), std::string::npos) << c.Name << ": " << e.Message();
+    }
+  }
+}
+
+class TUpgradeTest : public TProgramFixture {
+ protected:
+  void SetUp() override {
+    TProgramFixture::SetUp();
+    FKeys = std::make_unique<TSigningKeys>(FFolder);
+    ForceDirectories(FFolder + "new");
+    ForceDirectories(FFolder + "installed");
+    FSource = FFolder + "new/kestrintray";
+    FTarget = FFolder + "installed/kestrintray";
+    FStarted = FFolder + "started.txt";
+    // The new version: a program that notes the arguments it was started with.
+    WriteStringToFileAtomic(FSource, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + FStarted + "'\n");
+    ::chmod(FSource.c_str(), 0755);
+  }
+  void Start(const std::vector<std::string>& arguments, bool withKey = true) {
+    SetArguments(arguments);
+    StartFramework();
+    if (withKey)
+      GetFramework()->Storage()->WriteString("UPGRADE", "PublicKeyFile", FKeys->RsaPublic());
+    FApplication.Initialize();
+  }
+  std::unique_ptr<TfrmUpgradeOnStartup> Form() {
+    auto form = std::make_unique<TfrmUpgradeOnStartup>(FApplication);
+    form->Target = FTarget;
+    form->Source = FSource;
+    return form;
+  }
+  std::string StartedArguments() {
+    WaitUntil(
+        [&] {
+          const std::string text = FileText(FStarted);
+          return !text.empty() && text.back() == '\n';
+        },
+        10000);
+    return FileText(FStarted);
+  }
+  std::unique_ptr<TSigningKeys> FKeys;
+  std::string FSource, FTarget, FStarted;
+  TApplication FApplication;
+};
+
+TEST_F(TUpgradeTest, ANewInstallationIsCreatedAndStartedWithTheUpgradedMarker) {
+  Start({"startparams=-a \"b c\"", "NameSpaceID=LABNS"});
+  FKeys->SignRsa(FSource);
+  auto form = Form();
+  form->SetState(TfrmUpgradeOnStartup::usReady);
+  form->TryUpgrade();
+  ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usDone) << form->MemoProblems().Text();
+  EXPECT_FALSE(FileExists(form->BackupFileName())) << "nothing to back up";
+  EXPECT_EQ(ReadFileToString(FTarget), ReadFileToString(FSource));
+  struct stat st {};
+  ASSERT_EQ(::stat(FTarget.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+  EXPECT_EQ(StartedArguments(), "-a\nb c\nupgraded=" + FSource + "\n");
+  EXPECT_EQ(form->FacilityName, "LABNS");
+}
+
+TEST_F(TUpgradeTest, AnInstalledVersionIsBackedUpAndReplaced) {
+  Start({});
+  FKeys->SignRsa(FSource);
+  WriteStringToFileAtomic(FTarget, "old version");
+  ::chmod(FTarget.c_str(), 0750);
+  auto form = Form();
+  EXPECT_EQ(form->BackupFileName(), FFolder + "new/kestrintray.bak");
+  form->SetState(TfrmUpgradeOnStartup::usReady);
+  form->TryUpgrade();
+  ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usDone) << form->MemoProblems().Text();
+  EXPECT_EQ(ReadFileToString(form->BackupFileName()), "old version");
+  EXPECT_EQ(ReadFileToString(FTarget), ReadFileToString(FSource));
+  struct stat st {};
+  ASSERT_EQ(::stat(FTarget.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u) << "the installed program keeps its mode";
+  TSearchRec rec;
+  EXPECT_NE(FindFirst(FFolder + "installed/*.UPGRADED.*", 0, rec), 0) << "old version left behind";
+  FindClose(rec);
+  EXPECT_EQ(StartedArguments(), "upgraded=" + FSource + "\n");
+}
+
+TEST_F(TUpgradeTest, AnUnsignedOrWronglySignedVersionIsNeverInstalled) {
+  struct TCase {
+    const char* Name;
+    bool WithKey;
+    bool Sign;
+    const char* Reason;
+  };
+  const TCase cases[] = {{"no key configured", false, true, "No public key"},
+                         {"no signature", true, false, "no signature file"},
+                         {"signature of other bytes", true, true, "does not match"}};
+  bool started = false;
+  for (const TCase& c : cases) {
+    if (!started) Start({}, c.WithKey);
+    started = true;
+    if (c.WithKey)
+      GetFramework()->Storage()->WriteString("UPGRADE", "PublicKeyFile", FKeys->RsaPublic());
+    else
+      GetFramework()->Storage()->DeleteKey("UPGRADE", "PublicKeyFile");
+    DeleteFile(FSource + ".sig");
+    if (c.Sign) {
+      FKeys->SignRsa(FSource);
+      if (std::string(c.Name) == "signature of other bytes")
+        WriteStringToFileAtomic(FSource, ReadFileToString(FSource) + "# changed after signing\n");
+    }
+    WriteStringToFileAtomic(FTarget, "old version");
+    auto form = Form();
+    form->SetState(TfrmUpgradeOnStartup::usReady);
+    form->TryUpgrade();
+    EXPECT_EQ(form->State(), TfrmUpgradeOnStartup::usFailed) << c.Name;
+    EXPECT_EQ(ReadFileToString(FTarget), "old version") << c.Name;
+    EXPECT_FALSE(FileExists(FStarted)) << c.Name;
+    EXPECT_NE(form->MemoProblems().Text().find(c.Reason), std::string::npos)
+        << c.Name << ": " << form->MemoProblems().Text();
+  }
+}
+
+TEST_F(TUpgradeTest, TheWindowRetriesEveryTenSecondsAndReportsALaterSuccess) {
+  Start({"NameSpaceID=LABNS"});
+  WriteStringToFileAtomic(FTarget, "old version");
+  WriteStringToFileAtomic(FFolder + "installed/UpgradeID.txt", "Lab 7 installation");
+  auto form = Form();
+  form->SetState(TfrmUpgradeOnStartup::usReady);
+  form->TryUpgrade();  // not signed yet: fails
+  ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usFailed);
+  form->SendProblemsMessage();
+  form->SetState(TfrmUpgradeOnStartup::usWaiting);
+  form->Countdown = TfrmUpgradeOnStartup::RetrySeconds;
+  FKeys->SignRsa(FSource);  // the problem goes away while the window waits
+  for (int second = 1; second <= 10; ++second) {
+    form->Timer1Timer();
+    ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usWaiting) << "second " << second;
+  }
+  EXPECT_EQ(form->lblUpdateInSecs(), "Update will automatically retry in 1 seconds.");
+  EXPECT_TRUE(form->actTryAgainUpdate());
+  form->Timer1Timer();
+  EXPECT_EQ(form->State(), TfrmUpgradeOnStartup::usDone) << form->MemoProblems().Text();
+  EXPECT_TRUE(form->Closed());
+  EXPECT_EQ(ReadFileToString(FTarget), ReadFileToString(FSource));
+  EXPECT_NE(StartedArguments().find("upgraded="), std::string::npos);
+  const auto mails = TRecordingEMailManager::Snapshot();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[0].Subject, "Upgrade problems - Target=" + FTarget + ", Source=LABNS");
+  EXPECT_NE(mails[0].Body.find("Facility: LABNS\r\n"), std::string::npos);
+  EXPECT_NE(mails[0].Body.find("Lab 7 installation"), std::string::npos);
+  EXPECT_EQ(mails[1].Subject, "Upgrade success - Target=" + FTarget + ", Source=LABNS");
+  EXPECT_EQ(mails[1].Body,
+            "Facility:LABNS\r\nIgnore the previous warning, the upgrade has since been "
+            "successful\r\nLab 7 installation");
+}
+
+TEST_F(TUpgradeTest, ClosingTheWindowStartsTheTargetAsItIs) {
+  Start({"startparams=-x"});
+  WriteStringToFileAtomic(FTarget, ReadFileToString(FSource));
+  ::chmod(FTarget.c_str(), 0755);
+  auto form = Form();
+  form->SetState(TfrmUpgradeOnStartup::usTrying);
+  EXPECT_FALSE(form->FormCloseQuery()) << "never closed while a try runs";
+  form->SetState(TfrmUpgradeOnStartup::usWaiting);
+  EXPECT_TRUE(form->FormCloseQuery());
+  EXPECT_EQ(form->State(), TfrmUpgradeOnStartup::usDone);
+  EXPECT_EQ(StartedArguments(), "-x\n") << "no upgraded marker";
+}
+
+// --- waiting for the old process
+
+pid_t ForkChild(int sleepMs, int exitCode) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::usleep(static_cast<useconds_t>(sleepMs) * 1000);
+    ::_exit(exitCode);
+  }
+  return pid;
+}
+
+TEST(ProcessWaitTest, AProcessOfThisProgramIsWaitedForOrKilled) {
+  const pid_t quick = ForkChild(50, 7);
+  int exitCode = -1;
+  EXPECT_FALSE(WaitForProcessOrKill(quick, 40, 10000, exitCode, ""));
+  EXPECT_EQ(exitCode, 7);
+
+  const pid_t stuck = ForkChild(60000, 0);
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(WaitForProcessOrKill(stuck, 40, 200, exitCode, ""));
+  EXPECT_EQ(exitCode, 40);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(10));
+  EXPECT_EQ(::kill(stuck, 0), -1) << "the stuck process is gone";
+}
+
+TEST(ProcessWaitTest, AProcessOfAnotherProgramIsNeitherWaitedForNorKilled) {
+  const pid_t other = ::fork();
+  if (other == 0) {
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Give exec a moment to replace the program.
+  WaitUntil(
+      [&] { return ReadFileToString("/proc/" + std::to_string(other) + "/comm") == "sleep\n"; },
+      5000);
+  int exitCode = -1;
+  try {
+    WaitForProcessOrKill(other, 40, 100, exitCode, "/usr/bin/kestrintray-not-this");
+    ADD_FAILURE() << "a foreign process was accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Unable to wait for process pid=" + std::to_string(other));
+  }
+  EXPECT_EQ(::kill(other, 0), 0) << "the foreign process must live on";
+  // It may be waited for when it runs the program being replaced.
+  EXPECT_TRUE(WaitForProcessOrKill(other, 40, 100, exitCode, "/bin/sleep"));
+  EXPECT_THROW(WaitForProcessOrKill(999999999, 40, 100, exitCode, ""), Exception);
+}
+
+TEST_F(TUpgradeTest, AWaitPidThatIsNoNumberRaises) {
+  Start({"WAITPID=abc"});
+  EXPECT_THROW(WaitForParentAndKillIfTimeout(FTarget), EConvertError);
+}
+
+}  // namespace
+}  // namespace kx::test
