@@ -1,0 +1,14 @@
+#include "hl7/HL7RequestExecutor.h"
+
+#include "core/Registrar.h"
+
+namespace kx {
+
+IHL7RequestExecutorPtr GetHL7RequestExecutor() {
+  auto executor =
+      Supports<IHL7RequestExecutor>(Registrar().GetObject("IHL7RequestExecutor", "ANY", false));
+  if (!executor) throw Exception("Nothing to implement IHL7RequestExecutor with");
+  return executor;
+}
+
+}  // namespace kx

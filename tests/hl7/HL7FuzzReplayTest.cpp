@@ -1,0 +1,146 @@
+// Replays the fuzz corpus of the HL7 codec through its fuzz entry point, and
+// runs a bounded, seeded mutation loop over that corpus. Under the sanitizers
+// any crash, leak or undefined behaviour fails the test; the entry point
+// itself aborts when an invariant breaks.
+//
+// KX_HL7_FUZZ_ITERATIONS raises the number of mutations and KX_HL7_FUZZ_SEED
+// changes them for a longer run during development; KX_HL7_FUZZ_SAVE names a
+// file that receives each input before it runs, so that the one that crashed
+// can be kept in the corpus.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace kx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FuzzReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> LoadCorpus() {
+  std::vector<std::string> inputs;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(KX_TEST_DATA_DIR) / "fuzz" / "hl7"))
+    if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) inputs.push_back(FuzzReadFile(file));
+  return inputs;
+}
+
+void RunFuzzInput(const std::string& input) {
+  if (const char* save = std::getenv("KX_HL7_FUZZ_SAVE")) {
+    std::ofstream out(save, std::ios::binary | std::ios::trunc);
+    out.write(input.data(), static_cast<std::streamsize>(input.size()));
+  }
+  LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
+TEST(HL7Fuzz, CorpusReplays) {
+  const auto corpus = LoadCorpus();
+  ASSERT_FALSE(corpus.empty());
+  for (const auto& input : corpus) RunFuzzInput(input);
+}
+
+// Mutations that reach the codec's corners: delimiter and escape characters,
+// line ends, NULs, header prefixes, cut and repeated runs, spliced inputs.
+std::string Mutate(const std::string& seed, const std::vector<std::string>& corpus,
+                   std::mt19937& random) {
+  static const std::vector<std::string> tokens = {"|",
+                                                  "^",
+                                                  "~",
+                                                  "\\",
+                                                  "&",
+                                                  "\r",
+                                                  "\n",
+                                                  "\r\n",
+                                                  std::string(1, '\0'),
+                                                  "MSH|",
+                                                  "FHS|",
+                                                  "BHS|",
+                                                  "MSH|^~\\&|",
+                                                  "\\.br\\",
+                                                  "\\.sp",
+                                                  "\\.in-",
+                                                  "\\X",
+                                                  "\\Z",
+                                                  "\\H\\",
+                                                  "\\N\\",
+                                                  "\\E\\",
+                                                  "\"\"",
+                                                  "\xc3",
+                                                  "\xe9",
+                                                  "8859/1",
+                                                  "UNICODE UTF-8",
+                                                  "http://"};
+  std::string text = seed;
+  const int steps = 1 + static_cast<int>(random() % 4);
+  for (int step = 0; step < steps; ++step) {
+    const size_t size = text.size();
+    const size_t at = size ? random() % (size + 1) : 0;
+    switch (random() % 7) {
+      case 0:  // flip a byte
+        if (size) text[random() % size] = static_cast<char>(random() & 0xFF);
+        break;
+      case 1:  // insert a token
+        text.insert(at, tokens[random() % tokens.size()]);
+        break;
+      case 2:  // cut a run
+        if (size) text.erase(random() % size, 1 + random() % 16);
+        break;
+      case 3: {  // repeat a run
+        if (!size) break;
+        const size_t from = random() % size;
+        const std::string run = text.substr(from, 1 + random() % 32);
+        text.insert(at, run);
+        break;
+      }
+      case 4: {  // splice in part of another input
+        const std::string& other = corpus[random() % corpus.size()];
+        if (other.size() > 1)
+          text.insert(at, other.substr(1 + random() % (other.size() - 1), 1 + random() % 64));
+        break;
+      }
+      case 5:  // change the options byte
+        if (size) text[0] = static_cast<char>(random() & 7);
+        break;
+      default:  // set a digit
+        if (size) text[random() % size] = static_cast<char>('0' + random() % 10);
+        break;
+    }
+  }
+  if (text.size() > 1 << 16) text.resize(1 << 16);
+  return text;
+}
+
+TEST(HL7Fuzz, BoundedMutationLoop) {
+  const auto corpus = LoadCorpus();
+  ASSERT_FALSE(corpus.empty());
+  long iterations = 400;
+  if (const char* configured = std::getenv("KX_HL7_FUZZ_ITERATIONS"))
+    iterations = std::atol(configured);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(iterations > 400 ? 3600 : 60);
+  unsigned seed = 20240316;
+  if (const char* configured = std::getenv("KX_HL7_FUZZ_SEED"))
+    seed = static_cast<unsigned>(std::atol(configured));
+  std::mt19937 random(seed);
+  for (long i = 0; i < iterations && std::chrono::steady_clock::now() < deadline; ++i)
+    RunFuzzInput(Mutate(corpus[static_cast<size_t>(i) % corpus.size()], corpus, random));
+}
+
+}  // namespace
+}  // namespace kx
