@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/DateTimeUtils.h"
 #include "hl7/HL7Raise.h"
 #include "hl7/HL7Settings.h"
 #include "platform/SysUtils.h"
@@ -723,10 +724,13 @@ std::string HL7TSToReverseGregorian(const std::string& TS) {
 
 std::string DateTimeXMLToString(TDateTime Value) {
   if (Value == HL7NullDate) return {};
+  const bool hasTime = dtd::DayFraction(Value) != 0;
+  // A time is labelled "Z", so it must be written as UTC, not as local clock time.
+  if (hasTime) Value = LocalTimeToUTC(Value);
   int year, month, day, hour, minute, second, ms;
   DecodeDateTime(Value, year, month, day, hour, minute, second, ms);
   char buffer[64];
-  if (dtd::DayFraction(Value) != 0)
+  if (hasTime)
     std::snprintf(buffer, sizeof buffer, "%.4d-%.2d-%.2dT%.2d:%.2d:%.2d.%.3dZ", year, month, day,
                   hour, minute, second, ms);
   else

@@ -337,7 +337,9 @@ TEST_F(HL7DateTime, DatabaseAndXMLTexts) {
   EXPECT_EQ(HL7TSToSQLText(""), "");
   EXPECT_EQ(HL7TSToReverseGregorian("20240316123045.5"), "20240316123045500");
   EXPECT_EQ(HL7TSToReverseGregorian(""), "");
-  EXPECT_EQ(DateTimeXMLToString(At(2024, 3, 16, 12, 30, 45, 7)), "2024-03-16T12:30:45.007Z");
+  // Local clock time ten hours ahead of UTC is written as the UTC instant.
+  EXPECT_EQ(DateTimeXMLToString(At(2024, 3, 16, 12, 30, 45, 7)), "2024-03-16T02:30:45.007Z");
+  EXPECT_EQ(DateTimeXMLToString(At(2024, 3, 16, 8, 0)), "2024-03-15T22:00:00.000Z");
   EXPECT_EQ(DateTimeXMLToString(At(2024, 3, 16)), "2024-03-16");
   EXPECT_EQ(DateTimeXMLToString(HL7NullDate), "");
   EXPECT_EQ(HL7DateToXMLFormat(""), "");
