@@ -18,6 +18,17 @@ if(KX_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# The libFuzzer build (KX_FUZZ with clang): every library gets the coverage
+# instrumentation the fuzzers steer by, and AddressSanitizer; the fuzzer
+# executables themselves come from kx_fuzzer. Other compilers have no
+# libFuzzer, and there KX_FUZZ does nothing.
+if(KX_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KX_FUZZING ON)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+else()
+  set(KX_FUZZING OFF)
+endif()
 
 # The shared folder beside the checkout holds the HL7 corpus that tests read.
 get_filename_component(KX_SHARED_DIR "${PROJECT_SOURCE_DIR}/../shared" ABSOLUTE)
@@ -82,7 +93,9 @@ function(kx_test name)
     list(APPEND labels tsan)
   endif()
   add_executable(kx_${name}_tests ${sources})
-  target_link_libraries(kx_${name}_tests PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock Threads::Threads)
+  # kx_testsupport (tests/support) holds the helpers every test folder shares.
+  target_link_libraries(kx_${name}_tests PRIVATE ${ARG_DEPS} kx_testsupport GTest::gtest_main
+                        GTest::gmock Threads::Threads)
   target_include_directories(kx_${name}_tests PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   target_compile_definitions(kx_${name}_tests PRIVATE
     KX_SHARED_DIR="${KX_SHARED_DIR}" KX_TEST_DATA_DIR="${KX_TEST_DATA_DIR}"
@@ -92,8 +105,25 @@ function(kx_test name)
     add_dependencies(kx_tsan_targets kx_${name}_tests)
   endif()
   include(GoogleTest)
-  gtest_discover_tests(kx_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}")
+  gtest_discover_tests(kx_${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+  # Labels go on the folder: discovered tests lose list-valued test properties.
+  set_property(DIRECTORY APPEND PROPERTY LABELS ${labels})
+endfunction()
+
+# kx_fuzzer(<name> SOURCES files... [DEPS targets...]): the libFuzzer executable
+# kx_<name>_fuzzer from a fuzz entry point (LLVMFuzzerTestOneInput). Made only
+# in the libFuzzer build (KX_FUZZ with clang), never in the normal build; the
+# test binaries replay the entry point's corpus instead.
+function(kx_fuzzer name)
+  if(NOT KX_FUZZING)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  add_executable(kx_${name}_fuzzer ${ARG_SOURCES})
+  target_link_libraries(kx_${name}_fuzzer PRIVATE ${ARG_DEPS})
+  target_compile_options(kx_${name}_fuzzer PRIVATE -fsanitize=fuzzer,address)
+  target_link_options(kx_${name}_fuzzer PRIVATE -fsanitize=fuzzer,address)
+  kx_apply_conventions(kx_${name}_fuzzer)
 endfunction()
 
 # kx_bench(<name> [DEPS targets...]): Google Benchmark executable kx_<name>_bench.

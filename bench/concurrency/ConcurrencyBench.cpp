@@ -1,15 +1,15 @@
 // Throughput of the concurrency hot paths: jobs through the thread pool, lock
 // hand-overs of the condition monitor, records through the file log.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/ConditionMonitor.h"
 #include "core/GrowableThreadPool.h"
 #include "framework/CSDirectLog.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -108,12 +108,14 @@ class TBenchLog : public TkxCSLog {
 // Records logged by several threads and written by the writer thread, until
 // the file holds them all.
 void BM_FileLogRecordsPerSecond(benchmark::State& state) {
-  char pattern[] = "/tmp/kxlogbench-XXXXXX";
-  if (!mkdtemp(pattern)) {
-    state.SkipWithError("no temporary folder");
+  std::optional<test::TTempFolder> temp;
+  try {
+    temp.emplace();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
     return;
   }
-  const std::string folder = std::string(pattern) + "/";
+  const std::string folder = temp->Path();
   const int threads = static_cast<int>(state.range(0));
   const int perThread = 20000 / threads;
   for (auto _ : state) {
@@ -127,7 +129,6 @@ void BM_FileLogRecordsPerSecond(benchmark::State& state) {
     while (log->QueuedCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
     log.reset();  // the writer finishes the record in hand
   }
-  std::filesystem::remove_all(folder);
   state.SetItemsProcessed(state.iterations() * threads * perThread);
 }
 BENCHMARK(BM_FileLogRecordsPerSecond)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

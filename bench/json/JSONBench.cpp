@@ -44,28 +44,18 @@ void BM_JSONParse(benchmark::State& state) {
 }
 BENCHMARK(BM_JSONParse)->Unit(benchmark::kMillisecond);
 
-void BM_JSONWriteCompact(benchmark::State& state) {
+// Writing the sample document as compact or as formatted text.
+void BM_JSONWrite(benchmark::State& state, bool formatted) {
   auto document = kx::JSONTextFromString(Sample());
   size_t bytes = 0;
   for (auto _ : state) {
-    const std::string text = document->AsCompactJSON();
+    const std::string text = formatted ? document->AsJSON() : document->AsCompactJSON();
     bytes += text.size();
     benchmark::DoNotOptimize(text);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_JSONWriteCompact)->Unit(benchmark::kMillisecond);
-
-void BM_JSONWriteFormatted(benchmark::State& state) {
-  auto document = kx::JSONTextFromString(Sample());
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const std::string text = document->AsJSON();
-    bytes += text.size();
-    benchmark::DoNotOptimize(text);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes));
-}
-BENCHMARK(BM_JSONWriteFormatted)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JSONWrite, Compact, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_JSONWrite, Formatted, true)->Unit(benchmark::kMillisecond);
 
 }  // namespace

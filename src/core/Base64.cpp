@@ -1,13 +1,16 @@
 #include "core/Base64.h"
 
+#include "core/Digests.h"
+
 #include "platform/Exception.h"
 #include "platform/Streams.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
 namespace base64_detail {
 
-const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 struct TDecodeTable {
   int8_t Value[256];
@@ -27,8 +30,6 @@ uint32_t SextetAt(const std::string& text, size_t index) {
     throw Exception("invalid base64 character at position " + std::to_string(index + 1));
   return static_cast<uint32_t>(value);
 }
-
-const char kUpperHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace base64_detail
 
@@ -138,34 +139,18 @@ std::vector<uint8_t> Base64DecodeToBytes(const std::string& text) {
 }
 
 std::string StringToHex(const std::string& text) {
-  std::string out(text.size() * 2, '\0');
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    out[2 * i] = base64_detail::kUpperHexDigits[b >> 4];
-    out[2 * i + 1] = base64_detail::kUpperHexDigits[b & 0x0F];
-  }
-  return out;
+  return BufferToHex(text.data(), text.size());
 }
 
 std::string CardinalToHex(uint32_t value) {
-  std::string out(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4)
-    out[static_cast<size_t>(i)] = base64_detail::kUpperHexDigits[value & 0x0F];
-  return out;
+  return IntToHex(value, 8);
 }
 
 uint32_t HexToInt(const std::string& text) {
   uint32_t value = 0;
   for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      break;
+    const int digit = HexDigitValue(c);
+    if (digit < 0) break;
     value = value * 16 + static_cast<uint32_t>(digit);
   }
   return value;

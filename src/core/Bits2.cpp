@@ -9,12 +9,6 @@ namespace kx {
 
 namespace bits2 {
 constexpr char Unit[] = "lib\\util\\Bits2";
-
-int HexNibble(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
 }  // namespace bits2
 
 TBits2::TBits2(int Size) {
@@ -39,12 +33,11 @@ void TBits2::SetBits(int Index, bool Value) {
 }
 
 std::string TBits2::AsHex() const {
-  static constexpr char Digits[] = "0123456789abcdef";
   std::string text;
   text.reserve(FBytes.size() * 2);
   for (uint8_t byte : FBytes) {
-    text += Digits[byte >> 4];
-    text += Digits[byte & 0xF];
+    text += LowerHexDigits[byte >> 4];
+    text += LowerHexDigits[byte & 0xF];
   }
   return text;
 }
@@ -53,8 +46,8 @@ void TBits2::SetAsHex(const std::string& Value) {
   std::vector<uint8_t> bytes(Value.size() / 2);
   bool valid = true;
   for (size_t i = 0; i < bytes.size(); ++i) {
-    const int high = bits2::HexNibble(textdetail::AsciiLower(Value[2 * i]));
-    const int low = bits2::HexNibble(textdetail::AsciiLower(Value[2 * i + 1]));
+    const int high = HexDigitValue(Value[2 * i]);
+    const int low = HexDigitValue(Value[2 * i + 1]);
     if (high < 0 || low < 0) {
       valid = false;
       break;

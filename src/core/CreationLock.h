@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 #include "platform/Exception.h"
@@ -68,6 +69,27 @@ class TkxCreationLockGuard {
  private:
   TkxCreationLock& FLock;
 };
+
+// The kept-object pattern over a creation lock: test the field; when empty
+// take the creation lock, test again, create outside the field lock and
+// store. The field stays empty after a failure, so the next call tries again.
+template <class I, class TCreate>
+std::shared_ptr<I> KeptService(std::mutex& fieldLock, std::shared_ptr<I>& field,
+                               TkxCreationLock& creationLock, TCreate create) {
+  {
+    std::lock_guard guard(fieldLock);
+    if (field) return field;
+  }
+  TkxCreationLockGuard creation(creationLock);
+  {
+    std::lock_guard guard(fieldLock);
+    if (field) return field;
+  }
+  std::shared_ptr<I> created = create();
+  std::lock_guard guard(fieldLock);
+  field = created;
+  return field;
+}
 
 // The one process-wide re-entrant critical section shared by the registrar
 // and the default framework. A creation lock is always taken before it,

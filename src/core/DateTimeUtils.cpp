@@ -100,34 +100,14 @@ int32_t FetchInt(std::string& text) {
 }
 
 int32_t ValInt(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
   bool hex = false;
-  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
   uint32_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    uint32_t digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<uint32_t>(c - '0');
-    else if (hex && c >= 'a' && c <= 'f')
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    else if (hex && c >= 'A' && c <= 'F')
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    else
-      break;
-    value = value * (hex ? 16u : 10u) + digit;  // wraps like the 32-bit original
+  for (size_t i = ScanIntegerPrefix(text, negative, hex); i < text.size(); ++i) {
+    const int digit = hex ? HexDigitValue(text[i]) : DecimalDigitValue(text[i]);
+    if (digit < 0) break;
+    value =
+        value * (hex ? 16u : 10u) + static_cast<uint32_t>(digit);  // wraps like the 32-bit original
   }
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
@@ -149,10 +129,7 @@ int WordIndex(std::string_view word, std::string_view words) {
 }
 
 std::string LowerCaseASCII(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return out;
+  return LowerCase(text);
 }
 
 std::string TrimBlanks(std::string_view text) {

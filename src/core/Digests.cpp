@@ -38,9 +38,6 @@ void StoreLE32(uint8_t* p, uint32_t v) {
   p[3] = static_cast<uint8_t>(v >> 24);
 }
 
-const char kLowerHex[] = "0123456789abcdef";
-const char kUpperHex[] = "0123456789ABCDEF";
-
 std::string HexOf(const uint8_t* data, size_t size, const char* digits) {
   std::string text(size * 2, '\0');
   for (size_t i = 0; i < size; ++i) {
@@ -234,7 +231,7 @@ TMD5Digest MD5Stream(TStream& stream) {
 }
 
 std::string MD5DigestToHex(const TMD5Digest& digest) {
-  return digest_detail::HexOf(digest.data(), digest.size(), digest_detail::kLowerHex);
+  return digest_detail::HexOf(digest.data(), digest.size(), LowerHexDigits);
 }
 
 std::string MD5HexOfBytes(const std::vector<uint8_t>& bytes) {
@@ -323,7 +320,7 @@ std::array<uint8_t, 20> SHA1Of(const void* data, size_t size) {
 
 std::string SHA1HexOfString(const std::string& text) {
   const auto digest = digest_detail::SHA1Of(text.data(), text.size());
-  return digest_detail::HexOf(digest.data(), digest.size(), digest_detail::kLowerHex);
+  return digest_detail::HexOf(digest.data(), digest.size(), LowerHexDigits);
 }
 
 std::string SHA1RawOfString(const std::string& text) {
@@ -433,18 +430,17 @@ const uint8_t* TSHA1::DigestInfoPrefix() const {
 // ---- Upper-case hexadecimal ------------------------------------------------------
 
 std::string ByteToHex(uint8_t value) {
-  return digest_detail::HexOf(&value, 1, digest_detail::kUpperHex);
+  return digest_detail::HexOf(&value, 1, UpperHexDigits);
 }
 
 std::string LongToHex(uint32_t value) {
   uint8_t bytes[4];
   digest_detail::StoreBE32(bytes, value);
-  return digest_detail::HexOf(bytes, 4, digest_detail::kUpperHex);
+  return digest_detail::HexOf(bytes, 4, UpperHexDigits);
 }
 
 std::string BufferToHex(const void* buffer, size_t length) {
-  return digest_detail::HexOf(static_cast<const uint8_t*>(buffer), length,
-                              digest_detail::kUpperHex);
+  return digest_detail::HexOf(static_cast<const uint8_t*>(buffer), length, UpperHexDigits);
 }
 
 // ---- Checksums ---------------------------------------------------------------------

@@ -39,15 +39,17 @@ void TFileList::ReadFileNames() {
     throw EFileListDirectoryNotSet("Directory must be set on TFileList before ReadFileNames");
   const int attr = filelist_detail::SearchAttribute(FFileType);
   const std::string folder = IncludeTrailingPathDelimiter(NormalizePath(FDirectory));
-  const std::optional<int64_t> after =
-      FModifiedAfter ? std::optional<int64_t>(LocalDateTimeToUnix(*FModifiedAfter)) : std::nullopt;
+  // A plain flag and value (not std::optional): g++ -O2 reports the optional's
+  // value as maybe uninitialised inside the lambda.
+  const bool hasAfter = FModifiedAfter.has_value();
+  const int64_t after = hasAfter ? LocalDateTimeToUnix(*FModifiedAfter) : 0;
 
   BeginUpdate();
   try {
     Clear();
     auto consider = [&](const std::string& name, int entryAttr, int64_t time) {
       if (name.empty()) return;
-      if (after && time <= *after) return;
+      if (hasAfter && time <= after) return;
       if (FDirectoriesOnly && (entryAttr & faDirectory) == 0) return;
       Add(name);
     };

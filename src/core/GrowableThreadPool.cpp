@@ -141,22 +141,25 @@ bool _TMclGrowableThreadPool::Active() {
   throw EMclPoolError("Active Designed to run on the container");
 }
 
-void _TMclGrowableThreadPool::RunJob(TMclThread& thread, bool& goOn, int32_t& jobsHandled) {
+bool _TMclGrowableThreadPool::RunQueuedJob(TMclThread& thread, int32_t& jobsHandled) {
   IMclThreadHandlerPtr job;
-  if (FJobQueue.Get(job, INFINITE)) {
-    ++jobsHandled;
-    try {
-      job->Execute(thread);
-    } catch (const std::exception& e) {
-      // The plain pool ends the thread that ran a failing job; the failure is logged.
-      LogJobException(ExecutePlace(), &e);
-      goOn = false;
-    } catch (...) {
-      LogJobException(ExecutePlace(), nullptr);
-      goOn = false;
-    }
+  if (!FJobQueue.Get(job, INFINITE)) return true;
+  ++jobsHandled;
+  try {
+    job->Execute(thread);
+  } catch (const std::exception& e) {
+    LogJobException(ExecutePlace(), &e);
+    return false;
+  } catch (...) {
+    LogJobException(ExecutePlace(), nullptr);
+    return false;
   }
-  job.reset();
+  return true;
+}
+
+void _TMclGrowableThreadPool::RunJob(TMclThread& thread, bool& goOn, int32_t& jobsHandled) {
+  // The plain pool ends the thread that ran a failing job; the failure is logged.
+  if (!RunQueuedJob(thread, jobsHandled)) goOn = false;
   if (goOn) {
     FIdleSemaphore.Release(1);
   } else {
@@ -263,18 +266,7 @@ void _TMclGrowableThreadPoolWithQueue::RunJob(TMclThread& thread, bool& goOn,
                                               int32_t& jobsHandled) {
   FIdleSemaphore.WaitFor(INFINITE);
   FQueueRoom.Release(1);
-  IMclThreadHandlerPtr job;
-  if (FJobQueue.Get(job, INFINITE)) {
-    ++jobsHandled;
-    try {
-      job->Execute(thread);
-    } catch (const std::exception& e) {
-      LogJobException(ExecutePlace(), &e);
-    } catch (...) {
-      LogJobException(ExecutePlace(), nullptr);
-    }
-  }
-  job.reset();
+  (void)RunQueuedJob(thread, jobsHandled);  // a failing job does not end the thread
   FIdleSemaphore.Release(1);
 }
 

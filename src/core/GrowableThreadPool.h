@@ -110,6 +110,9 @@ class _TMclGrowableThreadPool : public TkxInterfacedObject,
   // Place text of a job's exception in the log.
   virtual const char* ExecutePlace() const { return "_TMclGrowableThreadPool.ExecuteInThread"; }
   virtual void RunJob(TMclThread& thread, bool& goOn, int32_t& jobsHandled);
+  // Takes the next job from the queue and runs it on thread, logging what it
+  // raises; false when the job raised.
+  bool RunQueuedJob(TMclThread& thread, int32_t& jobsHandled);
 
   std::mutex FPoolLock;
   TMclEvent FShutdownEvent;

@@ -166,16 +166,6 @@ TFileHandle OpenPrivateTempFile(const std::string& prefix) {
   return file;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) RaiseLastOSError(errno);
-    done += static_cast<size_t>(put);
-  }
-}
-
 [[nodiscard]] bool ReadAll(int fd, std::string& bytes) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return false;
   char buffer[65536];
@@ -268,7 +258,7 @@ std::vector<std::string> SplitCommandLine(const std::string& parameters) {
 
 TChildProcess::TChildProcess(TKey, pid_t pid) : FPid(pid) {
   const long fd = ::syscall(SYS_pidfd_open, pid, 0);
-  FPidFd = fd >= 0 ? static_cast<int>(fd) : -1;  // without it, Wait polls
+  FPidFd.Reset(fd >= 0 ? static_cast<int>(fd) : -1);  // without it, Wait polls
 }
 
 TChildProcess::~TChildProcess() {
@@ -277,7 +267,6 @@ TChildProcess::~TChildProcess() {
   } catch (...) {
     // The program is gone or cannot be reaped; nothing more can be done here.
   }
-  if (FPidFd >= 0) ::close(FPidFd);
 }
 
 std::unique_ptr<TChildProcess> TChildProcess::Start(const TStart& start) {
@@ -354,8 +343,8 @@ bool TChildProcess::Wait(uint32_t timeoutMs, int32_t& exitCode) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return false;
-    if (FPidFd >= 0) {
-      pollfd entry{FPidFd, POLLIN, 0};
+    if (FPidFd.Valid()) {
+      pollfd entry{FPidFd.Get(), POLLIN, 0};
       const int rc = ::poll(&entry, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
       if (rc < 0 && errno != EINTR) RaiseLastOSError(errno);
     } else {
@@ -485,7 +474,7 @@ void TkxLauncher::RunCaptured() {
   {
     std::string keyboard;
     for (int i = 0; i < FKeyboardInput.Count(); ++i) keyboard += FKeyboardInput[i] + "\r";
-    launcher_detail::WriteAll(input.Get(), keyboard);
+    if (!WriteFully(input.Get(), keyboard.data(), keyboard.size())) RaiseLastOSError(errno);
     if (::lseek(input.Get(), 0, SEEK_SET) < 0) RaiseLastOSError(errno);
   }
 

@@ -27,6 +27,7 @@
 
 #include "platform/Component.h"
 #include "platform/Exception.h"
+#include "platform/FileHandle.h"
 #include "platform/KernelObjects.h"
 #include "platform/StringList.h"
 
@@ -82,7 +83,7 @@ class TChildProcess {
   bool Reap(bool block, int32_t& exitCode);
 
   pid_t FPid;
-  int FPidFd = -1;
+  TFileHandle FPidFd;
 };
 
 class TkxLauncher : public TComponent {

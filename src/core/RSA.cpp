@@ -1,6 +1,7 @@
 #include "core/RSA.h"
 
 #include <fcntl.h>
+#include <string.h>  // explicit_bzero
 #include <sys/random.h>
 #include <unistd.h>
 

@@ -12,7 +12,9 @@
 #include <sstream>
 #include <vector>
 
+#include "core/TempFiles.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace kx {
 
@@ -60,8 +62,8 @@ std::string OsReleasePrettyName() {
 // The fields of /proc/<pid>/stat: "pid (comm) state ppid ...". comm may hold
 // blanks and parentheses, so the text after the last ')' is parsed.
 bool ReadProcStat(uint32_t pid, std::string& comm, uint32_t& parent) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!TryReadFileToString("/proc/" + std::to_string(pid) + "/stat", text)) return false;
   const size_t open = text.find('(');
   const size_t close = text.rfind(')');
   if (open == std::string::npos || close == std::string::npos || close < open) return false;
@@ -171,16 +173,7 @@ bool GetWindowsUserNameEx(int, std::string& name) {
 }
 
 std::string GetTempFileNameWithPrefix(const std::string& prefix) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string folder = (dir && *dir) ? dir : "/tmp";
-  if (folder.back() != '/') folder += '/';
-  std::string pattern = folder + prefix + "XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) RaiseLastOSError(errno);
-  ::close(fd);
-  return std::string(name.data());
+  return CreateUniqueFile(GetWindowsTempPath() + prefix + "XXXXXX");
 }
 
 }  // namespace kx

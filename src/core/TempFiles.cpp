@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
@@ -27,32 +29,52 @@ TTempFilesState& TempFilesState() {
   return state;
 }
 
-std::string WithTrailingSlash(std::string path) {
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path;
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 void CreateFolderOnce(const std::string& folder) {
-  if (IsFolder(folder)) return;
-  if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && IsFolder(folder)))
+  if (DirectoryExists(folder)) return;
+  if (::mkdir(folder.c_str(), 0700) != 0 && !(errno == EEXIST && DirectoryExists(folder)))
     throw Exception("Cannot create directory '" + folder + "'");
 }
 
-std::string Environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? std::string(value) : std::string();
-}
-
-struct TFdCloser {
-  int Fd = -1;
-  ~TFdCloser() {
-    if (Fd >= 0) ::close(Fd);
+// A private temporary file (mkstemp, 0600) in the folder of target, written
+// and then moved into place; removed again when it was not moved. Every
+// failure raises EOSError with the system's reason.
+class TReplacementFile {
+ public:
+  TReplacementFile(const std::string& target, const char* prefix) {
+    const size_t slash = target.rfind('/');
+    FName = (slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1)) +
+            prefix + "XXXXXX";
+    FFile = OpenUniqueFile(FName);
+    if (!FFile.Valid()) RaiseLastOSError(errno);
   }
+  ~TReplacementFile() {
+    if (!FMoved) ::unlink(FName.c_str());
+  }
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  int Fd() const { return FFile.Get(); }
+  void Write(const void* data, size_t count) {
+    if (!WriteFully(FFile.Get(), data, count)) RaiseLastOSError(errno);
+  }
+  void Flush() {
+    if (::fsync(FFile.Get()) != 0) RaiseLastOSError(errno);
+  }
+  // Renames the file over target.
+  void ReplaceTarget(const std::string& target) {
+    if (::rename(FName.c_str(), target.c_str()) != 0) RaiseLastOSError(errno);
+    FMoved = true;
+  }
+  // Gives the file the name target too; link() refuses an existing name
+  // atomically. The temporary name goes with the object.
+  void LinkAsTarget(const std::string& target) {
+    if (::link(FName.c_str(), target.c_str()) != 0) RaiseLastOSError(errno);
+  }
+
+ private:
+  std::string FName;
+  TFileHandle FFile;
+  bool FMoved = false;
 };
 
 }  // namespace
@@ -105,7 +127,7 @@ std::string GetTempBaseDir() {
 }
 
 std::string GetTempDir() {
-  const std::string folder = WithTrailingSlash(GetTempBaseDir()) + "Temp";
+  const std::string folder = IncludeTrailingPathDelimiter(GetTempBaseDir()) + "Temp";
   CreateFolderOnce(folder);
   return folder;
 }
@@ -119,8 +141,8 @@ std::string CreateTempSubDir() {
 }
 
 std::string GetSystemTempDir() {
-  std::string value = Environment("TEMP");
-  if (value.empty()) value = Environment("TMP");
+  std::string value = GetEnvironmentVariable("TEMP");
+  if (value.empty()) value = GetEnvironmentVariable("TMP");
   if (value.empty()) value = GetTempDir();
   return value;
 }
@@ -130,74 +152,52 @@ std::string GetWorkTempDir() {
 }
 
 std::string GetJunkDirectory(bool create) {
-  const std::string junk = Environment("JUNK");
+  const std::string junk = GetEnvironmentVariable("JUNK");
   if (!junk.empty()) return junk;
   return GetJunkDir(create);
 }
 
 std::string GetJunkDir(bool create) {
-  const std::string folder = WithTrailingSlash(GetTempBaseDir()) + "junk/";
+  const std::string folder = IncludeTrailingPathDelimiter(GetTempBaseDir()) + "junk/";
   if (create) CreateFolderOnce(folder.substr(0, folder.size() - 1));
   return folder;
 }
 
 std::string GetWindowsTempPath() {
-  std::string folder = Environment("TMPDIR");
+  std::string folder = GetEnvironmentVariable("TMPDIR");
   if (folder.empty()) folder = "/tmp";
-  return WithTrailingSlash(folder);
+  return IncludeTrailingPathDelimiter(folder);
 }
 
 void TFile::Copy(const std::string& source, const std::string& dest, bool overwrite) {
-  TFdCloser in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.Fd < 0) RaiseLastOSError(errno);
+  TFileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.Valid()) RaiseLastOSError(errno);
   struct stat st {};
-  if (::fstat(in.Fd, &st) != 0) RaiseLastOSError(errno);
+  if (::fstat(in.Get(), &st) != 0) RaiseLastOSError(errno);
   if (!overwrite && ::access(dest.c_str(), F_OK) == 0) RaiseLastOSError(EEXIST);
 
-  const size_t slash = dest.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string("./") : dest.substr(0, slash + 1);
-  std::string pattern = folder + ".kxcopy-XXXXXX";
-  std::vector<char> tempName(pattern.begin(), pattern.end());
-  tempName.push_back('\0');
-  TFdCloser out{::mkstemp(tempName.data())};
-  if (out.Fd < 0) RaiseLastOSError(errno);
-  const std::string temp(tempName.data());
-  try {
-    if (::fchmod(out.Fd, st.st_mode & 07777) != 0) RaiseLastOSError(errno);
-    std::vector<char> buffer(65536);
-    for (;;) {
-      const ssize_t n = ::read(in.Fd, buffer.data(), buffer.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        RaiseLastOSError(errno);
-      }
-      if (n == 0) break;
-      for (ssize_t done = 0; done < n;) {
-        const ssize_t w = ::write(out.Fd, buffer.data() + done, static_cast<size_t>(n - done));
-        if (w < 0) {
-          if (errno == EINTR) continue;
-          RaiseLastOSError(errno);
-        }
-        done += w;
-      }
+  TReplacementFile out(dest, ".kxcopy-");
+  if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) RaiseLastOSError(errno);
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastOSError(errno);
     }
-    if (::fsync(out.Fd) != 0) RaiseLastOSError(errno);
-    if (overwrite) {
-      // An existing read-only destination (no write bit at all) is not replaced,
-      // whoever runs the program.
-      struct stat destSt {};
-      if (::stat(dest.c_str(), &destSt) == 0 && (destSt.st_mode & 0222) == 0)
-        RaiseLastOSError(EACCES);
-      if (::rename(temp.c_str(), dest.c_str()) != 0) RaiseLastOSError(errno);
-    } else {
-      // link() refuses an existing name atomically.
-      if (::link(temp.c_str(), dest.c_str()) != 0) RaiseLastOSError(errno);
-      ::unlink(temp.c_str());
-    }
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
+    if (n == 0) break;
+    out.Write(buffer.data(), static_cast<size_t>(n));
+  }
+  out.Flush();
+  if (overwrite) {
+    // An existing read-only destination (no write bit at all) is not replaced,
+    // whoever runs the program.
+    struct stat destSt {};
+    if (::stat(dest.c_str(), &destSt) == 0 && (destSt.st_mode & 0222) == 0)
+      RaiseLastOSError(EACCES);
+    out.ReplaceTarget(dest);
+  } else {
+    out.LinkAsTarget(dest);
   }
 }
 
@@ -210,31 +210,11 @@ void TSafeMemIniFile::UpdateFile() {
   const bool exists = ::stat(target.c_str(), &targetSt) == 0;
   // A read-only file (no write bit at all) is not replaced, whoever runs.
   if (exists && (targetSt.st_mode & 0222) == 0) RaiseLastOSError(EACCES);
-  const size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
-  std::string pattern = folder + ".kxini-XXXXXX";
-  std::vector<char> tempName(pattern.begin(), pattern.end());
-  tempName.push_back('\0');
-  TFdCloser out{::mkstemp(tempName.data())};
-  if (out.Fd < 0) RaiseLastOSError(errno);
-  const std::string temp(tempName.data());
-  try {
-    if (exists && ::fchmod(out.Fd, targetSt.st_mode & 07777) != 0) RaiseLastOSError(errno);
-    for (size_t done = 0; done < text.size();) {
-      const ssize_t w = ::write(out.Fd, text.data() + done, text.size() - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        RaiseLastOSError(errno);
-      }
-      done += static_cast<size_t>(w);
-    }
-    if (::fsync(out.Fd) != 0) RaiseLastOSError(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) RaiseLastOSError(errno);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
+  TReplacementFile out(target, ".kxini-");
+  if (exists && ::fchmod(out.Fd(), targetSt.st_mode & 07777) != 0) RaiseLastOSError(errno);
+  out.Write(text.data(), text.size());
+  out.Flush();
+  out.ReplaceTarget(target);
 }
 
 }  // namespace kx

@@ -116,7 +116,7 @@ std::string FirstLine(const std::string& Text) {
 }
 
 std::string FirstLineTrimmed(const std::string& Text) {
-  return textdetail::TrimWhite(FirstLine(Text));
+  return Trim(FirstLine(Text));
 }
 
 std::string FirstLines(const std::string& Text, int Count) {

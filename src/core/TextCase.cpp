@@ -24,16 +24,8 @@ std::optional<int32_t> RtlStrToInt(const std::string& s) {
     if (i >= s.size() || s.size() - i > 8) return std::nullopt;
     uint32_t value = 0;
     for (; i < s.size(); ++i) {
-      const char c = s[i];
-      int digit;
-      if (textdetail::IsAsciiDigit(c))
-        digit = c - '0';
-      else if (c >= 'A' && c <= 'F')
-        digit = c - 'A' + 10;
-      else if (c >= 'a' && c <= 'f')
-        digit = c - 'a' + 10;
-      else
-        return std::nullopt;
+      const int digit = HexDigitValue(s[i]);
+      if (digit < 0) return std::nullopt;
       value = value * 16 + static_cast<uint32_t>(digit);
     }
     if (negative) value = 0u - value;
@@ -71,10 +63,10 @@ RunKind KindOf(char c) {
 // --- Case -------------------------------------------------------------------------
 
 char UpChar(char Value) {
-  return textdetail::AsciiUpper(Value);
+  return AsciiUpper(Value);
 }
 char LowCase(char Ch) {
-  return textdetail::AsciiLower(Ch);
+  return AsciiLower(Ch);
 }
 
 std::string CapitalizeString(const std::string& Input) {
@@ -93,7 +85,7 @@ std::string CapitalizeString(const std::string& Input) {
         newWord = true;
         break;
       default:
-        c = newWord ? textdetail::AsciiUpper(c) : textdetail::AsciiLower(c);
+        c = newWord ? AsciiUpper(c) : AsciiLower(c);
         newWord = false;
     }
   }
@@ -101,14 +93,13 @@ std::string CapitalizeString(const std::string& Input) {
 }
 
 std::string InitialCapital(const std::string& S, bool TrimFirst) {
-  std::string result = TrimFirst ? textdetail::TrimWhite(S) : S;
-  if (!result.empty() && textdetail::Code(result[0]) > 90)
-    result[0] = textdetail::AsciiUpper(result[0]);
+  std::string result = TrimFirst ? Trim(S) : S;
+  if (!result.empty() && textdetail::Code(result[0]) > 90) result[0] = AsciiUpper(result[0]);
   return result;
 }
 
 std::string ToCamelCase(const std::string& Value) {
-  const std::string text = textdetail::TrimWhite(textdetail::LowerAscii(Value));
+  const std::string text = Trim(LowerCase(Value));
   std::string result;
   result.reserve(text.size());
   bool afterBlank = false;
@@ -117,7 +108,7 @@ std::string ToCamelCase(const std::string& Value) {
       afterBlank = true;
       continue;
     }
-    result += afterBlank ? textdetail::AsciiUpper(c) : c;
+    result += afterBlank ? AsciiUpper(c) : c;
     afterBlank = false;
   }
   return result;
@@ -132,7 +123,7 @@ std::string ToIdentifierCase(const std::string& Value) {
       result += '_';
       upperNext = true;
     } else if (textdetail::IsAsciiLetter(c) || textdetail::IsAsciiDigit(c)) {
-      result += upperNext ? textdetail::AsciiUpper(c) : c;
+      result += upperNext ? AsciiUpper(c) : c;
       upperNext = false;
     } else {
       upperNext = true;
@@ -172,13 +163,13 @@ std::string NameSpaceIDtoName(const std::string& NamespaceID) {
   for (const std::string& piece : pieces) {
     std::string word = piece;
     if (pieces.size() >= 2) {
-      if (textdetail::TrimWhite(piece).empty()) continue;
+      if (Trim(piece).empty()) continue;
       if (piece.size() > 2) word = CapitalizeString(piece);
     }
     if (!result.empty()) result += ' ';
     result += word;
   }
-  return textdetail::TrimWhite(result);
+  return Trim(result);
 }
 
 // --- Tests --------------------------------------------------------------------------
@@ -271,17 +262,17 @@ std::string QorBooltoStr(bool Value) {
 
 bool StrToBool(const std::string& Value) {
   if (Value.empty()) return false;
-  const char c = textdetail::AsciiUpper(Value[0]);
+  const char c = AsciiUpper(Value[0]);
   return c == '1' || c == 'J' || c == 'Y' || c == 'T';
 }
 
 bool QorStrToBool(const std::string& s) {
-  const std::string upper = textdetail::UpperAscii(s);
+  const std::string upper = UpperCase(s);
   return upper == "TRUE" || upper == "T";
 }
 
 bool QorSafeStrToBool(const std::string& s, bool DefaultValue) {
-  const std::string upper = textdetail::UpperAscii(s);
+  const std::string upper = UpperCase(s);
   if (upper == "TRUE" || upper == "T") return true;
   if (upper == "FALSE" || upper == "F") return false;
   return DefaultValue;
@@ -314,8 +305,8 @@ int32_t QorNumberBetween(const std::string& Value) {
 char HotChar(const std::string& Value) {
   if (Value.empty()) return '\0';
   const size_t amp = Value.find('&');
-  if (amp == std::string::npos || amp + 1 >= Value.size()) return textdetail::AsciiUpper(Value[0]);
-  return textdetail::AsciiUpper(Value[amp + 1]);
+  if (amp == std::string::npos || amp + 1 >= Value.size()) return AsciiUpper(Value[0]);
+  return AsciiUpper(Value[amp + 1]);
 }
 
 int32_t GetIntfromString(const std::string& Input) {
@@ -333,14 +324,7 @@ std::string WriteInttoStr(int32_t Input) {
 }
 
 std::string IntToHex8(int32_t Value) {
-  static constexpr char Digits[] = "0123456789ABCDEF";
-  uint32_t value = static_cast<uint32_t>(Value);
-  std::string result(8, '0');
-  for (size_t i = 8; i-- > 0;) {
-    result[i] = Digits[value & 0xF];
-    value >>= 4;
-  }
-  return result;
+  return IntToHex(Value, 8);
 }
 
 std::string EnumToName(int Value, std::span<const std::string_view> Names) {

@@ -55,7 +55,7 @@ std::string RightOfEqual(const std::string& Text) {
 
 std::string QorExtractAlltoColon(const std::string& InputStr) {
   const size_t p = InputStr.find(':');
-  return p == std::string::npos ? InputStr : textdetail::TrimWhite(InputStr.substr(p + 1));
+  return p == std::string::npos ? InputStr : Trim(InputStr.substr(p + 1));
 }
 
 std::string TextInBrackets(const std::string& S) {
@@ -83,13 +83,13 @@ std::string NoQuotes(const std::string& Value) {
 }
 
 std::string UnQuoteStr(const std::string& Input) {
-  std::string s = textdetail::TrimWhite(Input);
+  std::string s = Trim(Input);
   if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
   return s;
 }
 
 std::string StripSquareBraces(const std::string& S) {
-  std::string s = textdetail::TrimWhite(S);
+  std::string s = Trim(S);
   if (!s.empty() && s.front() == '[') s.erase(0, 1);
   if (!s.empty() && s.back() == ']') s.pop_back();
   return s;

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace kx::textdetail {
 
 constexpr char UnitKxString[] = "lib\\util\\kxString";
 
-constexpr char AsciiUpper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-constexpr char AsciiLower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
 constexpr bool IsAsciiLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -30,28 +26,9 @@ constexpr bool IsTrimSpace(char c) {
   return Code(c) <= 32;
 }
 
-inline std::string TrimWhite(const std::string& s) {
-  size_t first = 0;
-  size_t last = s.size();
-  while (first < last && IsTrimSpace(s[first])) ++first;
-  while (last > first && IsTrimSpace(s[last - 1])) --last;
-  return s.substr(first, last - first);
-}
-
-inline std::string UpperAscii(std::string s) {
-  for (char& c : s) c = AsciiUpper(c);
-  return s;
-}
-
-inline std::string LowerAscii(std::string s) {
-  for (char& c : s) c = AsciiLower(c);
-  return s;
-}
-
+// The n characters at a and at b are the same but for ASCII case.
 inline bool SameAscii(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  return true;
+  return SameText(std::string_view(a, n), std::string_view(b, n));
 }
 
 // The run-time library's Copy: 1-based Index, clipped to the text; a count below 1

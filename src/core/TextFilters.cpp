@@ -214,11 +214,11 @@ std::string QorFilterName(const std::string& InputString) {
 }
 
 std::string QorFixSurname(const std::string& Surname) {
-  return textdetail::UpperAscii(QorFilterName(Surname));
+  return UpperCase(QorFilterName(Surname));
 }
 
 std::string QorFixFirstName(const std::string& FirstName, std::string& Othernames) {
-  const std::string trimmed = textdetail::TrimWhite(FirstName);
+  const std::string trimmed = Trim(FirstName);
   const size_t blank = trimmed.find(' ');
   if (blank == std::string::npos) {
     Othernames.clear();
@@ -229,7 +229,7 @@ std::string QorFixFirstName(const std::string& FirstName, std::string& Othername
 }
 
 std::string LowerCaseIdentifier(const std::string& Value) {
-  return textfilters::KeepIf(textdetail::LowerAscii(Value), [](char c) {
+  return textfilters::KeepIf(LowerCase(Value), [](char c) {
     return c == '-' || textdetail::IsAsciiDigit(c) || (c >= 'a' && c <= 'z');
   });
 }
@@ -304,7 +304,7 @@ std::string StripTrailingText(const std::string& Text, const std::string& Suffix
 }
 
 std::string StripExtraWhiteSpace(const std::string& s) {
-  const std::string trimmed = textdetail::TrimWhite(s);
+  const std::string trimmed = Trim(s);
   std::string result;
   result.reserve(trimmed.size());
   auto isRunChar = [](char c) { return c == ' ' || c == '\t'; };
@@ -320,7 +320,7 @@ std::string StripRedundantVerticalWhiteSpace(const std::string& Original) {
   std::vector<bool> keep(lines.size(), true);
   int blankRun = 0;
   for (size_t i = lines.size(); i-- > 0;) {
-    if (textdetail::TrimWhite(lines[i]).empty()) {
+    if (Trim(lines[i]).empty()) {
       if (blankRun >= 2)
         keep[i] = false;
       else

@@ -159,21 +159,20 @@ class TXMLDateTimeReader {
 // --- Names and addresses ------------------------------------------------------
 
 std::string FixPrefix(const std::string& Input) {
-  const std::string letters = textdetail::UpperAscii(JustLetters(Input));
+  const std::string letters = UpperCase(JustLetters(Input));
   TNamePrefixKind kind;
   if (letters.empty() || !FindNamePrefix(letters, kind)) return {};
   return NamePrefixText(kind);
 }
 
 std::string ReplaceAddressAbrev(const std::string& instring) {
-  const std::string_view word =
-      textwords::LookupStreetType(textdetail::UpperAscii(textdetail::TrimWhite(instring)));
+  const std::string_view word = textwords::LookupStreetType(UpperCase(Trim(instring)));
   if (word.empty()) return instring;
   return std::string(word) + ' ';
 }
 
 std::string FormatAddress(const std::string& instring) {
-  std::string rest = textdetail::LowerAscii(instring) + ' ';
+  std::string rest = LowerCase(instring) + ' ';
   std::replace(rest.begin(), rest.end(), ',', ' ');
   std::string result;
   result.reserve(rest.size() + 16);
@@ -185,15 +184,15 @@ std::string FormatAddress(const std::string& instring) {
     pos = end;
     if (!word.empty()) {
       if (word[0] == '\'') {
-        if (word.size() > 1) word[1] = textdetail::AsciiUpper(word[1]);
+        if (word.size() > 1) word[1] = AsciiUpper(word[1]);
       } else {
-        word[0] = textdetail::AsciiUpper(word[0]);
+        word[0] = AsciiUpper(word[0]);
       }
     }
     if (!IsDigitsDotsBlanks(word))
       word.erase(std::remove(word.begin(), word.end(), '.'), word.end());
     const bool lastWord = rest.find_first_not_of(' ', pos) == std::string::npos;
-    const std::string key = textdetail::UpperAscii(textdetail::TrimWhite(word));
+    const std::string key = UpperCase(Trim(word));
     if (key != "ST" || lastWord) {
       const std::string_view expanded = textwords::LookupStreetType(key);
       if (!expanded.empty()) word = std::string(expanded) + ' ';
@@ -201,7 +200,7 @@ std::string FormatAddress(const std::string& instring) {
     result += word;
     while (pos < rest.size() && rest[pos] == ' ') ++pos;
   }
-  return textdetail::TrimWhite(result);
+  return Trim(result);
 }
 
 // --- Words, months, dates ------------------------------------------------------
@@ -274,7 +273,7 @@ std::string ParamStringValue(const std::string& Name) {
       continue;
     const size_t equals = argument.find('=');
     if (equals == std::string::npos) return {};
-    return textdetail::TrimWhite(argument.substr(equals + 1));
+    return Trim(argument.substr(equals + 1));
   }
   return {};
 }

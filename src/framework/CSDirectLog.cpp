@@ -283,16 +283,7 @@ void TkxCSLog::SendExitMethod(const TLogObject& object, const std::string& metho
 }
 
 void TkxCSLog::SendException(const std::exception* e, const std::string& where, bool backTrace) {
-  std::string trace;
-  if (backTrace) {
-    try {
-      trace = CallStackText(FDumbTrace.load());
-    } catch (const Exception& failure) {
-      trace = Format(
-          "TkxCSLog.SendException crashed while performing backtrace. ClassName: %s, Message: %s",
-          {failure.ClassName(), failure.Message()});
-    }
-  }
+  const std::string trace = backTrace ? ExceptionBackTraceText(FDumbTrace.load()) : std::string();
   SendExceptionText(e, where, trace);
 }
 

@@ -14,15 +14,6 @@
 
 namespace kx {
 
-namespace codesite {
-
-void TFileDescriptor::Reset(int fd) {
-  if (FFd >= 0) close(FFd);
-  FFd = fd;
-}
-
-}  // namespace codesite
-
 namespace {
 
 int32_t ReadRecord32(const uint8_t* record, size_t offset) {

@@ -12,6 +12,7 @@
 
 #include "framework/CodeSite.h"
 #include "platform/Exception.h"
+#include "platform/FileHandle.h"
 
 namespace kx {
 
@@ -21,21 +22,6 @@ class ECSFileDirect : public Exception {
 
 namespace codesite {
 inline constexpr uint32_t kRecordMarker = 0x7F000004;
-
-// Owns an open file descriptor.
-class TFileDescriptor {
- public:
-  TFileDescriptor() = default;
-  ~TFileDescriptor() { Reset(); }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  int Get() const { return FFd; }
-  bool Valid() const { return FFd >= 0; }
-  void Reset(int fd = -1);
-
- private:
-  int FFd = -1;
-};
 }  // namespace codesite
 
 class TkxCSFileDirect : public TkxCodeSite {
@@ -82,7 +68,7 @@ class TkxCSFileDirect : public TkxCodeSite {
   int32_t FMaxParts = 1;
   bool FSilentErrors = true;
   bool FOpen = false;
-  codesite::TFileDescriptor FFile;
+  TFileHandle FFile;
   std::string FCurrentFileName;
 };
 

@@ -269,16 +269,7 @@ void TkxWinEventLog::SendExitMethod(const TLogObject& object, const std::string&
 void TkxWinEventLog::SendException(const std::exception* e, const std::string& where,
                                    bool backTrace) {
   if (FMaximumLevel.load() < llError) return;
-  std::string trace;
-  if (backTrace) {
-    try {
-      trace = CallStackText(GetDumbTrace());
-    } catch (const Exception& failure) {
-      trace = Format(
-          "TkxCSLog.SendException crashed while performing backtrace. ClassName: %s, Message: %s",
-          {failure.ClassName(), failure.Message()});
-    }
-  }
+  const std::string trace = backTrace ? ExceptionBackTraceText(GetDumbTrace()) : std::string();
   SendExceptionText(e, where, trace);
 }
 

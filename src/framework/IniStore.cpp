@@ -44,13 +44,7 @@ bool InstallSwitchValue(std::string& value) {
 
 // A unique, empty, private file beside target to build the new database in.
 std::string NewTemporaryBeside(const std::string& target) {
-  std::string pattern = target + ".new-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) RaiseLastOSError(errno);
-  ::close(fd);
-  return std::string(name.data());
+  return CreateUniqueFile(target + ".new-XXXXXX");
 }
 
 void MakePrivate(const std::string& fileName) {

@@ -53,16 +53,7 @@ void TMultiLog::SendExitMethod(const TLogObject& object, const std::string& meth
 }
 
 void TMultiLog::SendException(const std::exception* e, const std::string& where, bool backTrace) {
-  std::string trace;
-  if (backTrace) {
-    try {
-      trace = CallStackText(GetDumbTrace());
-    } catch (const Exception& e2) {
-      trace = Format(
-          "TkxCSLog.SendException crashed while performing backtrace. ClassName: %s, Message: %s",
-          {e2.ClassName(), e2.Message()});
-    }
-  }
+  const std::string trace = backTrace ? ExceptionBackTraceText(GetDumbTrace()) : std::string();
   for (auto& logger : FLoggers) logger->SendExceptionText(e, where, trace);
 }
 

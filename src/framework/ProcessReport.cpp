@@ -57,8 +57,8 @@ std::string ReadLink(const std::string& path) {
 }
 
 std::string ReadSmallFile(const std::string& path) {
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (!TryReadFileToString(path, text)) text.clear();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   return text;
 }
@@ -166,22 +166,11 @@ std::string WriteProcessReport() {
                      ") at " + FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", Now()) + "\r\n\r\n";
   text += ThreadsText();
   text += "\r\nReporter thread call stack:\r\n" + CallStackText(0) + "\r\n";
-  const int fd =
-      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) RaiseLastOSError(errno);
-  ::fchmod(fd, 0600);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      RaiseLastOSError(error);
-    }
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
+  TFileHandle file(
+      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file.Valid()) RaiseLastOSError(errno);
+  ::fchmod(file.Get(), 0600);
+  if (!WriteFully(file.Get(), text.data(), text.size())) RaiseLastOSError(errno);
   return fileName;
 }
 

@@ -24,21 +24,12 @@ TSQLPerformanceLogState& SQLPerformanceLogState() {
 
 ISQLPerformanceLogPtr GetSQLPerformanceLog() {
   TSQLPerformanceLogState& state = SQLPerformanceLogState();
-  {
-    std::lock_guard guard(state.FieldLock);
-    if (state.Instance) return state.Instance;
-  }
-  TkxCreationLockGuard creation(state.CreationLock);
-  {
-    std::lock_guard guard(state.FieldLock);
-    if (state.Instance) return state.Instance;
-  }
-  auto created =
-      Supports<ISQLPerformanceLog>(RegistrarGetObject("ISQLPerformanceLog", "ANY", false));
-  if (!created) throw Exception("Nothing to implement ISQLPerformanceLog with");
-  std::lock_guard guard(state.FieldLock);
-  state.Instance = created;
-  return created;
+  return KeptService(state.FieldLock, state.Instance, state.CreationLock, [] {
+    auto created =
+        Supports<ISQLPerformanceLog>(RegistrarGetObject("ISQLPerformanceLog", "ANY", false));
+    if (!created) throw Exception("Nothing to implement ISQLPerformanceLog with");
+    return created;
+  });
 }
 
 void ReleaseSQLPerformanceLog() {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/Base64.h"
+#include "platform/Exception.h"
 #include "platform/Files.h"
 
 namespace kx {
@@ -30,21 +32,14 @@ struct TCipherCtxFree {
 };
 using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree>;
 
-struct TFd {
-  int Fd = -1;
-  ~TFd() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
-
 bool ReadKeyFile(const std::string& path, TKey& key) {
-  TFd fd{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-  if (fd.Fd < 0) {
+  TFileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  if (!fd.Valid()) {
     if (errno == ENOENT) return false;
     throw ESecretProtection("Installation key " + path + " cannot be read");
   }
   struct stat st {};
-  if (::fstat(fd.Fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+  if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_size != static_cast<off_t>(KeyBytes))
     throw ESecretProtection("Installation key " + path + " is not a valid key file");
   if ((st.st_mode & 077) != 0)
@@ -52,7 +47,7 @@ bool ReadKeyFile(const std::string& path, TKey& key) {
                             " must not be readable by other users (mode 0600)");
   size_t done = 0;
   while (done < KeyBytes) {
-    const ssize_t n = ::read(fd.Fd, key.data() + done, KeyBytes - done);
+    const ssize_t n = ::read(fd.Get(), key.data() + done, KeyBytes - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw ESecretProtection("Installation key " + path + " cannot be read");
     done += static_cast<size_t>(n);
@@ -66,23 +61,12 @@ void CreateKeyFile(const std::string& path) {
   TKey key{};
   if (RAND_bytes(key.data(), static_cast<int>(key.size())) != 1)
     throw ESecretProtection("No random bytes for the installation key");
-  std::string pattern = path + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  TFd fd{::mkstemp(name.data())};
-  if (fd.Fd < 0) throw ESecretProtection("Installation key " + path + " cannot be created");
-  const std::string temp(name.data());
-  bool ok = ::fchmod(fd.Fd, 0600) == 0;
-  size_t done = 0;
-  while (ok && done < KeyBytes) {
-    const ssize_t n = ::write(fd.Fd, key.data() + done, KeyBytes - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd.Fd) == 0;
+  std::string temp = path + ".XXXXXX";
+  TFileHandle fd = OpenUniqueFile(temp);
+  if (!fd.Valid()) throw ESecretProtection("Installation key " + path + " cannot be created");
+  bool ok = ::fchmod(fd.Get(), 0600) == 0;
+  ok = ok && WriteFully(fd.Get(), key.data(), KeyBytes);
+  ok = ok && ::fsync(fd.Get()) == 0;
   OPENSSL_cleanse(key.data(), key.size());
   if (ok && ::link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) ok = false;
   ::unlink(temp.c_str());
@@ -119,24 +103,13 @@ TKey InstallationKey(const std::string& mainFolder) {
   return key;
 }
 
-std::string EncodeBase64(const std::vector<unsigned char>& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 bool DecodeBase64(std::string_view text, std::vector<unsigned char>& bytes) {
-  if (text.empty() || text.size() % 4 != 0) return false;
-  bytes.assign(3 * text.size() / 4 + 1, 0);
-  const int n = EVP_DecodeBlock(bytes.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                static_cast<int>(text.size()));
-  if (n < 0) return false;
-  size_t length = static_cast<size_t>(n);
-  if (text.back() == '=') --length;
-  if (text.size() >= 2 && text[text.size() - 2] == '=') --length;
-  bytes.resize(length);
+  if (text.empty()) return false;
+  try {
+    bytes = Base64DecodeToBytes(std::string(text));
+  } catch (const Exception&) {
+    return false;
+  }
   return true;
 }
 
@@ -167,7 +140,8 @@ std::string ProtectSecret(const std::string& plainText, const std::string& mainF
       EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(TagBytes),
                           out.data() + NonceBytes + plainText.size()) != 1)
     throw ESecretProtection("Value cannot be encrypted");
-  return std::string(ProtectedSecretPrefix) + EncodeBase64(out);
+  return std::string(ProtectedSecretPrefix) +
+         Base64Encode(out.data(), static_cast<std::ptrdiff_t>(out.size()));
 }
 
 bool IsProtectedSecret(std::string_view value) {

@@ -33,27 +33,6 @@ TAppClusterIDState& AppClusterIDState() {
   return state;
 }
 
-// The kept-service pattern: test the field; when empty take the creation lock,
-// test again, create and store; the field stays empty after a failure so the
-// next call tries again.
-template <class I, class TCreate>
-std::shared_ptr<I> KeptService(std::mutex& fieldLock, std::shared_ptr<I>& field,
-                               TkxCreationLock& creationLock, TCreate create) {
-  {
-    std::lock_guard guard(fieldLock);
-    if (field) return field;
-  }
-  TkxCreationLockGuard creation(creationLock);
-  {
-    std::lock_guard guard(fieldLock);
-    if (field) return field;
-  }
-  std::shared_ptr<I> created = create();
-  std::lock_guard guard(fieldLock);
-  field = created;
-  return field;
-}
-
 template <class I>
 std::shared_ptr<I> FromRegistrar(const std::string& interfaceName, const std::string& mode,
                                  bool cache) {

@@ -1,12 +1,24 @@
 #include "framework/StackTrace.h"
 
 #include "platform/StackTrace.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
 std::string CallStackText(uint8_t) {
   // Skip this routine's own frame.
   return CurrentStackText(1);
+}
+
+std::string ExceptionBackTraceText(uint8_t) {
+  try {
+    // As CallStackText from the caller: this routine's own frame is skipped.
+    return CurrentStackText(1);
+  } catch (const Exception& failure) {
+    return Format(
+        "TkxCSLog.SendException crashed while performing backtrace. ClassName: %s, Message: %s",
+        {failure.ClassName(), failure.Message()});
+  }
 }
 
 void TCallStackSnapshot::CaptureEx(int depth, int skip) {

@@ -15,6 +15,9 @@ namespace kx {
 // where the symbol table knows it, the function). dumbTrace is the logs'
 // option; this platform walks the frames the same way for both values.
 std::string CallStackText(uint8_t dumbTrace);
+// The call stack of a log's exception entry: CallStackText, or when taking it
+// failed, the note that says so with the failure's class and message.
+std::string ExceptionBackTraceText(uint8_t dumbTrace);
 
 class ICallStackSnapshot : public virtual IInterface {
  public:

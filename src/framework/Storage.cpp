@@ -71,48 +71,52 @@ IkxStorageProtectionPtr CreateStorageProtection() {
 }
 
 // ---------------------------------------------------------------------------
-// TkxStorageInterfaceAdapter
+// TkxProtectedStorage
 
-TkxStorageInterfaceAdapter::TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile)
-    : FObservers(std::make_shared<TkxObservers>()),
-      FProtection(CreateStorageProtection()),
-      FIniFile(std::move(iniFile)) {}
+TkxProtectedStorage::TkxProtectedStorage()
+    : FObservers(std::make_shared<TkxObservers>()), FProtection(CreateStorageProtection()) {}
 
-TkxStorageInterfaceAdapter::~TkxStorageInterfaceAdapter() = default;
+TkxProtectedStorage::~TkxProtectedStorage() = default;
 
-IkxStorageProtectionPtr TkxStorageInterfaceAdapter::GetProtection() {
+IkxStorageProtectionPtr TkxProtectedStorage::GetProtection() {
   std::lock_guard guard(FProtectionLock);
   return FProtection;
 }
 
-void TkxStorageInterfaceAdapter::SetProtection(const IkxStorageProtectionPtr& protection) {
+void TkxProtectedStorage::SetProtection(const IkxStorageProtectionPtr& protection) {
   std::lock_guard guard(FProtectionLock);
   FProtection = protection;
 }
 
-void TkxStorageInterfaceAdapter::CheckKeyAccess(const std::string& section,
-                                                const std::string& key) {
+void TkxProtectedStorage::CheckKeyAccess(const std::string& section, const std::string& key) {
   if (auto protection = GetProtection()) protection->CheckKeyAccess(section, key, this);
 }
 
-bool TkxStorageInterfaceAdapter::IsKeyProtected(const std::string& section,
-                                                const std::string& key) {
+bool TkxProtectedStorage::IsKeyProtected(const std::string& section, const std::string& key) {
   auto protection = GetProtection();
   return protection && protection->IsKeyProtected(section, key, this);
 }
 
-void TkxStorageInterfaceAdapter::CheckSectionAccess(const std::string& section) {
+void TkxProtectedStorage::CheckSectionAccess(const std::string& section) {
   if (auto protection = GetProtection()) protection->CheckSectionAccess(section, this);
 }
 
-bool TkxStorageInterfaceAdapter::IsSectionProtected(const std::string& section) {
+bool TkxProtectedStorage::IsSectionProtected(const std::string& section) {
   auto protection = GetProtection();
   return protection && protection->IsSectionProtected(section, this);
 }
 
-void TkxStorageInterfaceAdapter::CheckSectionsAccess(const TStringList& sections) {
+void TkxProtectedStorage::CheckSectionsAccess(const TStringList& sections) {
   if (auto protection = GetProtection()) protection->CheckSectionsAccess(sections, this);
 }
+
+// ---------------------------------------------------------------------------
+// TkxStorageInterfaceAdapter
+
+TkxStorageInterfaceAdapter::TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile)
+    : FIniFile(std::move(iniFile)) {}
+
+TkxStorageInterfaceAdapter::~TkxStorageInterfaceAdapter() = default;
 
 std::string TkxStorageInterfaceAdapter::KeyFolder() const {
   return ExtractFilePath(FIniFile->FileName());
@@ -298,8 +302,7 @@ int TkxStorageInterfaceAdapter::SealProtectedValues() {
 // ---------------------------------------------------------------------------
 // TkxStorageBase
 
-TkxStorageBase::TkxStorageBase()
-    : FObservers(std::make_shared<TkxObservers>()), FProtection(CreateStorageProtection()) {}
+TkxStorageBase::TkxStorageBase() = default;
 
 TkxStorageBase::~TkxStorageBase() = default;
 
@@ -357,38 +360,6 @@ void TkxStorageBase::SealProtectedKeys() {
 IkxStorage& TkxStorageBase::Current() {
   if (FUseGlobal.load()) return *GlobalStorage();
   return *UserStorage();
-}
-
-IkxStorageProtectionPtr TkxStorageBase::GetProtection() {
-  std::lock_guard guard(FProtectionLock);
-  return FProtection;
-}
-
-void TkxStorageBase::SetProtection(const IkxStorageProtectionPtr& protection) {
-  std::lock_guard guard(FProtectionLock);
-  FProtection = protection;
-}
-
-void TkxStorageBase::CheckKeyAccess(const std::string& section, const std::string& key) {
-  if (auto protection = GetProtection()) protection->CheckKeyAccess(section, key, this);
-}
-
-bool TkxStorageBase::IsKeyProtected(const std::string& section, const std::string& key) {
-  auto protection = GetProtection();
-  return protection && protection->IsKeyProtected(section, key, this);
-}
-
-void TkxStorageBase::CheckSectionAccess(const std::string& section) {
-  if (auto protection = GetProtection()) protection->CheckSectionAccess(section, this);
-}
-
-bool TkxStorageBase::IsSectionProtected(const std::string& section) {
-  auto protection = GetProtection();
-  return protection && protection->IsSectionProtected(section, this);
-}
-
-void TkxStorageBase::CheckSectionsAccess(const TStringList& sections) {
-  if (auto protection = GetProtection()) protection->CheckSectionsAccess(sections, this);
 }
 
 // The storage is held by a local reference for each forwarded call, so a

@@ -32,19 +32,39 @@ void ValidateStorageValue(const std::string& value);
 // "Nothing to implement IkxStorageProtection with" when none is registered.
 IkxStorageProtectionPtr CreateStorageProtection();
 
-// IkxStorage over one INI file, which it owns. Keys that its protection marks
-// as protected are stored encrypted with the installation key of the folder of
-// the INI file (framework/SecretProtection.h) and decrypted on reading.
-class TkxStorageInterfaceAdapter : public virtual IkxStorage {
+// The part of IkxStorage that every storage answers the same way: the access
+// protection (each storage holds its own, under its own lock, and asks it
+// about itself) and the observers notified by UpdateFile.
+class TkxProtectedStorage : public virtual IkxStorage {
  public:
-  explicit TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile);
-  ~TkxStorageInterfaceAdapter() override;
+  TkxProtectedStorage();
+  ~TkxProtectedStorage() override;
 
   void CheckKeyAccess(const std::string& section, const std::string& key) override;
   bool IsKeyProtected(const std::string& section, const std::string& key) override;
   void CheckSectionAccess(const std::string& section) override;
   bool IsSectionProtected(const std::string& section) override;
   void CheckSectionsAccess(const TStringList& sections) override;
+  IkxObserversPtr GetObservers() override { return FObservers; }
+  IkxStorageProtectionPtr GetProtection() override;
+  void SetProtection(const IkxStorageProtectionPtr& protection) override;
+
+ protected:
+  IkxObserversPtr FObservers;
+
+ private:
+  mutable std::mutex FProtectionLock;
+  IkxStorageProtectionPtr FProtection;
+};
+
+// IkxStorage over one INI file, which it owns. Keys that its protection marks
+// as protected are stored encrypted with the installation key of the folder of
+// the INI file (framework/SecretProtection.h) and decrypted on reading.
+class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
+ public:
+  explicit TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile);
+  ~TkxStorageInterfaceAdapter() override;
+
   bool SectionExists(const std::string& section) override;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override;
@@ -71,9 +91,6 @@ class TkxStorageInterfaceAdapter : public virtual IkxStorage {
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
   std::string GetFileName() override;
-  IkxObserversPtr GetObservers() override { return FObservers; }
-  IkxStorageProtectionPtr GetProtection() override;
-  void SetProtection(const IkxStorageProtectionPtr& protection) override;
   void UpdateFile() override;
   bool ValueExists(const std::string& section, const std::string& key) override;
 
@@ -90,9 +107,6 @@ class TkxStorageInterfaceAdapter : public virtual IkxStorage {
   void StoreValue(const std::string& section, const std::string& key, const std::string& value);
   std::string KeyFolder() const;
 
-  IkxObserversPtr FObservers;
-  mutable std::mutex FProtectionLock;
-  IkxStorageProtectionPtr FProtection;
   std::unique_ptr<TCustomIniFile> FIniFile;
 };
 
@@ -123,7 +137,7 @@ class TkxStorageCore : public TkxInterfacedObject, public virtual ISync {
 class TkxStorageBase : public TkxStorageCore,
                        public virtual IkxStore,
                        public virtual IkxFormSettings,
-                       public virtual IkxStorage {
+                       public TkxProtectedStorage {
  public:
   TkxStorageBase();
   ~TkxStorageBase() override;
@@ -144,12 +158,7 @@ class TkxStorageBase : public TkxStorageCore,
   void ReleaseStorages() override;
   void SealProtectedKeys() override;
 
-  // --- IkxStorage (forwarded)
-  void CheckKeyAccess(const std::string& section, const std::string& key) override;
-  bool IsKeyProtected(const std::string& section, const std::string& key) override;
-  void CheckSectionAccess(const std::string& section) override;
-  bool IsSectionProtected(const std::string& section) override;
-  void CheckSectionsAccess(const TStringList& sections) override;
+  // --- IkxStorage (forwarded; the protection is the store's own)
   bool SectionExists(const std::string& section) override;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& defaultValue) override;
@@ -176,9 +185,6 @@ class TkxStorageBase : public TkxStorageCore,
   void EraseSection(const std::string& section) override;
   void DeleteKey(const std::string& section, const std::string& key) override;
   std::string GetFileName() override;
-  IkxObserversPtr GetObservers() override { return FObservers; }
-  IkxStorageProtectionPtr GetProtection() override;
-  void SetProtection(const IkxStorageProtectionPtr& protection) override;
   void UpdateFile() override;
   bool ValueExists(const std::string& section, const std::string& key) override;
 
@@ -215,9 +221,6 @@ class TkxStorageBase : public TkxStorageCore,
   IkxGlobalStoragePtr FGlobalStorage;
   ikxUserStoragePtr FUserStorage;
   IkxCounterStoragePtr FCounterStorage;
-  IkxObserversPtr FObservers;
-  mutable std::mutex FProtectionLock;
-  IkxStorageProtectionPtr FProtection;
 };
 
 }  // namespace kx

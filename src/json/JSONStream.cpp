@@ -15,13 +15,6 @@ bool IsDigitChar(char c) {
   return c >= '0' && c <= '9';
 }
 
-int HexDigitOf(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace
 
 void JSONEscape(std::string_view text, TStringBuffer& buffer) {
@@ -205,7 +198,7 @@ void TJSONDecoder::ReadStringToken() {
     if (e == 'u') {
       uint32_t value = 0;
       for (int k = 0; k < 4; ++k) {
-        const int digit = FPosition < FText.size() ? HexDigitOf(FCurrent) : -1;
+        const int digit = FPosition < FText.size() ? HexDigitValue(FCurrent) : -1;
         if (digit < 0) throw Exception("bad JSON unicode in string.");
         value = value * 16 + static_cast<uint32_t>(digit);
         Advance();

@@ -53,8 +53,11 @@ int TGelloMeasureUnits::Exponent(const std::string& baseUnitName) {
 IGelloMeasureUnitsPtr TGelloMeasureUnits::Combine(const IGelloMeasureUnitsPtr& other, int sign) {
   TDimensions dimensions = FDimensions;
   for (const auto& [unit, exponent] : other->Dimensions()) {
+    // clang before version 16 refuses a structured binding in a lambda
+    // capture: the lambda compares through a plain reference.
+    const auto& wanted = unit;
     auto it = std::find_if(dimensions.begin(), dimensions.end(),
-                           [&](const auto& d) { return d.first == unit; });
+                           [&wanted](const auto& d) { return d.first == wanted; });
     if (it != dimensions.end())
       it->second += sign * exponent;
     else

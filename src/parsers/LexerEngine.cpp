@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "parsers/TableBytes.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
@@ -86,26 +87,6 @@ void RaiseSSException(uint8_t errorCode, const std::string& arg) {
   throw SSException(errorCode, std::move(text));
 }
 
-namespace parsers_detail {
-
-bool ReadWholeFile(const std::string& fileName, std::string& bytes) {
-  TFileHandle file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.Valid()) return false;
-  bytes.clear();
-  char chunk[65536];
-  for (;;) {
-    const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (got == 0) return true;
-    bytes.append(chunk, static_cast<size_t>(got));
-  }
-}
-
-}  // namespace parsers_detail
-
 // ---------------------------------------------------------------------------
 // SSLexExpressionList
 
@@ -181,7 +162,7 @@ SSLexTable::SSLexTable(TKey, std::string_view bytes, uint8_t headerCode, uint8_t
 
 std::unique_ptr<SSLexTable> SSLexTable::CreateFromFile(const std::string& fileName) {
   std::string bytes;
-  if (!parsers_detail::ReadWholeFile(fileName, bytes)) RaiseSSException(ssErrOpenFile, fileName);
+  if (!TryReadFileToString(fileName, bytes)) RaiseSSException(ssErrOpenFile, fileName);
   return std::make_unique<SSLexTable>(TKey(), bytes, ssErrInvalidTable, ssErrInvalidTable,
                                       fileName);
 }
@@ -217,14 +198,7 @@ bool SSLexConsumer::NextChar() {
       return false;
     }
   }
-  const auto c = static_cast<unsigned char>(FBuffer[static_cast<size_t>(FScan++)]);
-  FCurrent = c;
-  if (c == 10) {
-    ++FLinesScanned;
-    FColumn = 1;
-  } else {
-    ++FColumn;
-  }
+  TakeBufferedChar();
   return true;
 }
 

@@ -167,14 +167,7 @@ class SSLexConsumer {
   // start of input, refills and the end go through NextChar.
   bool ReadChar() {
     if (FStartDelivered && FScan < FDataEnd) {
-      const auto c = static_cast<unsigned char>(FBuffer[static_cast<size_t>(FScan++)]);
-      FCurrent = c;
-      if (c == 10) {
-        ++FLinesScanned;
-        FColumn = 1;
-      } else {
-        ++FColumn;
-      }
+      TakeBufferedChar();
       return true;
     }
     return NextChar();
@@ -212,6 +205,18 @@ class SSLexConsumer {
   int64_t Compact();
   // Removes carriage returns and Ctrl-Z from buffer[from, from+count); answers the bytes kept.
   int64_t StripRange(int64_t from, int64_t count);
+  // Makes the next byte of the buffer (there is one) the current character
+  // and counts its line and column.
+  void TakeBufferedChar() {
+    const auto c = static_cast<unsigned char>(FBuffer[static_cast<size_t>(FScan++)]);
+    FCurrent = c;
+    if (c == 10) {
+      ++FLinesScanned;
+      FColumn = 1;
+    } else {
+      ++FColumn;
+    }
+  }
 
   std::string FBuffer;  // its size is the capacity
   int64_t FDataEnd = 0;

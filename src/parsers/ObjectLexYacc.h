@@ -103,7 +103,6 @@ class TOOLexer : public TLexerParserBase {
   int FSavedLength = 0;
   std::string FPutBack;  // a stack: the last character is delivered first
   char FLastChar = 0;
-  char FCurrentChar = 0;
   bool FReject = false;
   int FReturnValue = 0;
   bool FDone = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "parsers/TableBytes.h"
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -93,8 +94,7 @@ SSYaccTable::SSYaccTable(TKey, std::string_view bytes, uint8_t errorCode,
 
 std::unique_ptr<SSYaccTable> SSYaccTable::CreateFromFile(const std::string& fileName) {
   std::string bytes;
-  if (!parsers_detail::ReadWholeFile(fileName, bytes))
-    RaiseSSException(ssErrYaccOpenFile, fileName);
+  if (!TryReadFileToString(fileName, bytes)) RaiseSSException(ssErrYaccOpenFile, fileName);
   return std::make_unique<SSYaccTable>(TKey(), bytes, ssErrYaccReadTable, fileName);
 }
 

@@ -23,7 +23,4 @@ inline uint16_t ReadUInt16(std::string_view bytes, size_t at) {
   return static_cast<uint16_t>(p[0] | (p[1] << 8));
 }
 
-// The whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& fileName, std::string& bytes);
-
 }  // namespace kx::parsers_detail

@@ -23,28 +23,18 @@ sigset_t StopSignalSet() {
   return set;
 }
 
-// Closes a descriptor when the scope ends.
-struct TFdOwner {
-  int Fd = -1;
-  ~TFdOwner() {
-    if (Fd >= 0) ::close(Fd);
-  }
-};
-
 }  // namespace
 
 TApplication::TApplication() {
-  FWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (FWakeFd < 0) RaiseLastOSError();
+  FWakeFd.Reset(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!FWakeFd.Valid()) RaiseLastOSError();
 }
 
-TApplication::~TApplication() {
-  if (FWakeFd >= 0) ::close(FWakeFd);
-}
+TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
   uint64_t drained = 0;
-  while (::read(FWakeFd, &drained, sizeof drained) > 0) {
+  while (::read(FWakeFd.Get(), &drained, sizeof drained) > 0) {
   }
   FTerminated.store(false);
   FExitCode.store(0);
@@ -52,13 +42,13 @@ void TApplication::Initialize() {
 }
 
 void TApplication::WaitOnce(int timeoutMs, bool withStopSignals) {
-  TFdOwner signals;
+  TFileHandle signals;
   if (withStopSignals) {
     const sigset_t set = StopSignalSet();
-    signals.Fd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (signals.Fd < 0) RaiseLastOSError();
+    signals.Reset(::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK));
+    if (!signals.Valid()) RaiseLastOSError();
   }
-  pollfd fds[2] = {{FWakeFd, POLLIN, 0}, {signals.Fd, POLLIN, 0}};
+  pollfd fds[2] = {{FWakeFd.Get(), POLLIN, 0}, {signals.Get(), POLLIN, 0}};
   const int ready = ::poll(fds, withStopSignals ? 2 : 1, timeoutMs);
   if (ready < 0) {
     if (errno == EINTR) return;
@@ -66,7 +56,7 @@ void TApplication::WaitOnce(int timeoutMs, bool withStopSignals) {
   }
   if (withStopSignals && (fds[1].revents & POLLIN)) {
     signalfd_siginfo info{};
-    if (::read(signals.Fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (::read(signals.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
       FStopSignal.store(static_cast<int>(info.ssi_signo));
       FTerminated.store(true);
     }
@@ -86,7 +76,7 @@ void TApplication::Terminate() {
   FTerminated.store(true);
   const uint64_t one = 1;
   // A full counter already wakes Run; nothing more to do on failure.
-  (void)!::write(FWakeFd, &one, sizeof one);
+  (void)!::write(FWakeFd.Get(), &one, sizeof one);
 }
 
 void TApplication::SetExitCode(int code) {

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "platform/FileHandle.h"
+
 namespace kx {
 
 class TApplication {
@@ -50,7 +52,7 @@ class TApplication {
   std::atomic<int> FStopSignal{0};
   // One wait of Run and ProcessMessages; timeoutMs -1 waits without limit.
   void WaitOnce(int timeoutMs, bool withStopSignals);
-  int FWakeFd = -1;  // eventfd written by Terminate
+  TFileHandle FWakeFd;  // eventfd written by Terminate
 };
 
 // The process's application object.

@@ -404,14 +404,10 @@ void AppendNumber(std::string& out, int value, int digits) {
   out += s;
 }
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool StartsWithText(std::string_view text, size_t pos, std::string_view what) {
   if (pos + what.size() > text.size()) return false;
   for (size_t i = 0; i < what.size(); ++i)
-    if (Upper(text[pos + i]) != Upper(what[i])) return false;
+    if (AsciiUpper(text[pos + i]) != AsciiUpper(what[i])) return false;
   return true;
 }
 
@@ -444,7 +440,7 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime value, const T
   while (i < n) {
     const char starter = f[i];
     ++i;
-    char token = Upper(starter);
+    char token = AsciiUpper(starter);
     if (token >= 'A' && token <= 'Z') {
       if (token == 'M' && lastToken == 'H') token = 'N';
       lastToken = token;
@@ -663,7 +659,7 @@ enum TDateOrder { doMDY, doDMY, doYMD };
 
 TDateOrder GetDateOrder(std::string_view format) {
   for (char c : format) {
-    switch (Upper(c)) {
+    switch (AsciiUpper(c)) {
       case 'D':
         return doDMY;
       case 'M':

@@ -54,6 +54,15 @@ std::string ConvertCharset(std::string_view text, const std::string& fromCharset
                                      const std::string& toCharset, std::string& result);
 
 bool IsValidUtf8(std::string_view text);
+// Appends the UTF-8 form of a code point below U+110000. A surrogate (a lone
+// UTF-16 unit) gets its three-byte form; callers that must not write one
+// check for it first.
+void AppendUtf8(std::string& out, char32_t cp);
+// The length (1 to 4) of the well-formed UTF-8 sequence that starts at
+// text[at], or 0 when the bytes there are not one (a stray continuation byte,
+// an overlong form, a surrogate, a value above U+10FFFF or a cut-off sequence).
+// at must be below text.size().
+size_t Utf8SequenceLength(std::string_view text, size_t at);
 // UTF-8 to UTF-16 and back. Malformed input (invalid UTF-8, lone surrogates)
 // becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);

@@ -25,10 +25,6 @@ size_t LastSeparator(std::string_view path) {
   return p;
 }
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
-
 struct TCommandLine {
   std::mutex Lock;
   std::vector<std::string> Args;
@@ -43,7 +39,7 @@ bool MatchFrom(std::string_view name, size_t n, std::string_view mask, size_t m)
   // Iterative wildcard match with back-tracking to the last '*'.
   size_t starMask = std::string_view::npos, starName = 0;
   while (n < name.size()) {
-    if (m < mask.size() && (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+    if (m < mask.size() && (mask[m] == '?' || AsciiLower(mask[m]) == AsciiLower(name[n]))) {
       ++n;
       ++m;
     } else if (m < mask.size() && mask[m] == '*') {
@@ -332,18 +328,45 @@ std::string ReadFileToString(const std::string& fileName) {
   return bytes;
 }
 
+bool TryReadFileToString(const std::string& fileName, std::string& bytes) {
+  bytes.clear();
+  TFileHandle file(::open(NormalizePath(fileName).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file.Valid()) return false;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (got == 0) return true;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+}
+
+TFileHandle OpenUniqueFile(std::string& name) {
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back('\0');
+  TFileHandle file(::mkstemp(buffer.data()));
+  if (file.Valid()) name.assign(buffer.data());
+  return file;
+}
+
+std::string CreateUniqueFile(const std::string& pattern) {
+  std::string name = pattern;
+  if (!OpenUniqueFile(name).Valid()) RaiseLastOSError(errno);
+  return name;
+}
+
 void WriteStringToFileAtomic(const std::string& fileNameIn, std::string_view bytes) {
   const std::string fileName = NormalizePath(fileNameIn);
   std::string folder = ExtractFilePath(fileName);
-  std::string pattern = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  TFileHandle fd(::mkstemp(name.data()));
+  std::string tempName = folder + "." + ExtractFileName(fileName) + ".XXXXXX";
+  TFileHandle fd = OpenUniqueFile(tempName);
   if (!fd.Valid()) {
     const int error = errno;
     throw EFCreateError("Cannot create file \"" + fileName + "\". " + std::strerror(error));
   }
-  const std::string tempName(name.data());
   struct TRemoveOnFailure {
     const std::string& name;
     bool armed = true;
@@ -355,15 +378,7 @@ void WriteStringToFileAtomic(const std::string& fileNameIn, std::string_view byt
   struct stat st;
   const mode_t mode = ::stat(fileName.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
   ::fchmod(fd.Get(), mode);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw EWriteError("Stream write error");
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (!WriteFully(fd.Get(), bytes.data(), bytes.size())) throw EWriteError("Stream write error");
   if (::fsync(fd.Get()) != 0) throw EWriteError("Stream write error");
   if (::close(fd.Release()) != 0) throw EWriteError("Stream write error");
   if (::rename(tempName.c_str(), fileName.c_str()) != 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "platform/FileHandle.h"
 
 namespace kx {
 
@@ -117,6 +118,17 @@ void FindClose(TSearchRec& rec);
 // The whole file as bytes. Raises EFOpenError when it cannot be opened and
 // EReadError when it cannot be read.
 std::string ReadFileToString(const std::string& fileName);
+// The same without raising: false when the file cannot be opened or read
+// (bytes then holds what was read, if anything).
+[[nodiscard]] bool TryReadFileToString(const std::string& fileName, std::string& bytes);
+
+// A new file of the caller's own (mkstemp: mode 0600, created exclusively).
+// name ends in "XXXXXX", which becomes a unique text; afterwards name is the
+// new file's name. An invalid handle (errno says why) when none was made.
+[[nodiscard]] TFileHandle OpenUniqueFile(std::string& name);
+// The same, closed at once: the name of the new empty file. Raises EOSError.
+std::string CreateUniqueFile(const std::string& pattern);
+
 // Writes the bytes to a new temporary file in the same folder, flushes it to
 // disk and renames it over fileName, so that readers see either the old or the
 // new content and never a partial file. Raises EFCreateError or EWriteError;

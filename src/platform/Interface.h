@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiChars.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -27,18 +28,14 @@ struct TGUID {
   // raises EConvertError at run time.
   static constexpr TGUID Parse(std::string_view text);
 
-  constexpr bool IsEmpty() const { return D1 == 0 && D2 == 0 && D3 == 0 && D4 == std::array<uint8_t, 8>{}; }
+  constexpr bool IsEmpty() const {
+    return D1 == 0 && D2 == 0 && D3 == 0 && D4 == std::array<uint8_t, 8>{};
+  }
   friend constexpr bool operator==(const TGUID&, const TGUID&) = default;
   friend constexpr auto operator<=>(const TGUID&, const TGUID&) = default;
 };
 
 namespace detail {
-constexpr int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 constexpr uint64_t ParseHexRun(std::string_view text, size_t pos, size_t count) {
   uint64_t value = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -60,7 +57,8 @@ constexpr TGUID TGUID::Parse(std::string_view text) {
   g.D3 = static_cast<uint16_t>(detail::ParseHexRun(text, 14, 4));
   g.D4[0] = static_cast<uint8_t>(detail::ParseHexRun(text, 19, 2));
   g.D4[1] = static_cast<uint8_t>(detail::ParseHexRun(text, 21, 2));
-  for (size_t i = 0; i < 6; ++i) g.D4[2 + i] = static_cast<uint8_t>(detail::ParseHexRun(text, 24 + 2 * i, 2));
+  for (size_t i = 0; i < 6; ++i)
+    g.D4[2 + i] = static_cast<uint8_t>(detail::ParseHexRun(text, 24 + 2 * i, 2));
   return g;
 }
 
@@ -102,7 +100,8 @@ std::shared_ptr<I> Supports(const std::shared_ptr<T>& object) {
   if (!object) return nullptr;
   if (auto direct = std::dynamic_pointer_cast<I>(object)) return direct;
   if constexpr (requires { I::IID; }) {
-    if (auto answered = object->QueryInterface(I::IID)) return std::dynamic_pointer_cast<I>(answered);
+    if (auto answered = object->QueryInterface(I::IID))
+      return std::dynamic_pointer_cast<I>(answered);
   }
   return nullptr;
 }

@@ -16,6 +16,9 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AsciiChars.h"
+#include "platform/FileHandle.h"
+
 namespace kx {
 
 namespace kernel_detail {
@@ -41,7 +44,9 @@ T& Immortal() {
 }
 
 // The one lock under which every object's state changes.
-std::mutex& KernelLock() { return Immortal<std::mutex>(); }
+std::mutex& KernelLock() {
+  return Immortal<std::mutex>();
+}
 
 thread_local uint32_t tLastError = 0;
 
@@ -49,16 +54,11 @@ thread_local uint32_t tLastError = 0;
 class TLockFile {
  public:
   explicit TLockFile(int fd) : FFd(fd) {}
-  ~TLockFile() {
-    if (FFd >= 0) close(FFd);
-  }
-  TLockFile(const TLockFile&) = delete;
-  TLockFile& operator=(const TLockFile&) = delete;
-  bool TryLock() { return flock(FFd, LOCK_EX | LOCK_NB) == 0; }
-  void Unlock() { flock(FFd, LOCK_UN); }
+  bool TryLock() { return flock(FFd.Get(), LOCK_EX | LOCK_NB) == 0; }
+  void Unlock() { flock(FFd.Get(), LOCK_UN); }
 
  private:
-  int FFd;
+  TFileHandle FFd;
 };
 
 }  // namespace kernel_detail
@@ -163,7 +163,6 @@ std::optional<std::string> LockFolder() {
 // A file name that stands for the object name: safe characters kept, others escaped;
 // long names are cut and completed with a hash of the whole name.
 std::string LockFileName(const std::string& name) {
-  static const char* hex = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : name) {
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -171,8 +170,8 @@ std::string LockFileName(const std::string& name) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
+      out += UpperHexDigits[c >> 4];
+      out += UpperHexDigits[c & 15];
     }
   }
   if (out.size() > 180) {
@@ -180,7 +179,7 @@ std::string LockFileName(const std::string& name) {
     for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
     out.resize(160);
     out += '~';
-    for (int shift = 60; shift >= 0; shift -= 4) out += hex[(hash >> shift) & 15];
+    for (int shift = 60; shift >= 0; shift -= 4) out += UpperHexDigits[(hash >> shift) & 15];
   }
   return out + ".lock";
 }

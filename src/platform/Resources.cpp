@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/AsciiChars.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -16,9 +17,9 @@ namespace {
 std::string ResourceKey(std::string_view type, std::string_view name) {
   std::string key;
   key.reserve(type.size() + name.size() + 1);
-  for (char c : type) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (char c : type) key += AsciiUpper(c);
   key += '/';
-  for (char c : name) key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  for (char c : name) key += AsciiUpper(c);
   return key;
 }
 
@@ -36,10 +37,12 @@ ResourceTable& Table() {
 
 }  // namespace
 
-void RegisterResource(std::string_view type, std::string_view name, const unsigned char* data, size_t size) {
+void RegisterResource(std::string_view type, std::string_view name, const unsigned char* data,
+                      size_t size) {
   auto& table = Table();
   std::lock_guard guard(table.lock);
-  table.entries[ResourceKey(type, name)] = std::string_view(reinterpret_cast<const char*>(data), size);
+  table.entries[ResourceKey(type, name)] =
+      std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
 std::optional<std::string_view> TryFindResource(std::string_view type, std::string_view name) {

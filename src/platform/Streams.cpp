@@ -15,6 +15,24 @@
 
 namespace kx {
 
+namespace streams_detail {
+
+// The position a seek of an in-memory stream moves to; an unknown origin
+// leaves the position where it is.
+int64_t SeekTarget(int64_t position, int64_t size, int64_t offset, TSeekOrigin origin) {
+  switch (origin) {
+    case soBeginning:
+      return offset;
+    case soCurrent:
+      return position + offset;
+    case soEnd:
+      return size + offset;
+  }
+  return position;
+}
+
+}  // namespace streams_detail
+
 // ---------------------------------------------------------------------------
 // TStream
 
@@ -125,17 +143,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning:
-      FPosition = offset;
-      break;
-    case soCurrent:
-      FPosition += offset;
-      break;
-    case soEnd:
-      FPosition = FSize + offset;
-      break;
-  }
+  FPosition = streams_detail::SeekTarget(FPosition, FSize, offset, origin);
   return FPosition;
 }
 
@@ -210,17 +218,8 @@ int64_t TStringStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
-  switch (origin) {
-    case soBeginning:
-      FPosition = offset;
-      break;
-    case soCurrent:
-      FPosition += offset;
-      break;
-    case soEnd:
-      FPosition = static_cast<int64_t>(FData.size()) + offset;
-      break;
-  }
+  FPosition =
+      streams_detail::SeekTarget(FPosition, static_cast<int64_t>(FData.size()), offset, origin);
   return FPosition;
 }
 
@@ -279,16 +278,6 @@ void THandleStream::SetSize(int64_t newSize) {
     throw EStreamError(std::string("Stream size cannot be changed. ") + std::strerror(error));
   }
   if (position > newSize) Seek(0, soEnd);
-}
-
-TFileHandle& TFileHandle::operator=(TFileHandle&& other) noexcept {
-  if (this != &other) Reset(other.Release());
-  return *this;
-}
-
-void TFileHandle::Reset(int fd) {
-  if (FFd >= 0) ::close(FFd);
-  FFd = fd;
 }
 
 namespace streams_detail {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileHandle.h"
 #include "platform/Interface.h"
 #include "platform/SysUtils.h"
 
@@ -155,30 +156,6 @@ inline constexpr uint16_t fmShareExclusive = 0x0010;
 inline constexpr uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr uint16_t fmShareDenyRead = 0x0030;
 inline constexpr uint16_t fmShareDenyNone = 0x0040;
-
-// Owner of a file descriptor: closes it when it goes.
-class TFileHandle {
- public:
-  TFileHandle() = default;
-  explicit TFileHandle(int fd) : FFd(fd) {}
-  TFileHandle(TFileHandle&& other) noexcept : FFd(other.Release()) {}
-  TFileHandle& operator=(TFileHandle&& other) noexcept;
-  TFileHandle(const TFileHandle&) = delete;
-  TFileHandle& operator=(const TFileHandle&) = delete;
-  ~TFileHandle() { Reset(); }
-
-  int Get() const { return FFd; }
-  bool Valid() const { return FFd >= 0; }
-  int Release() {
-    int fd = FFd;
-    FFd = -1;
-    return fd;
-  }
-  void Reset(int fd = -1);
-
- private:
-  int FFd = -1;
-};
 
 // A stream over a file it opens and closes. Failing to open raises EFOpenError
 // "Cannot open file \"<name>\". <reason>"; failing to create raises

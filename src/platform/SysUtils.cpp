@@ -18,14 +18,26 @@ const TFormatSettings& DefaultFormatSettings() {
   return settings;
 }
 
-namespace sysutils_detail {
+size_t ScanIntegerPrefix(std::string_view text, bool& negative, bool& hex) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  hex = false;
+  if (i < text.size() && (text[i] == '$' || text[i] == 'x' || text[i] == 'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    hex = true;
+    i += 2;
+  }
+  return i;
+}
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-char LowerChar(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+namespace sysutils_detail {
 
 std::string Quote(std::string_view text) {
   return "'" + std::string(text) + "'";
@@ -37,40 +49,17 @@ std::string Quote(std::string_view text) {
 template <class TInt>
 bool ScanInteger(std::string_view text, TInt& value) {
   using TUnsigned = std::make_unsigned_t<TInt>;
-  size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
   bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  } else if (i < text.size() && (text[i] == 'x' || text[i] == 'X')) {
-    hex = true;
-    ++i;
-  } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-    hex = true;
-    i += 2;
-  }
+  size_t i = ScanIntegerPrefix(text, negative, hex);
   if (i >= text.size()) return false;
   uint64_t acc = 0;
   const uint64_t limit =
       hex ? static_cast<uint64_t>(std::numeric_limits<TUnsigned>::max())
           : static_cast<uint64_t>(std::numeric_limits<TInt>::max()) + (negative ? 1 : 0);
   for (; i < text.size(); ++i) {
-    const char c = text[i];
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (hex && c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (hex && c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return false;
+    const int digit = hex ? HexDigitValue(text[i]) : DecimalDigitValue(text[i]);
+    if (digit < 0) return false;
     const uint64_t base = hex ? 16 : 10;
     if (acc > (limit - static_cast<uint64_t>(digit)) / base) return false;
     acc = acc * base + static_cast<uint64_t>(digit);
@@ -79,6 +68,13 @@ bool ScanInteger(std::string_view text, TInt& value) {
   if (negative) bits = static_cast<TUnsigned>(TUnsigned{0} - bits);
   value = static_cast<TInt>(bits);
   return true;
+}
+
+template <class TInt>
+TInt ScanIntegerOrRaise(std::string_view text) {
+  TInt value = 0;
+  if (!ScanInteger(text, value)) throw EConvertError(Quote(text) + " is not a valid integer value");
+  return value;
 }
 
 bool ScanFloat(std::string_view text, double& value, char decimalSeparator) {
@@ -329,10 +325,7 @@ std::string IntToStr(int64_t value) {
 }
 
 int32_t StrToInt(std::string_view text) {
-  int32_t value = 0;
-  if (!sysutils_detail::ScanInteger(text, value))
-    throw EConvertError(sysutils_detail::Quote(text) + " is not a valid integer value");
-  return value;
+  return sysutils_detail::ScanIntegerOrRaise<int32_t>(text);
 }
 
 int32_t StrToIntDef(std::string_view text, int32_t defaultValue) {
@@ -345,10 +338,7 @@ bool TryStrToInt(std::string_view text, int32_t& value) {
 }
 
 int64_t StrToInt64(std::string_view text) {
-  int64_t value = 0;
-  if (!sysutils_detail::ScanInteger(text, value))
-    throw EConvertError(sysutils_detail::Quote(text) + " is not a valid integer value");
-  return value;
+  return sysutils_detail::ScanIntegerOrRaise<int64_t>(text);
 }
 
 int64_t StrToInt64Def(std::string_view text, int64_t defaultValue) {
@@ -721,7 +711,7 @@ std::string FormatWith(std::string_view format, std::span<const TVarRec> args,
       if (!readNumber(precision)) precision = 0;
     }
     if (i >= n) throw invalid();
-    const char type = UpperChar(format[i]);
+    const char type = AsciiUpper(format[i]);
     ++i;
     if (argIndex >= args.size()) throw noArgument();
     const TVarRec& a = args[argIndex++];
@@ -823,13 +813,13 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
 
 std::string UpperCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = sysutils_detail::UpperChar(c);
+  for (char& c : out) c = AsciiUpper(c);
   return out;
 }
 
 std::string LowerCase(std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = sysutils_detail::LowerChar(c);
+  for (char& c : out) c = AsciiLower(c);
   return out;
 }
 
@@ -859,17 +849,16 @@ int CompareFolded(std::string_view a, std::string_view b) {
 }  // namespace sysutils_detail
 
 int CompareText(std::string_view a, std::string_view b) {
-  return sysutils_detail::CompareFolded<sysutils_detail::UpperChar>(a, b);
+  return sysutils_detail::CompareFolded<AsciiUpper>(a, b);
 }
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         sysutils_detail::CompareFolded<sysutils_detail::UpperChar>(a, b) == 0;
+  return a.size() == b.size() && sysutils_detail::CompareFolded<AsciiUpper>(a, b) == 0;
 }
 bool SameStr(std::string_view a, std::string_view b) {
   return a == b;
 }
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  return sysutils_detail::CompareFolded<sysutils_detail::LowerChar>(a, b);
+  return sysutils_detail::CompareFolded<AsciiLower>(a, b);
 }
 int AnsiCompareStr(std::string_view a, std::string_view b) {
   return CompareStr(a, b);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiChars.h"
 #include "platform/FormatSettings.h"
 
 namespace kx {
@@ -32,6 +33,12 @@ int32_t StrToIntDef(std::string_view text, int32_t defaultValue);
 int64_t StrToInt64(std::string_view text);
 int64_t StrToInt64Def(std::string_view text, int64_t defaultValue);
 [[nodiscard]] bool TryStrToInt64(std::string_view text, int64_t& value);
+// The start of an integer in the run time's text form: leading blanks, an
+// optional sign and an optional "$", "x", "X", "0x" or "0X" that makes the
+// digits hexadecimal. Answers the index of the first digit (text.size() when
+// nothing follows the prefix).
+size_t ScanIntegerPrefix(std::string_view text, bool& negative, bool& hex);
+
 // Upper-case hexadecimal, at least `digits` digits; a negative value shows its
 // two's complement in 32 (int32_t) or 64 (int64_t) bits.
 std::string IntToHex(int32_t value, int digits);

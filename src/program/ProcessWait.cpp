@@ -49,37 +49,19 @@ int CollectExitCode(const TProcessHandle& handle) {
 
 }  // namespace
 
-TProcessHandle::~TProcessHandle() {
-  if (FFd >= 0) ::close(FFd);
-}
-
-TProcessHandle::TProcessHandle(TProcessHandle&& other) noexcept : FPid(other.FPid), FFd(other.FFd) {
-  other.FFd = -1;
-}
-
-TProcessHandle& TProcessHandle::operator=(TProcessHandle&& other) noexcept {
-  if (this != &other) {
-    if (FFd >= 0) ::close(FFd);
-    FPid = other.FPid;
-    FFd = other.FFd;
-    other.FFd = -1;
-  }
-  return *this;
-}
-
 TProcessHandle TProcessHandle::Open(int64_t pid, const std::string& allowedProgram) {
   if (pid <= 0 || pid == ::getpid()) RaiseCannotWait(pid);
   TProcessHandle handle;
   handle.FPid = pid;
-  handle.FFd = PidfdOpen(pid);
-  if (handle.FFd < 0) RaiseCannotWait(pid);
+  handle.FFd.Reset(PidfdOpen(pid));
+  if (!handle.FFd.Valid()) RaiseCannotWait(pid);
   // Checked after the descriptor pins the process, so the id cannot have
   // passed to another process in between.
   struct stat exe {};
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
   if (::stat(link.c_str(), &exe) != 0) RaiseCannotWait(pid);
   if (!SameFile(exe, "/proc/self/exe") && !SameFile(exe, allowedProgram)) RaiseCannotWait(pid);
-  if (PidfdSendSignal(handle.FFd, 0) != 0 && errno != ESRCH) RaiseCannotWait(pid);
+  if (PidfdSendSignal(handle.FFd.Get(), 0) != 0 && errno != ESRCH) RaiseCannotWait(pid);
   return handle;
 }
 

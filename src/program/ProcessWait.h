@@ -9,27 +9,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FileHandle.h"
+
 namespace kx {
 
 // A process held for waiting and killing.
 class TProcessHandle {
  public:
   TProcessHandle() = default;
-  ~TProcessHandle();
-  TProcessHandle(TProcessHandle&& other) noexcept;
-  TProcessHandle& operator=(TProcessHandle&& other) noexcept;
-  TProcessHandle(const TProcessHandle&) = delete;
-  TProcessHandle& operator=(const TProcessHandle&) = delete;
 
   // Opens process pid when its program is one of the allowed files (by
   // identity). Raises Format("Unable to wait for process pid=%d") otherwise.
   static TProcessHandle Open(int64_t pid, const std::string& allowedProgram);
   int64_t Pid() const { return FPid; }
-  int Fd() const { return FFd; }
+  int Fd() const { return FFd.Get(); }
 
  private:
   int64_t FPid = 0;
-  int FFd = -1;
+  TFileHandle FFd;
 };
 
 // True when the process has ended within timeoutMs, with its exit code (the

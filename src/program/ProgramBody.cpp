@@ -15,6 +15,8 @@
 #include "framework/ProcessReport.h"
 #include "framework/StatusManager.h"
 #include "framework/ThreadManager.h"
+#include "json/Json.h"
+#include "ocl/Ocl.h"
 #include "online/OnlineInitialisation.h"
 #include "platform/Application.h"
 #include "platform/Exception.h"
@@ -32,6 +34,7 @@
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
 #include "transport/RegisterTransport.h"
+#include "xml/Xml.h"
 
 namespace kx {
 
@@ -118,6 +121,9 @@ void RegisterProgramLibraries() {
   RegisterServerShell();
   RegisterServerHelm();
   RegisterConfig();
+  RegisterJson();
+  RegisterOcl();
+  RegisterXml();
   RegisterTransport();
   RegisterHttpServerWinLog();
   RegisterSQLPerformanceLog();

@@ -8,8 +8,8 @@
 
 #include "connection/EMailManager.h"
 #include "core/Launcher.h"
-#include "core/UIUtils.h"
 #include "core/SystemInfo.h"
+#include "core/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"
@@ -51,28 +51,16 @@ void CopyFileTime(const std::string& fileName, const TFileInfo& from) {
 
 // Writes bytes to a new file (it must not exist) with the mode, all or nothing.
 void WriteNewFile(const std::string& fileName, const std::string& bytes, mode_t mode) {
-  const int fd =
-      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-  if (fd < 0) RaiseLastOSError();
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int error = errno;
-      ::close(fd);
-      ::unlink(fileName.c_str());
-      RaiseLastOSError(error);
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0) {
+  TFileHandle file(
+      ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+  if (!file.Valid()) RaiseLastOSError();
+  if (!WriteFully(file.Get(), bytes.data(), bytes.size()) || ::fsync(file.Get()) != 0 ||
+      ::fchmod(file.Get(), mode) != 0) {
     const int error = errno;
-    ::close(fd);
+    file.Reset();
     ::unlink(fileName.c_str());
     RaiseLastOSError(error);
   }
-  ::close(fd);
 }
 
 std::string ServiceSwitch() {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/Launcher.h"
+#include "platform/FileHandle.h"
 
 namespace kx {
 
@@ -16,44 +17,32 @@ namespace {
 
 constexpr size_t MaxCapturedOutput = 1 << 20;
 
-struct TPipe {
-  int Fd[2] = {-1, -1};
-  ~TPipe() {
-    for (int fd : Fd)
-      if (fd >= 0) ::close(fd);
-  }
-  void CloseEnd(int index) {
-    if (Fd[index] >= 0) ::close(Fd[index]);
-    Fd[index] = -1;
-  }
-};
-
 }  // namespace
 
 TChildProcessResult RunChildProcess(const std::string& program,
                                     const std::vector<std::string>& arguments, int timeoutMs) {
   TChildProcessResult result;
-  TPipe output;
-  TPipe input;
-  if (::pipe2(output.Fd, O_CLOEXEC) != 0 || ::pipe2(input.Fd, O_CLOEXEC) != 0) {
+  TFileHandle outputRead, outputWrite, inputRead, inputWrite;
+  if (!CreatePipe(outputRead, outputWrite, O_CLOEXEC) ||
+      !CreatePipe(inputRead, inputWrite, O_CLOEXEC)) {
     result.Error = std::strerror(errno);
     return result;
   }
-  input.CloseEnd(1);  // the program reads an empty standard input
+  inputWrite.Reset();  // the program reads an empty standard input
   std::unique_ptr<TChildProcess> child;
   try {
     TChildProcess::TStart start;
     start.Program = program;
     start.Args = arguments;
-    start.StdIn = input.Fd[0];
-    start.StdOut = output.Fd[1];
-    start.StdErr = output.Fd[1];
+    start.StdIn = inputRead.Get();
+    start.StdOut = outputWrite.Get();
+    start.StdErr = outputWrite.Get();
     child = TChildProcess::Start(start);
   } catch (const std::exception& e) {
     result.Error = program + ": " + ExceptionMessage(e);
     return result;
   }
-  output.CloseEnd(1);
+  outputWrite.Reset();
   result.Started = true;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   char buffer[4096];
@@ -66,10 +55,10 @@ TChildProcessResult RunChildProcess(const std::string& program,
       child->Kill();
       return result;
     }
-    pollfd fd{output.Fd[0], POLLIN, 0};
+    pollfd fd{outputRead.Get(), POLLIN, 0};
     const int ready = ::poll(&fd, 1, static_cast<int>(left));
     if (ready <= 0) continue;
-    const ssize_t n = ::read(output.Fd[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(outputRead.Get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     if (result.Output.size() < MaxCapturedOutput)

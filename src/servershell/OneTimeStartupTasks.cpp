@@ -80,14 +80,8 @@ void TUpgradeOnStartup::RunTask(const TUpgradeTask& task) {
 
 std::shared_ptr<TUpgradeOnStartup> GetOneTimeStartupTasks() {
   TUpgradeOnStartupState& state = UpgradeOnStartupState();
-  {
-    std::lock_guard guard(state.FieldLock);
-    if (state.Instance) return state.Instance;
-  }
-  TkxCreationLockGuard creation(state.CreationLock);
-  std::lock_guard guard(state.FieldLock);
-  if (!state.Instance) state.Instance = TkxInterfacedObject::Create<TUpgradeOnStartup>();
-  return state.Instance;
+  return KeptService(state.FieldLock, state.Instance, state.CreationLock,
+                     [] { return TkxInterfacedObject::Create<TUpgradeOnStartup>(); });
 }
 
 void ReleaseUpgradeOnStartup() {

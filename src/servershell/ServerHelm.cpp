@@ -42,28 +42,25 @@ std::string CommandLineText() {
 
 bool TSingleInstance::IsFirstInstance(const std::string& mainFolder) {
   std::lock_guard guard(FLock);
-  if (FFd >= 0) return true;
+  if (FFd.Valid()) return true;
   const std::string fileName = IncludeTrailingPathDelimiter(mainFolder) + LockFileName;
-  const int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) RaiseLastOSError();
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  TFileHandle file(::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!file.Valid()) RaiseLastOSError();
+  if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    ::close(fd);
     if (error == EWOULDBLOCK) return false;
     RaiseLastOSError(error);
   }
   // The holder's process id, for the administrator.
   const std::string pid = IntToStr(static_cast<int64_t>(::getpid())) + "\n";
-  if (::ftruncate(fd, 0) == 0) (void)!::write(fd, pid.data(), pid.size());
-  FFd = fd;
+  if (::ftruncate(file.Get(), 0) == 0) (void)!::write(file.Get(), pid.data(), pid.size());
+  FFd = std::move(file);
   return true;
 }
 
 void TSingleInstance::Release() {
   std::lock_guard guard(FLock);
-  if (FFd < 0) return;
-  ::close(FFd);  // closing drops the lock
-  FFd = -1;
+  FFd.Reset();  // closing drops the lock
 }
 
 // ---------------------------------------------------------------------------
@@ -115,14 +112,8 @@ void TServerHelm::StopServerServices() {
 
 IServerHelmPtr GetServerHelm() {
   THelmState& state = HelmState();
-  {
-    std::lock_guard guard(state.FieldLock);
-    if (state.Instance) return state.Instance;
-  }
-  TkxCreationLockGuard creation(state.CreationLock);
-  std::lock_guard guard(state.FieldLock);
-  if (!state.Instance) state.Instance = TkxInterfacedObject::Create<TServerHelm>();
-  return state.Instance;
+  return KeptService(state.FieldLock, state.Instance, state.CreationLock,
+                     [] { return IServerHelmPtr(TkxInterfacedObject::Create<TServerHelm>()); });
 }
 
 void ReleaseServerHelm() {

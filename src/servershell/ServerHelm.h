@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/InterfacedObject.h"
+#include "platform/FileHandle.h"
 
 namespace kx {
 
@@ -42,7 +43,7 @@ class TSingleInstance {
 
  private:
   std::mutex FLock;
-  int FFd = -1;
+  TFileHandle FFd;
 };
 
 class TServerHelm : public TkxInterfacedObject, public virtual IServerHelm {

@@ -13,12 +13,7 @@ namespace kx {
 namespace http_client_detail {
 
 std::string ToHex(int64_t value) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  if (value <= 0) return "0";
-  std::string text;
-  for (uint64_t v = static_cast<uint64_t>(value); v != 0; v >>= 4)
-    text.insert(text.begin(), kDigits[v & 15]);
-  return text;
+  return value <= 0 ? std::string("0") : IntToHex(value, 1);
 }
 
 // Statuses whose responses never have a body.
@@ -32,15 +27,8 @@ bool HasNoBody(int status) {
 int64_t ParseChunkSize(const std::string& text) {
   int64_t value = 0;
   for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      break;
+    const int digit = HexDigitValue(c);
+    if (digit < 0) break;
     if (value > (INT64_MAX - digit) / 16) return INT64_MAX;
     value = value * 16 + digit;
   }

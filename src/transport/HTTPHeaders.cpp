@@ -3,6 +3,7 @@
 #include "core/Base64.h"
 #include "core/DateTimeUtils.h"
 #include "core/TextParsing.h"
+#include "platform/AsciiChars.h"
 #include "platform/Streams.h"
 #include "transport/TransportErrors.h"
 
@@ -10,20 +11,9 @@ namespace kx {
 
 namespace http_headers_detail {
 
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() && SameText(text.substr(0, prefix.size()), prefix);
-}
-
 std::string SkipBlanks(const std::string& text, size_t from) {
   while (from < text.size() && (text[from] == ' ' || text[from] == '\t')) ++from;
   return text.substr(from);
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The text before the first occurrence of c; the whole text without it (the
@@ -39,8 +29,6 @@ std::string SplitFirst(const std::string& text, char c, std::string& rest) {
 }
 
 }  // namespace http_headers_detail
-
-using http_headers_detail::StartsWithNoCase;
 
 // ---------------------------------------------------------------------------
 // Header lists
@@ -186,7 +174,7 @@ bool TtslHTTPRequestInfo::ParseKnownHeader(const std::string& line) {
   if (HeaderInt64("content-length", line, ContentLength)) return true;
   if (HeaderValue("User-Agent", line, UserAgent)) return true;
   if (HeaderValue("authorization", line, value)) {
-    if (StartsWithNoCase(value, "basic ")) {
+    if (StartsText("basic ", value)) {
       SetBasicAuthentication(true);
       Authentication().ParseAuthorization(value);
     }
@@ -403,10 +391,10 @@ std::string DecodeQueryPiece(const std::string& text) {
     } else if (c == '%' && i + 1 < text.size() && text[i + 1] == '%') {
       result.push_back('%');
       ++i;
-    } else if (c == '%' && i + 2 < text.size() && http_headers_detail::HexValue(text[i + 1]) >= 0 &&
-               http_headers_detail::HexValue(text[i + 2]) >= 0) {
-      result.push_back(static_cast<char>(http_headers_detail::HexValue(text[i + 1]) * 16 +
-                                         http_headers_detail::HexValue(text[i + 2])));
+    } else if (c == '%' && i + 2 < text.size() && HexDigitValue(text[i + 1]) >= 0 &&
+               HexDigitValue(text[i + 2]) >= 0) {
+      result.push_back(
+          static_cast<char>(HexDigitValue(text[i + 1]) * 16 + HexDigitValue(text[i + 2])));
       i += 2;
     } else {
       result.push_back(c);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 
 #include "core/StringBuffer.h"
+#include "platform/AsciiChars.h"
 #include "platform/Exception.h"
 #include "transport/SocketErrors.h"
 
@@ -17,17 +18,9 @@ bool KeepsUnencoded(unsigned char c) {
          (c >= 'a' && c <= 'z');
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 }  // namespace transport_utils_detail
 
 std::string URLEncode(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   TStringBuffer buffer(static_cast<int32_t>(text.size() * 2), 1024);
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
@@ -35,8 +28,8 @@ std::string URLEncode(const std::string& text) {
       buffer.AppendChar(ch);
     } else {
       buffer.AppendChar('%');
-      buffer.AppendChar(kHex[c >> 4]);
-      buffer.AppendChar(kHex[c & 15]);
+      buffer.AppendChar(UpperHexDigits[c >> 4]);
+      buffer.AppendChar(UpperHexDigits[c & 15]);
     }
   }
   return buffer.GetText();
@@ -48,8 +41,8 @@ std::string URLDecode(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '%') {
-      const int high = i + 1 < text.size() ? transport_utils_detail::HexDigit(text[i + 1]) : -1;
-      const int low = i + 2 < text.size() ? transport_utils_detail::HexDigit(text[i + 2]) : -1;
+      const int high = i + 1 < text.size() ? HexDigitValue(text[i + 1]) : -1;
+      const int low = i + 2 < text.size() ? HexDigitValue(text[i + 2]) : -1;
       if (high < 0 || low < 0) throw EConvertError("Invalid hex digit in URL");
       result.push_back(static_cast<char>(high * 16 + low));
       i += 2;

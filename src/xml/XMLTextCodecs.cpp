@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/DateTimeUtils.h"
+#include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 
@@ -19,31 +20,6 @@ bool IsContinuation(unsigned char b) {
   throw Exception(std::string("UTF decode failed : ") + reason);
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The text of a character reference after "&#" up to (not including) the
 // semicolon or the end: decimal digits, or "x" and hexadecimal digits; other
 // characters are ignored. Values past the Unicode range are held just above it.
@@ -53,7 +29,7 @@ uint32_t CharacterReferenceValue(std::string_view body) {
   const bool hex = !body.empty() && body[0] == 'x';
   for (size_t i = hex ? 1 : 0; i < body.size(); ++i) {
     const int digit =
-        hex ? HexDigit(body[i]) : (body[i] >= '0' && body[i] <= '9' ? body[i] - '0' : -1);
+        hex ? HexDigitValue(body[i]) : (body[i] >= '0' && body[i] <= '9' ? body[i] - '0' : -1);
     if (digit < 0) continue;
     value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
     if (value >= kBeyond) value = kBeyond;
@@ -110,15 +86,8 @@ std::string UTF8BytesToAnsi(std::string_view text) {
 std::string AnsiToUTF8Bytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  // Each byte is the ISO 8859-1 character of the same code.
+  for (const char c : text) AppendUtf8(out, static_cast<unsigned char>(c));
   return out;
 }
 

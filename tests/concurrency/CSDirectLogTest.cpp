@@ -16,13 +16,17 @@
 #include "platform/Files.h"
 #include "platform/KernelObjects.h"
 #include "platform/StringList.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
 
+using test::WaitUntil;
+using testing::kWaitMs;
 using testing::ReadCslFile;
 using testing::TCslRecord;
-using testing::WaitUntil;
 
 // A file log with its settings chosen by the test instead of the program folder.
 class TTestCSLog : public TkxCSLog {
@@ -45,31 +49,27 @@ class TTestCSLog : public TkxCSLog {
 
 class FileLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kxcslog-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    FFolder = std::string(pattern) + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-
   std::shared_ptr<TTestCSLog> NewLog(int32_t level, const std::string& name = "test.csl") {
     return TkxInterfacedObject::Create<TTestCSLog>(FFolder + name, level);
   }
   // The records once the file holds `count` of them (the writer thread writes them).
   std::vector<TCslRecord> RecordsWhen(size_t count, const std::string& name = "test.csl") {
     std::vector<TCslRecord> records;
-    WaitUntil([&] {
-      try {
-        records = ReadCslFile(FFolder + name);
-      } catch (const std::exception&) {
-        return false;  // a record being written
-      }
-      return records.size() >= count;
-    });
+    WaitUntil(
+        [&] {
+          try {
+            records = ReadCslFile(FFolder + name);
+          } catch (const std::exception&) {
+            return false;  // a record being written
+          }
+          return records.size() >= count;
+        },
+        kWaitMs);
     return records;
   }
 
-  std::string FFolder;
+  test::TTempFolder FTemp;
+  const std::string FFolder = FTemp.Path();
 };
 
 TEST_F(FileLog, AnEntryAtTheLevelIsWrittenAfterTheStartSeparator) {
@@ -181,15 +181,8 @@ TEST_F(FileLog, TheFileIsClosedAfterASecondWithoutEntriesAndReopenedForTheNext) 
   auto log = NewLog(3);
   log->Log(2, "first", "");
   RecordsWhen(2);
-  auto openCount = [&] {
-    int open = 0;
-    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
-      std::error_code error;
-      if (std::filesystem::read_symlink(fd.path(), error).string() == FFolder + "test.csl") ++open;
-    }
-    return open;
-  };
-  EXPECT_TRUE(WaitUntil([&] { return openCount() == 0; }, 5000)) << "closed after the idle second";
+  EXPECT_TRUE(WaitUntil([&] { return test::OpenDescriptorCount(FFolder + "test.csl") == 0; }, 5000))
+      << "closed after the idle second";
   log->Log(2, "second", "");
   EXPECT_EQ(RecordsWhen(3).size(), 3u);
 }

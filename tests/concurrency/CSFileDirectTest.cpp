@@ -9,10 +9,13 @@
 #include "ConcurrencyTestSupport.h"
 #include "CslReader.h"
 #include "platform/Files.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
 
+using test::TTempFolder;
 using testing::ParseCsl;
 using testing::ReadCslFile;
 using testing::TCslRecord;
@@ -40,20 +43,6 @@ class TCapturingCodeSite : public TkxCodeSite {
     const int32_t length = RecordInt(r, codesite::kTextLengthOffset);
     return std::string(reinterpret_cast<const char*>(r.data() + codesite::kHeaderSize), length);
   }
-};
-
-class TTempFolder {
- public:
-  TTempFolder() {
-    char pattern[] = "/tmp/kxcsltest-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp failed");
-    FPath = std::string(pattern) + "/";
-  }
-  ~TTempFolder() { std::filesystem::remove_all(FPath); }
-  const std::string& Path() const { return FPath; }
-
- private:
-  std::string FPath;
 };
 
 TEST(CodeSiteBuilder, RecordFieldsSitAtTheirOffsets) {
@@ -155,12 +144,9 @@ TEST(CSFileDirect, PathTakesTheLogExtensionAndRefusesAMissingFolder) {
   writer.SetPath(folder.Path() + "missing/b.csl");
   EXPECT_EQ(writer.Path(), "") << "silently cleared";
   writer.SetSilentErrors(false);
-  try {
-    writer.SetPath(folder.Path() + "missing/c.csl");
-    FAIL() << "no exception";
-  } catch (const ECSFileDirect& e) {
-    EXPECT_EQ(e.Message(), "Invalid Log file path: " + folder.Path() + "missing/c.csl");
-  }
+  ASSERT_EQ(
+      test::MessageOf<ECSFileDirect>([&] { writer.SetPath(folder.Path() + "missing/c.csl"); }),
+      "Invalid Log file path: " + folder.Path() + "missing/c.csl");
 }
 
 TEST(CSFileDirect, ItemsWithSeparatorsLineBreaksAndQuotesStayOneItem) {

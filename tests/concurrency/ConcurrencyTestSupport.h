@@ -1,16 +1,13 @@
 // Helpers of the concurrency tests: a recording stand-in for the framework
 // services the core library logs to (installed for the scope of a test), and
-// bounded waits.
+// the time the tests wait for other threads.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/CoreServices.h"
@@ -99,14 +96,7 @@ class TScopedRecorder {
   std::shared_ptr<TRecordingCoreServices> FRecorder;
 };
 
-// Polls until the predicate holds or the time is up; answers the last result.
-inline bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = 10000) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
+// How long the concurrency tests wait (test::WaitUntil) for another thread.
+inline constexpr int kWaitMs = 10000;
 
 }  // namespace kx::testing

@@ -9,11 +9,14 @@
 #include <vector>
 
 #include "ConcurrencyTestSupport.h"
+#include "support/Exceptions.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
 
-using testing::WaitUntil;
+using test::WaitUntil;
+using testing::kWaitMs;
 
 // A derived monitor as its users write them: state read by its own conditions,
 // a shut-down flag that makes every condition true.
@@ -91,7 +94,8 @@ TEST(ConditionMonitor, HigherPriorityFirstThenArrivalOrder) {
     threads.emplace_back(
         [&, i] { monitor->WaitForAtLeast(1, waiters[i].second, waiters[i].first); });
     // Each waiter is queued before the next one starts.
-    ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == static_cast<int>(i + 1); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return monitor->WaitingCount() == static_cast<int>(i + 1); }, kWaitMs));
   }
   monitor->Set(1);
   for (auto& t : threads) t.join();
@@ -101,9 +105,9 @@ TEST(ConditionMonitor, HigherPriorityFirstThenArrivalOrder) {
 TEST(ConditionMonitor, AFalseWaiterStaysQueuedWhileALaterTrueOneIsHandedTheLock) {
   auto monitor = std::make_shared<TCounterMonitor>();
   std::thread high([&] { monitor->WaitForAtLeast(10, 0, "needs10"); });
-  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 1; }, kWaitMs));
   std::thread low([&] { monitor->WaitForAtLeast(1, 0, "needs1"); });
-  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 2; }, kWaitMs));
   monitor->Set(1);
   low.join();
   EXPECT_EQ(monitor->WaitingCount(), 1);
@@ -117,7 +121,7 @@ TEST(ConditionMonitor, ShutDownFlagWakesEveryWaiterInTurn) {
   std::vector<std::thread> threads;
   for (int i = 0; i < 5; ++i)
     threads.emplace_back([&, i] { monitor->WaitForAtLeast(1000, 0, std::to_string(i)); });
-  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 5; }));
+  ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 5; }, kWaitMs));
   monitor->SetShutDown();
   for (auto& t : threads) t.join();
   EXPECT_EQ(monitor->WakeOrder.size(), 5u);
@@ -127,7 +131,7 @@ TEST(ConditionMonitor, SpareNodesAreReused) {
   auto monitor = std::make_shared<TCounterMonitor>();
   for (int round = 1; round <= 50; ++round) {
     std::thread waiter([&, round] { monitor->WaitForAtLeast(round, 0, "w"); });
-    ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return monitor->WaitingCount() == 1; }, kWaitMs));
     monitor->Set(round);
     waiter.join();
   }
@@ -136,12 +140,8 @@ TEST(ConditionMonitor, SpareNodesAreReused) {
 
 TEST(ConditionMonitor, BaseConditionMustBeOverridden) {
   auto condition = TkxInterfacedObject::Create<TMclCondition>();
-  try {
-    condition->Condition();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "You must override Condition.Condition and not call inherited");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { condition->Condition(); }),
+            "You must override Condition.Condition and not call inherited");
 }
 
 // The lock passes straight to the woken waiter, so a consumer always finds the

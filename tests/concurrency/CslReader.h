@@ -7,12 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/Files.h"
 
 namespace kx::testing {
 
@@ -101,14 +101,8 @@ inline std::vector<TCslRecord> ParseCsl(const std::string& bytes) {
   return records;
 }
 
-inline std::string ReadFileBytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 inline std::vector<TCslRecord> ReadCslFile(const std::string& path) {
-  return ParseCsl(ReadFileBytes(path));
+  return ParseCsl(test::ReadFileBytes(path));
 }
 
 }  // namespace kx::testing

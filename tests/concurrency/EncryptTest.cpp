@@ -7,6 +7,7 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -68,12 +69,8 @@ TEST(EncryptionRegistry, PrefixIsDroppedOnlyInLowerCase) {
     EXPECT_EQ(e.Message(), "ETPGP Encryption not available");
     EXPECT_EQ(e.RaisedBy(), "TEncryptionManager");
   }
-  try {
-    manager->EngineByType(etGNUPG);
-    FAIL() << "no exception";
-  } catch (const EHL7EncryptionError& e) {
-    EXPECT_EQ(e.Message(), "etGNUPG Encryption not available");
-  }
+  ASSERT_EQ(test::MessageOf<EHL7EncryptionError>([&] { manager->EngineByType(etGNUPG); }),
+            "etGNUPG Encryption not available");
   EXPECT_THROW(manager->EngineByName(""), EAssertionFailed);
 }
 
@@ -131,12 +128,8 @@ TEST(EncryptionRegistry, NullEngineReturnsItsInputEverywhere) {
   EXPECT_EQ(engine->PayloadMimeType(), "application/hl7");
   EXPECT_EQ(engine->AttachmentMimeType(), "application/octet-stream");
   EXPECT_EQ(engine->EncryptionType(), etNone);
-  try {
-    engine->ImportPublicKey("k", "text");
-    FAIL() << "no exception";
-  } catch (const EHL7EncryptionError& e) {
-    EXPECT_EQ(e.Message(), "Null encryption cannot load a public key");
-  }
+  ASSERT_EQ(test::MessageOf<EHL7EncryptionError>([&] { engine->ImportPublicKey("k", "text"); }),
+            "Null encryption cannot load a public key");
 }
 
 struct TNameCase {
@@ -196,12 +189,8 @@ TEST(GlobalEncryptionManager, OneManagerForConcurrentCallersAndShutdownState) {
   EXPECT_EQ(seen[0]->EncryptionTypeForKey("nobody"), etNone);
 
   EncryptionManagerShutdown();
-  try {
-    GetEncryptionManager();
-    FAIL() << "no exception";
-  } catch (const EEncryptionManagerShutdown& e) {
-    EXPECT_EQ(e.Message(), "Encryption manager is in shutdown state");
-  }
+  ASSERT_EQ(test::MessageOf<EEncryptionManagerShutdown>([&] { GetEncryptionManager(); }),
+            "Encryption manager is in shutdown state");
   EncryptionManagerStartup();
   auto fresh = GetEncryptionManager();
   EXPECT_NE(fresh, seen[0]);

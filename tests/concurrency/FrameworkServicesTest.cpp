@@ -22,13 +22,14 @@
 #include "framework/ThreadManager.h"
 #include "platform/DateTime.h"
 #include "server/TabularResponse.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 namespace {
 
+using kx::testing::kWaitMs;
 using kx::testing::ReadCslFile;
 using kx::testing::TCslRecord;
-using kx::testing::WaitUntil;
 
 void RegisterConcurrencyServices() {
   static std::once_flag once;
@@ -52,14 +53,16 @@ class TConcurrencyFramework : public TFrameworkFixture {
   }
   std::vector<TCslRecord> RecordsWhen(const std::string& file, size_t count) {
     std::vector<TCslRecord> records;
-    WaitUntil([&] {
-      try {
-        records = ReadCslFile(file);
-      } catch (const std::exception&) {
-        return false;
-      }
-      return records.size() >= count;
-    });
+    WaitUntil(
+        [&] {
+          try {
+            records = ReadCslFile(file);
+          } catch (const std::exception&) {
+            return false;
+          }
+          return records.size() >= count;
+        },
+        kWaitMs);
     return records;
   }
 };
@@ -206,7 +209,7 @@ TEST_F(TConcurrencyFramework, StatusReportListsActiveTasksFirstAndTheNewest20Fin
     }
   };
   running.Start();
-  ASSERT_TRUE(WaitUntil([&] { return Manager()->Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Manager()->Count() == 1; }, kWaitMs));
   const std::string report = Manager()->StatusReport();
   release.SetEvent();
   running.WaitFor();
@@ -242,7 +245,7 @@ TEST_F(TConcurrencyFramework, ARunningTasksExecutionTimeGrowsWithTheClock) {
   TWorkThread running;
   running.Work = [&](TWorkThread&) { release.WaitFor(30000); };
   running.Start();
-  ASSERT_TRUE(WaitUntil([&] { return Manager()->Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return Manager()->Count() == 1; }, kWaitMs));
   auto info = std::make_shared<TThreadInfo>(&running, "probe");
   info->StartTime = IncSecond(Now(), -5);
   EXPECT_GE(info->ExecutionTime(), 5);
@@ -275,7 +278,7 @@ TEST_F(TConcurrencyFramework, WaitForThreadsTerminatesTasksThatDoNotEndAndRefuse
   manager->ResetShutdown();
   TStubbornThread thread(*manager);
   thread.Start();
-  ASSERT_TRUE(WaitUntil([&] { return manager->Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return manager->Count() == 1; }, kWaitMs));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_TRUE(manager->WaitForThreads());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
@@ -291,17 +294,19 @@ TEST_F(TConcurrencyFramework, ATaskStartedDuringShutdownDoesNotRun) {
   auto manager = Manager();
   TStubbornThread blocker(*manager);
   blocker.Start();
-  ASSERT_TRUE(WaitUntil([&] { return manager->Count() == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return manager->Count() == 1; }, kWaitMs));
   std::thread waiter([&] { manager->WaitForThreads(); });
-  ASSERT_TRUE(WaitUntil([&] {
-    try {
-      manager->AddThread(&blocker, "probe");  // accepted until the shutdown starts
-      manager->ThreadDone(&blocker, true, "");
-      return false;
-    } catch (const EAbort&) {
-      return true;
-    }
-  }));
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        try {
+          manager->AddThread(&blocker, "probe");  // accepted until the shutdown starts
+          manager->ThreadDone(&blocker, true, "");
+          return false;
+        } catch (const EAbort&) {
+          return true;
+        }
+      },
+      kWaitMs));
   TWorkThread late;
   late.Start();
   late.WaitFor();
@@ -423,7 +428,7 @@ TEST_F(TConcurrencyFramework, GlobalPoolFromTheStoreUntilTheFrameworkShutsItDown
   std::atomic<int> runs{0};
   for (int i = 0; i < 20; ++i)
     ASSERT_TRUE(QueueThreadPoolJob(TkxInterfacedObject::Create<TCountingJob>(runs)));
-  ASSERT_TRUE(WaitUntil([&] { return runs == 20; }));
+  ASSERT_TRUE(WaitUntil([&] { return runs == 20; }, kWaitMs));
   EXPECT_NO_THROW(GetEncryptionManager());
   IdbErrorHandlerPtr nullHandler = GetNullErrorHandler();
 

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "ConcurrencyTestSupport.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
 
+using test::WaitUntil;
+using testing::kWaitMs;
 using testing::TScopedRecorder;
-using testing::WaitUntil;
 
 // Runs until its gate opens; counts starts and ends.
 class TGatedJob : public TMclThreadHandler {
@@ -74,7 +76,7 @@ void AddRunning(Pool& pool, TGate& gate, int count) {
   for (int i = 0; i < count; ++i) {
     const int before = gate.Started;
     ASSERT_TRUE(pool.AddJob(gate.Job()));
-    ASSERT_TRUE(WaitUntil([&] { return gate.Started == before + 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return gate.Started == before + 1; }, kWaitMs));
   }
 }
 
@@ -105,11 +107,11 @@ TEST(GrowableThreadPool, PlainPoolRefusesWhenEveryThreadIsBusyAtTheMaximum) {
   TGate gate;
   ASSERT_TRUE(pool->AddJob(gate.Job()));
   ASSERT_TRUE(pool->AddJob(gate.Job()));
-  ASSERT_TRUE(WaitUntil([&] { return gate.Started == 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return gate.Started == 2; }, kWaitMs));
   EXPECT_FALSE(pool->AddJob(gate.Job()));
   gate.Event.SetEvent();
-  ASSERT_TRUE(WaitUntil([&] { return gate.Finished == 2; }));
-  EXPECT_TRUE(WaitUntil([&] { return pool->AddJob(gate.Job()); }));
+  ASSERT_TRUE(WaitUntil([&] { return gate.Finished == 2; }, kWaitMs));
+  EXPECT_TRUE(WaitUntil([&] { return pool->AddJob(gate.Job()); }, kWaitMs));
   pool->Shutdown();
 }
 
@@ -121,7 +123,7 @@ TEST(GrowableThreadPool, PoolWithQueueKeepsTheJobUntilAThreadIsFree) {
   ASSERT_TRUE(pool->AddJob(gate.Job()));
   EXPECT_EQ(pool->QueuedJobCount(), 1);
   gate.Event.SetEvent();
-  EXPECT_TRUE(WaitUntil([&] { return gate.Finished == 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return gate.Finished == 3; }, kWaitMs));
   pool->Shutdown();
 }
 
@@ -134,7 +136,7 @@ TEST(GrowableThreadPool, QueueRoomIsTheLargerOfMaxQueuedJobsAndMaxThreads) {
   while (accepted < 100 && pool->AddJob(gate.Job())) ++accepted;
   EXPECT_EQ(accepted, 20);
   gate.Event.SetEvent();
-  EXPECT_TRUE(WaitUntil([&] { return gate.Finished == 40; }));
+  EXPECT_TRUE(WaitUntil([&] { return gate.Finished == 40; }, kWaitMs));
   pool->Shutdown();
 }
 
@@ -144,9 +146,9 @@ TEST(GrowableThreadPool, FailingJobIsLoggedAndTheSameThreadRunsTheNextOne) {
   std::atomic<uint32_t> first{0};
   std::atomic<uint32_t> second{0};
   ASSERT_TRUE(pool->AddJob(TkxInterfacedObject::Create<TThreadIdJob>(first, true)));
-  ASSERT_TRUE(WaitUntil([&] { return first != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return first != 0; }, kWaitMs));
   ASSERT_TRUE(pool->AddJob(TkxInterfacedObject::Create<TThreadIdJob>(second, false)));
-  ASSERT_TRUE(WaitUntil([&] { return second != 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return second != 0; }, kWaitMs));
   EXPECT_EQ(first.load(), second.load());
   pool->Shutdown();
   auto exceptions = recorder->EntriesOf("Exception");
@@ -161,7 +163,7 @@ TEST(GrowableThreadPool, PlainPoolLogsAFailingJobAndEndsItsThread) {
   auto pool = MakeInnerPool<_TMclGrowableThreadPool>(0, 2, 100000u);
   std::atomic<uint32_t> ranOn{0};
   ASSERT_TRUE(pool->AddJob(TkxInterfacedObject::Create<TThreadIdJob>(ranOn, true)));
-  ASSERT_TRUE(WaitUntil([&] { return pool->ThreadCount() == 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return pool->ThreadCount() == 0; }, kWaitMs));
   auto exceptions = recorder->EntriesOf("Exception");
   ASSERT_EQ(exceptions.size(), 1u);
   EXPECT_EQ(exceptions[0].Message, "_TMclGrowableThreadPool.ExecuteInThread");
@@ -173,7 +175,7 @@ TEST(GrowableThreadPool, ShutdownRefusesNewJobsAndLogsEveryQueuedJobItDrops) {
   auto pool = TkxInterfacedObject::Create<TMclGrowableThreadPoolWithQueue>(1, 1, 100000, 10, true);
   TGate gate;
   ASSERT_TRUE(pool->AddJob(gate.Job()));
-  ASSERT_TRUE(WaitUntil([&] { return gate.Started == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return gate.Started == 1; }, kWaitMs));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool->AddJob(gate.Job()));
   IPoolControllerPtr inner = pool->InnerPool();
   std::thread opener([&] {
@@ -201,7 +203,7 @@ TEST(GrowableThreadPool, EachThreadLogsHowManyJobsItHandled) {
   std::vector<std::atomic<int>> runs(3);
   for (int i = 0; i < 3; ++i)
     ASSERT_TRUE(pool->AddJob(TkxInterfacedObject::Create<TSlotJob>(runs, i)));
-  ASSERT_TRUE(WaitUntil([&] { return runs[2] == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return runs[2] == 1; }, kWaitMs));
   pool->Shutdown();
   auto values = recorder->EntriesOf("LogValue");
   ASSERT_EQ(values.size(), 1u);
@@ -218,14 +220,14 @@ template <class Pool>
 void CheckIdleCountSurvivesTimeOutsAtTheMinimum(std::shared_ptr<Pool> pool) {
   TGate busy;
   ASSERT_TRUE(pool->AddJob(busy.Job()));
-  ASSERT_TRUE(WaitUntil([&] { return busy.Started == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return busy.Started == 1; }, kWaitMs));
   busy.Event.SetEvent();
-  ASSERT_TRUE(WaitUntil([&] { return busy.Finished == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return busy.Finished == 1; }, kWaitMs));
   std::this_thread::sleep_for(
       std::chrono::milliseconds(300));  // several idle time-outs at the minimum
   TGate blocker;
   ASSERT_TRUE(pool->AddJob(blocker.Job()));
-  ASSERT_TRUE(WaitUntil([&] { return blocker.Started == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocker.Started == 1; }, kWaitMs));
   TGate next;
   ASSERT_TRUE(pool->AddJob(next.Job()));
   EXPECT_TRUE(WaitUntil([&] { return next.Started == 1; }, 2000))
@@ -233,7 +235,7 @@ void CheckIdleCountSurvivesTimeOutsAtTheMinimum(std::shared_ptr<Pool> pool) {
   EXPECT_EQ(pool->ThreadCount(), 2);
   blocker.Event.SetEvent();
   next.Event.SetEvent();
-  ASSERT_TRUE(WaitUntil([&] { return blocker.Finished == 1 && next.Finished == 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return blocker.Finished == 1 && next.Finished == 1; }, kWaitMs));
   pool->Shutdown();
 }
 
@@ -250,7 +252,7 @@ void CheckPoolGrowsAgainAfterShrinking(std::shared_ptr<Pool> pool) {
   AddRunning(*pool, first, 3);
   EXPECT_EQ(pool->ThreadCount(), 3);
   first.Event.SetEvent();
-  ASSERT_TRUE(WaitUntil([&] { return pool->ThreadCount() == 1; }))
+  ASSERT_TRUE(WaitUntil([&] { return pool->ThreadCount() == 1; }, kWaitMs))
       << "idle threads above the minimum end";
   TGate second;
   for (int i = 0; i < 3; ++i) {
@@ -260,7 +262,7 @@ void CheckPoolGrowsAgainAfterShrinking(std::shared_ptr<Pool> pool) {
   }
   EXPECT_EQ(pool->ThreadCount(), 3);
   second.Event.SetEvent();
-  ASSERT_TRUE(WaitUntil([&] { return second.Finished == 3; }));
+  ASSERT_TRUE(WaitUntil([&] { return second.Finished == 3; }, kWaitMs));
   pool->Shutdown();
 }
 

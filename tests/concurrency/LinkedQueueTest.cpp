@@ -13,8 +13,6 @@
 namespace kx {
 namespace {
 
-using testing::WaitUntil;
-
 TEST(LinkedQueue, GetWithZeroTimeOutOnAnEmptyListReturnsAtOnce) {
   TMclLinkedList<int> list;
   int item = -1;

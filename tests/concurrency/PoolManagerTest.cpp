@@ -10,11 +10,10 @@
 #include "ConcurrencyTestSupport.h"
 #include "core/Exceptions.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
-
-using testing::WaitUntil;
 
 class TConnectionItem : public TPooledItem {
  public:
@@ -61,12 +60,8 @@ TEST(FixedPool, UnlockingAnItemNotHeldGivesNoPlaceAway) {
 TEST(FixedPool, AFailedLockGivesItsPlaceBack) {
   TSemaphoreQueue pool(PooledItemClass<TFailingItem>(), 1, 50);
   for (int attempt = 0; attempt < 3; ++attempt) {
-    try {
-      pool.Lock();
-      FAIL() << "no exception";
-    } catch (const EHL7PoolOverflow& e) {
-      EXPECT_EQ(e.Message(), "cannot connect") << "the creation error, not a time-out";
-    }
+    ASSERT_EQ(test::MessageOf<EHL7PoolOverflow>([&] { pool.Lock(); }), "cannot connect")
+        << "the creation error, not a time-out";
   }
 }
 
@@ -147,18 +142,10 @@ TEST(FixedPool, FreeIdleOlderThanZeroKeepsItemsInUse) {
 TEST(FixedPool, ShutdownRefusesWhileAnItemIsInUse) {
   TSemaphoreQueue pool(PooledItemClass<TConnectionItem>(), 2, 50);
   TPooledItem* a = pool.Lock();
-  try {
-    pool.Shutdown();
-    FAIL() << "no exception";
-  } catch (const EHL7PoolShutdownErorrConnectionInUse& e) {
-    EXPECT_EQ(e.Message(), "Server still busy - try again later");
-  }
-  try {
-    pool.Lock();
-    FAIL() << "no exception";
-  } catch (const EHL7PoolShutdownError& e) {
-    EXPECT_EQ(e.Message(), "Server shutting down! - no new connections available");
-  }
+  ASSERT_EQ(test::MessageOf<EHL7PoolShutdownErorrConnectionInUse>([&] { pool.Shutdown(); }),
+            "Server still busy - try again later");
+  ASSERT_EQ(test::MessageOf<EHL7PoolShutdownError>([&] { pool.Lock(); }),
+            "Server shutting down! - no new connections available");
   pool.Unlock(a);
   pool.Shutdown();
   EXPECT_EQ(pool.Manager().MaxSize(), 0);

@@ -6,11 +6,10 @@
 #include <thread>
 
 #include "ConcurrencyTestSupport.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
-
-using testing::WaitUntil;
 
 std::shared_ptr<TkxStringMonitor> NewMonitor() {
   return TkxInterfacedObject::Create<TkxStringMonitor>();
@@ -40,22 +39,14 @@ TEST(StringLock, ASecondThreadWaitsUntilTheOwnerUnlocksAndCaseDoesNotMatter) {
 
 TEST(StringLock, UsageErrorsRaiseTheirOwnClasses) {
   auto monitor = NewMonitor();
-  try {
-    monitor->Unlock("Y");
-    FAIL() << "no exception";
-  } catch (const EStringMonitor_StringResourceDoesNotExist& e) {
-    EXPECT_EQ(e.Message(),
-              "StringLock usage error: \"Y\" attempt to unlock resource that has not been locked");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EStringMonitor_StringResourceDoesNotExist>([&] { monitor->Unlock("Y"); }),
+      "StringLock usage error: \"Y\" attempt to unlock resource that has not been locked");
   monitor->Lock("X");
   std::thread([&] {
-    try {
-      monitor->Unlock("X");
-      ADD_FAILURE() << "no exception";
-    } catch (const EStringMonitor_RemoveResourceFromWrongThread& e) {
-      EXPECT_EQ(e.Message(),
-                "StringLock usage error: Attempt to releasing resource \"X\" from another thread");
-    }
+    EXPECT_EQ(test::MessageOf<EStringMonitor_RemoveResourceFromWrongThread>(
+                  [&] { monitor->Unlock("X"); }),
+              "StringLock usage error: Attempt to releasing resource \"X\" from another thread");
   }).join();
   monitor->Unlock("X");
 }

@@ -9,11 +9,10 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "platform/Thread.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
-
-using testing::WaitUntil;
 
 std::string UniqueName(const char* stem) {
   static std::atomic<int> counter{0};
@@ -164,12 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, WaitResultTable,
 
 TEST(WaitResults, UnclassifiableResultsRaiseAndEmptyWaitsAreNoWait) {
   EXPECT_EQ(WaitResult(258, 0), TMclWaitOutcome::NoWait);
-  try {
-    WaitResult(5, 1);
-    FAIL() << "no exception";
-  } catch (const EWaitableException& e) {
-    EXPECT_EQ(e.Message(), "Invalid Call to GetWaitResult - no waits have occurred, WaitResult=5");
-  }
+  ASSERT_EQ(test::MessageOf<EWaitableException>([&] { WaitResult(5, 1); }),
+            "Invalid Call to GetWaitResult - no waits have occurred, WaitResult=5");
   EXPECT_EQ(ClassifyWait(5, 1), TMclWaitOutcome::Failed);
   EXPECT_TRUE(IsWaitTimeout(258));
 }
@@ -223,12 +218,9 @@ TEST(WaitableCollection, HoldsAtMost64HandlesAndRefusesA65thThread) {
   for (int i = 0; i < 64; ++i) ASSERT_TRUE(collection.AddObject(event));
   EXPECT_FALSE(collection.AddHandle(event.Handle()));
   TMclEvent go(true, true);
-  try {
-    collection.AddOwnedThread(std::make_unique<TFinishingThread>(go));
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Can currenly only handle 64 threads");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>(
+                [&] { collection.AddOwnedThread(std::make_unique<TFinishingThread>(go)); }),
+            "Can currenly only handle 64 threads");
   EXPECT_EQ(collection.Count(), 64u);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConcurrencyTestSupport.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -136,12 +137,8 @@ TEST(InterfaceQueue, StressProducersAndConsumersEveryItemOnce) {
 
 TEST(RawQueues, OwningQueueNeedsADisposeRoutineAndDisposesWhatItHolds) {
   auto factory = GetStructureFactory();
-  try {
-    factory->NewQueue(true, nullptr);
-    FAIL() << "no exception";
-  } catch (const EQueueError& e) {
-    EXPECT_EQ(e.Message(), "You must have a dispose data procedure");
-  }
+  ASSERT_EQ(test::MessageOf<EQueueError>([&] { factory->NewQueue(true, nullptr); }),
+            "You must have a dispose data procedure");
   int disposed = 0;
   int a = 1, b = 2;
   {
@@ -173,12 +170,10 @@ TEST(Lists, FactoryChecksItsArguments) {
   auto factory = GetStructureFactory();
   EXPECT_THROW(factory->NewList(true, nullptr), ELinkedListError);
   EXPECT_THROW(factory->NewSortedList(nullptr, false, nullptr), EAssertionFailed);
-  try {
-    factory->NewSortedList([](void* const&, void* const&) { return 0; }, true, nullptr);
-    FAIL() << "no exception";
-  } catch (const ELinkedListError& e) {
-    EXPECT_EQ(e.Message(), "You must define a dispose proc if you are a dataowner");
-  }
+  ASSERT_EQ(test::MessageOf<ELinkedListError>([&] {
+              factory->NewSortedList([](void* const&, void* const&) { return 0; }, true, nullptr);
+            }),
+            "You must define a dispose proc if you are a dataowner");
   EXPECT_THROW(TThreadSafeQueue<void*>(false, 3), Exception);
 }
 
@@ -255,12 +250,7 @@ TEST(Lists, IteratorOfADestroyedListRaisesDataNoLongerExists) {
   list->Append(NewItem(1));
   auto it = list->Iterator();
   list.reset();
-  try {
-    it->Current();
-    FAIL() << "no exception";
-  } catch (const EIteratorError& e) {
-    EXPECT_EQ(e.Message(), "Data No Longer Exists");
-  }
+  ASSERT_EQ(test::MessageOf<EIteratorError>([&] { it->Current(); }), "Data No Longer Exists");
 }
 
 TEST(Lists, OwningObjectListFreesItsObjects) {

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
+#include "PatternBytes.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx::base64_test {
 
@@ -20,8 +24,8 @@ TEST(Base64Test, EncodingMatchesCoreutils) {
   samples.push_back(std::string("\0\0\0\xFF\xFE", 5));
   for (size_t i = 0; i < samples.size(); ++i) {
     const std::string file = folder.File("sample" + std::to_string(i));
-    test::WriteBytes(file, samples[i]);
-    const std::string expected = test::RunCommand("base64 -w0 '" + file + "'");
+    test::WriteFileBytes(file, samples[i]);
+    const std::string expected = test::CheckedOutput({"base64", "-w0", file});
     const std::string encoded = Base64EncodeString(samples[i]);
     ASSERT_EQ(encoded, expected) << "length " << samples[i].size();
     EXPECT_EQ(Base64DecodeToString(encoded), samples[i]) << "length " << samples[i].size();
@@ -73,12 +77,7 @@ TEST(Base64Test, MalformedTextIsRefused) {
       {"YW J", "invalid base64 character at position 3"},
   };
   for (const TCase& c : cases) {
-    try {
-      Base64DecodeToString(c.Text);
-      ADD_FAILURE() << "no error for " << c.Text;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Error) << c.Text;
-    }
+    EXPECT_EQ(test::MessageOf<Exception>([&] { Base64DecodeToString(c.Text); }), c.Error) << c.Text;
   }
 }
 

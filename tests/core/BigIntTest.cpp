@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -259,12 +260,8 @@ TEST(BigInt, DivisionEdgesAndDivideByZero) {
   EXPECT_TRUE(BigIsZero(q));
   EXPECT_TRUE(BigEqualsWord(r, 5));
   BigSetLength(zero, 1);
-  try {
-    BigDivMod(&q, &r, seven, zero);
-    FAIL() << "no exception";
-  } catch (const EDivByZero& e) {
-    EXPECT_EQ(e.Message(), "divide by zero in fast_divmod");
-  }
+  ASSERT_EQ(test::MessageOf<EDivByZero>([&] { BigDivMod(&q, &r, seven, zero); }),
+            "divide by zero in fast_divmod");
   EXPECT_THROW(BigModWord(seven, 0), EDivByZero);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -39,7 +39,7 @@ class BufferedFileStreamTest : public ::testing::Test {
   }
   std::string OnDisk() { return ReadFileToString(FName); }
 
-  test::TTestTempFolder FFolder;
+  test::TTempFolder FFolder;
   std::string FName = FFolder.File("ten.bin");
 };
 

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
 #include "core/CoreServices.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -144,7 +145,7 @@ class TOtherBinaryFile : public TkxBinaryFile {
 TEST(BinaryFile, NameLoadsTheFileUnlessLoading) {
   test::TTempFolder folder;
   const std::string path = folder.File("x.bin");
-  test::WriteBytes(path, std::string("\x00\x01\xFFpayload", 10));
+  test::WriteFileBytes(path, std::string("\x00\x01\xFFpayload", 10));
 
   auto file = TComponent::Create<TkxBinaryFile>();
   file->SetBinaryName(path);
@@ -181,7 +182,7 @@ TEST(BinaryFile, StreamsAndFiles) {
   EXPECT_EQ(target.DataString(), "kept bytes");
 
   test::TTempFolder folder;
-  test::WriteBytes(folder.File("out.bin"), "old and longer content");
+  test::WriteFileBytes(folder.File("out.bin"), "old and longer content");
   SaveBinaryFileToFile(*file, folder.File("out.bin"));
   EXPECT_EQ(ReadFileToString(folder.File("out.bin")), "kept bytes");
 

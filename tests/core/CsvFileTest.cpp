@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
-#include "core/Base64.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx::csvfile_test {
 
@@ -36,9 +38,8 @@ std::string PythonRows(const std::string& fileName, char separator) {
       "strict=True):\n"
       "        print(' '.join([str(len(row))] + [x.encode('latin-1').hex().upper() for x in "
       "row]))\n";
-  return test::RunCommand("/usr/bin/python3 -c \"$(printf '%s' '" + Base64Encode(script) +
-                          "' | base64 -d)\" '" + fileName + "' " +
-                          std::to_string(static_cast<int>(separator)));
+  return test::CheckedOutput(
+      {test::Python3(), "-c", script, fileName, std::to_string(static_cast<int>(separator))});
 }
 
 // The same rows read through TcsFile.
@@ -81,7 +82,7 @@ TEST(CsvFileTest, RowsParseAsPythonsCsvModuleParsesThem) {
   };
   for (const TCase& c : cases) {
     const std::string fileName = folder.File(c.Name);
-    test::WriteBytes(fileName, c.Content);
+    test::WriteFileBytes(fileName, c.Content);
     EXPECT_EQ(OwnRows(fileName, c.Separator), PythonRows(fileName, c.Separator)) << c.Name;
   }
 }
@@ -119,12 +120,8 @@ TEST(CsvFileTest, BrokenQuotingIsRefused) {
   };
   for (const TCase& c : cases) {
     TStringList list;
-    try {
-      ParseCSVLine(c.Line, list, ',', '"');
-      ADD_FAILURE() << "no error for " << c.Line;
-    } catch (const ECSVError& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::MessageOf<ECSVError>([&] { ParseCSVLine(c.Line, list, ',', '"'); }), c.Message)
+        << "no error for " << c.Line;
   }
   // In a file, a quote left open swallows the rest of the text: the load fails.
   TcsFile file(false, ',', '"');
@@ -168,12 +165,8 @@ TEST(CsvFileTest, HeaderRowsAndFieldAccess) {
   EXPECT_EQ(file->FieldbyName("id"), "1");
   file->SetItemIndex(1);
   EXPECT_EQ(file->FieldbyName("Note"), "");  // past the row's last field
-  try {
-    file->FieldbyName("Missing");
-    ADD_FAILURE() << "unknown field read";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "Unknown Field");
-  }
+  EXPECT_EQ(test::MessageOf<EListError>([&] { file->FieldbyName("Missing"); }), "Unknown Field")
+      << "unknown field read";
   EXPECT_THROW(file->SetItemIndex(2), Exception);
   EXPECT_EQ(file->MaxFieldLength(1), 5);
   EXPECT_EQ(file->MaxFieldLength(2), 4);

@@ -7,7 +7,8 @@
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
-#include "platform/TestTimeZone.h"
+#include "support/Exceptions.h"
+#include "support/TimeZone.h"
 
 namespace kx {
 namespace {
@@ -32,12 +33,9 @@ TEST(RFC1123Date, RejectsOtherZonesMonthsAndDates) {
   TScopedTimeZone zone("UTC0");
   for (const char* text : {"Sun, 06 Nov 1994 08:49:37 UTC", "Sun, 06 Nov 1994 08:49:37 GMT ",
                            "Sun, 06 Nov 1994 08:49:37 +0000", "Sun, 06 Nov 1994 08:49:37"}) {
-    try {
-      ParseRFC1123Date(text);
-      FAIL() << text;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Expected GMT time zone.") << text;
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { ParseRFC1123Date(text); }),
+              "Expected GMT time zone.")
+        << text;
   }
   EXPECT_THROW(ParseRFC1123Date("06 Noe 1994 08:49:37 GMT"), EConvertError);
   EXPECT_THROW(ParseRFC1123Date("31 Nov 1994 08:49:37 GMT"), EConvertError);

@@ -7,7 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "OracleSupport.h"
+#include "support/Process.h"
+#include "support/TimeZone.h"
 
 namespace kx::digestutils_test {
 
@@ -24,29 +25,7 @@ TEST(DigestUtilsTest, GUIDTexts) {
       << lower;
 }
 
-// Switches the process's time zone for one test and back.
-class TZoneScope {
- public:
-  explicit TZoneScope(const char* zone) {
-    if (const char* old = std::getenv("TZ")) {
-      FOld = old;
-      FHadOld = true;
-    }
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TZoneScope() {
-    if (FHadOld)
-      setenv("TZ", FOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHadOld = false;
-};
+using test::TScopedTimeZone;
 
 TEST(DigestUtilsTest, RFC822DateMatchesTheSystemsMailDate) {
   struct TCase {
@@ -55,9 +34,10 @@ TEST(DigestUtilsTest, RFC822DateMatchesTheSystemsMailDate) {
   };
   const TCase cases[] = {{"XST-9:30", "+0930"}, {"EST5", "-0500"}, {"UTC0", "+0000"}};
   for (const TCase& c : cases) {
-    TZoneScope zone(c.Zone);
+    TScopedTimeZone zone(c.Zone);
     std::string ours = RFC822DateTime();
-    std::string system = test::RunCommand(std::string("LC_ALL=C TZ='") + c.Zone + "' date -R");
+    std::string system =
+        test::CheckedOutput({"env", "LC_ALL=C", std::string("TZ=") + c.Zone, "date", "-R"});
     // The day may turn between the two readings: read ours once more then.
     if (ours.substr(0, 16) != system.substr(0, 16)) ours = RFC822DateTime();
     EXPECT_TRUE(
@@ -97,7 +77,7 @@ TEST(DigestUtilsTest, EMailAddressCheck) {
 }
 
 TEST(DigestUtilsTest, ComputerNameIsTheHostName) {
-  std::string expected = test::RunCommand("uname -n");
+  std::string expected = test::CheckedOutput({"uname", "-n"});
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
     expected.pop_back();
   EXPECT_EQ(ComputerName(), expected);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
+#include "PatternBytes.h"
 #include "core/Base64.h"
 #include "platform/Streams.h"
 

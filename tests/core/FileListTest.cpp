@@ -1,6 +1,6 @@
 // The file list on a real folder: masks, attribute types, age and order.
-#include "StringListLines.h"
 #include "core/FileList.h"
+#include "support/StringLines.h"
 
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
 #include "platform/Files.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -28,7 +30,7 @@ class FileListTest : public ::testing::Test {
   void SetUp() override {
     for (const char* name : {"0002.ark", "0001.ark", "0001.ack", "0001.username", "B.ark", "a.ark",
                              "A.ark", "README", ".hidden.ark"})
-      test::WriteBytes(FFolder.File(name), name);
+      test::WriteFileBytes(FFolder.File(name), name);
     ASSERT_TRUE(ForceDirectories(FFolder.File("sub")));
     ASSERT_TRUE(ForceDirectories(FFolder.File("zipped.dir")));
     FList.SetDirectory(FFolder.File(""));
@@ -93,12 +95,8 @@ TEST_F(FileListTest, ModifiedAfter) {
 TEST_F(FileListTest, DirectoryMustBeSet) {
   for (const char* directory : {"", "  "}) {
     FList.SetDirectory(directory);
-    try {
-      FList.ReadFileNames();
-      ADD_FAILURE() << "no exception";
-    } catch (const EFileListDirectoryNotSet& e) {
-      EXPECT_EQ(e.Message(), "Directory must be set on TFileList before ReadFileNames");
-    }
+    EXPECT_EQ(test::MessageOf<EFileListDirectoryNotSet>([&] { FList.ReadFileNames(); }),
+              "Directory must be set on TFileList before ReadFileNames");
   }
   // A folder that does not exist lists nothing.
   FList.SetDirectory(FFolder.File("missing"));

@@ -9,6 +9,7 @@
 #include "core/ClassMap.h"
 #include "core/CreationLock.h"
 #include "core/InterfacedObject.h"
+#include "support/Exceptions.h"
 
 namespace kx::interfacebase_test {
 
@@ -107,12 +108,8 @@ TEST(CreationLockTest, MisuseMessages) {
   TkxCreationLock lock;
   // Not held by anyone: the caller is not the owner.
   EXPECT_THROW(lock.Leave(), ECreationLockLeaveWithoutEntry);
-  try {
-    lock.Shutdown();
-    ADD_FAILURE() << "Shutdown of a free lock raised nothing";
-  } catch (const ECreationLockError& e) {
-    EXPECT_EQ(e.Message(), "singleton is not acquired.");
-  }
+  EXPECT_EQ(test::MessageOf<ECreationLockError>([&] { lock.Shutdown(); }),
+            "singleton is not acquired.");
   EXPECT_EQ(lock.State.load(), TkxCreationLock::csFree);
 }
 
@@ -121,20 +118,11 @@ TEST(CreationLockTest, ShutDownLockStaysShutDown) {
   lock.Enter();
   EXPECT_EQ(lock.Shutdown(), TkxCreationLock::csHeld);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      lock.Enter();
-      ADD_FAILURE() << "Enter on a shut-down lock raised nothing";
-    } catch (const ECreationLockError& e) {
-      EXPECT_EQ(e.Message(), "singleton is shut down.");
-    }
+    EXPECT_EQ(test::MessageOf<ECreationLockError>([&] { lock.Enter(); }),
+              "singleton is shut down.");
     EXPECT_EQ(lock.State.load(), TkxCreationLock::csShutDown);
   }
-  try {
-    lock.Leave();
-    ADD_FAILURE() << "Leave of a shut-down lock raised nothing";
-  } catch (const ECreationLockError& e) {
-    EXPECT_EQ(e.Message(), "singleton is shut down.");
-  }
+  EXPECT_EQ(test::MessageOf<ECreationLockError>([&] { lock.Leave(); }), "singleton is shut down.");
   EXPECT_EQ(lock.State.load(), TkxCreationLock::csShutDown);
 }
 
@@ -195,12 +183,8 @@ TEST(ClassMapTest, LookupDefaultsAndRemoval) {
   EXPECT_TRUE(map.HasClass("Second"));
   EXPECT_EQ(map.GetClass("missing"), nullptr);
   map.SetStrictLookup(true);
-  try {
-    map.GetClass("missing");
-    ADD_FAILURE() << "strict lookup raised nothing";
-  } catch (const EClassMapException& e) {
-    EXPECT_EQ(e.Message(), "No Implementing Class or Default class");
-  }
+  EXPECT_EQ(test::MessageOf<EClassMapException>([&] { map.GetClass("missing"); }),
+            "No Implementing Class or Default class");
   map.SetDefaultClass(&fallback);
   EXPECT_EQ(map.GetClass("missing"), &fallback);
   EXPECT_FALSE(map.HasClass("missing"));
@@ -208,12 +192,8 @@ TEST(ClassMapTest, LookupDefaultsAndRemoval) {
   map.RemoveClass(&alpha);
   EXPECT_EQ(map.GetClass("TAlpha"), &beta);  // the second entry of that name
   map.RemoveClass(&alpha);
-  try {
-    map.RemoveClass(&alpha);
-    ADD_FAILURE() << "removing an absent class raised nothing";
-  } catch (const EClassMapException& e) {
-    EXPECT_EQ(e.Message(), "Unable to remove class TAlpha");
-  }
+  EXPECT_EQ(test::MessageOf<EClassMapException>([&] { map.RemoveClass(&alpha); }),
+            "Unable to remove class TAlpha");
 }
 
 }  // namespace kx::interfacebase_test

@@ -1,8 +1,8 @@
 // The program launcher against real programs (sh, printf, env, od, sleep):
 // exit codes, captured output, arguments passed without a shell, environment
 // merging and %NAME% expansion, standard input, time-outs and clean-up.
-#include "StringListLines.h"
 #include "core/Launcher.h"
+#include "support/StringLines.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,22 +20,17 @@
 #include <thread>
 #include <vector>
 
-#include "OracleSupport.h"
 #include "platform/Files.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
 
 using test::TTempFolder;
 
-int OpenDescriptorCount() {
-  int count = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    (void)entry;
-    ++count;
-  }
-  return count;
-}
+using test::OpenDescriptorCount;
 
 // No child of this process is left, not even a zombie.
 bool NoChildrenLeft() {
@@ -186,7 +181,7 @@ TEST(Launcher, TimeOutKillsTheProgramAndEverythingItStarted) {
     EXPECT_EQ(launcher->ExitCode(), 0);
     EXPECT_TRUE(NoChildrenLeft());
     // The background sleep of the shell's process group is gone as well.
-    const pid_t group = static_cast<pid_t>(std::stol(test::RunCommand("cat " + pidFile)));
+    const pid_t group = static_cast<pid_t>(std::stol(test::ReadFileBytes(pidFile)));
     bool gone = false;
     for (int i = 0; i < 200 && !gone; ++i) {
       gone = ::kill(-group, 0) == -1 && errno == ESRCH;
@@ -213,7 +208,7 @@ TEST(Launcher, WorkingFolder) {
   const std::string real = std::filesystem::canonical(folder.File("")).string();
   // Empty StartDir: the program's own folder.
   const std::string script = folder.File("where.sh");
-  test::WriteBytes(script, "#!/bin/sh\npwd -P\n");
+  test::WriteFileBytes(script, "#!/bin/sh\npwd -P\n");
   ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
   auto own = CapturingLauncher(script, "");
   own->Execute();
@@ -256,12 +251,7 @@ TEST(Launcher, FailuresRaiseBeforeAnythingStarts) {
     launcher->SetCaptureScreen(c.Capture);
     bool finished = false;
     launcher->OnFinished = [&](TObject*) { finished = true; };
-    try {
-      launcher->Execute();
-      ADD_FAILURE() << "no exception";
-    } catch (const EWinExError& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::MessageOf<EWinExError>([&] { launcher->Execute(); }), c.Message);
     EXPECT_FALSE(finished);
   }
   // Skipping the check lets the start itself fail, as an operating-system error.
@@ -290,7 +280,7 @@ TEST(Launcher, SplittingAndExpansionRules) {
 TEST(Launcher, FreeProceduresStartWithoutWaiting) {
   TTempFolder folder;
   const std::string script = folder.File("mark.sh");
-  test::WriteBytes(script, "#!/bin/sh\npwd -P > marker.txt\n");
+  test::WriteFileBytes(script, "#!/bin/sh\npwd -P > marker.txt\n");
   ASSERT_EQ(::chmod(script.c_str(), 0700), 0);
   RunProgramInFolder(script, "");
   const std::string marker = folder.File("marker.txt");

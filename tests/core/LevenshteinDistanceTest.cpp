@@ -1,6 +1,6 @@
 // Edit distance, word distance, scores and the grouping of alike lines.
-#include "StringListLines.h"
 #include "core/LevenshteinDistance.h"
+#include "support/StringLines.h"
 
 #include <gtest/gtest.h>
 

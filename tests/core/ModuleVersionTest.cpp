@@ -5,9 +5,11 @@
 
 #include <string>
 
-#include "OracleSupport.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx::modversion_test {
 
@@ -98,7 +100,7 @@ TEST(ModuleVersionTest, PlatformTextsOfHeaders) {
   };
   for (const TCase& c : cases) {
     const std::string file = folder.File(c.Name);
-    test::WriteBytes(file, c.Bytes);
+    test::WriteFileBytes(file, c.Bytes);
     EXPECT_EQ(ModulePlatformText(file), c.Expected) << c.Name;
   }
 }
@@ -106,19 +108,15 @@ TEST(ModuleVersionTest, PlatformTextsOfHeaders) {
 TEST(ModuleVersionTest, DamagedAndMissingFiles) {
   test::TTempFolder folder;
   const std::string noSignature = folder.File("nosig.exe");
-  test::WriteBytes(noSignature, PEImage(0x014C, false));
-  try {
-    ModulePlatformText(noSignature);
-    ADD_FAILURE() << "nothing raised";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Invalild EXE File PE signature not found");
-  }
+  test::WriteFileBytes(noSignature, PEImage(0x014C, false));
+  EXPECT_EQ(test::MessageOf<Exception>([&] { ModulePlatformText(noSignature); }),
+            "Invalild EXE File PE signature not found");
   // A fat header that claims four billion architectures ends at the file's end.
   std::string fat;
   Put32(fat, 0, 0xCAFEBABE, true);
   Put32(fat, 4, 0xFFFFFFFF, true);
   const std::string bogus = folder.File("bogus");
-  test::WriteBytes(bogus, fat);
+  test::WriteFileBytes(bogus, fat);
   EXPECT_EQ(ModulePlatformText(bogus), "");
 
   EXPECT_THROW(ModulePlatformText(folder.File("missing")), EFOpenError);
@@ -148,7 +146,7 @@ TEST(ModuleVersionTest, RunningProgramHasTheBuildsVersion) {
   // Another program file carries no version that can be read here.
   test::TTempFolder folder;
   const std::string other = folder.File("other");
-  test::WriteBytes(other, ElfHeader(2, false, 3, 62));
+  test::WriteFileBytes(other, ElfHeader(2, false, 3, 62));
   EXPECT_FALSE(ReadModuleVersion(other, major, minor, release, build, platform));
   EXPECT_EQ(major + minor + release + build, 0);
   EXPECT_EQ(platform, "Linux-64-x86_64");
@@ -205,7 +203,7 @@ TEST(ModuleVersionTest, Comparisons) {
 TEST(ModuleVersionTest, FileLastWriteTime) {
   test::TTempFolder folder;
   const std::string file = folder.File("stamp.dat");
-  test::WriteBytes(file, "x");
+  test::WriteFileBytes(file, "x");
   const time_t when = 1700000000;  // 2023-11-14 22:13:20 UTC
   utimbuf times{when, when};
   ASSERT_EQ(utime(file.c_str(), &times), 0);

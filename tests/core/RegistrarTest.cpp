@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/InterfacedObject.h"
+#include "support/Exceptions.h"
 
 namespace kx::registrar_test {
 
@@ -125,14 +126,11 @@ TEST_F(RegistrarTest, UnregisterDropsEntryAndCache) {
   ASSERT_TRUE(cached);
   registrar.UnregisterObject("IRegGone", "TServiceAlpha", okInterfacedObject, "any");
   EXPECT_EQ(registrar.GetObject("IRegGone", "ANY", true), nullptr);
-  try {
-    registrar.UnregisterObject("IRegGone", "TServiceAlpha", okInterfacedObject, "ANY");
-    ADD_FAILURE() << "removing an absent entry raised nothing";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "RemoveObject failed. Cannot find class/mode pair. ClassName=\"TServiceAlpha\", "
-              "Mode=\"ANY\"");
-  }
+  EXPECT_EQ(test::MessageOf<Exception>([&] {
+              registrar.UnregisterObject("IRegGone", "TServiceAlpha", okInterfacedObject, "ANY");
+            }),
+            "RemoveObject failed. Cannot find class/mode pair. ClassName=\"TServiceAlpha\", "
+            "Mode=\"ANY\"");
 }
 
 TEST_F(RegistrarTest, CreationErrorsAreWrapped) {

@@ -1,4 +1,4 @@
-// The own RSA against OpenSSL's command line (run through the own launcher):
+// The own RSA against OpenSSL's command line:
 // a generated key, written out as PEM by this test's own DER encoder, must
 // pass `openssl rsa -check`, and each side must decrypt and verify what the
 // other encrypted and signed. Padding checks run on hand-made blocks.
@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
+#include "PatternBytes.h"
 #include "core/Base64.h"
-#include "core/Launcher.h"
 #include "platform/Files.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -90,22 +93,17 @@ std::string PublicKeyPem(const TRSAClass& key) {
   return Pem("PUBLIC KEY", DerSequence({algorithm, DerTagged(0x03, bitString)}));
 }
 
-// ---- OpenSSL through the launcher ---------------------------------------------
+// ---- OpenSSL's command line --------------------------------------------------
 
-std::string OpenSSL(const std::string& parameters) {
-  auto launcher = TComponent::Create<TkxLauncher>();
-  launcher->SetFileName("/usr/bin/openssl");
-  launcher->SetParameters(parameters);
-  launcher->SetCaptureScreen(true);
-  launcher->SetTimeout(60000);
-  launcher->Execute();
-  const std::string output = launcher->Output().Text();
-  EXPECT_EQ(launcher->ExitCode(), 0) << "openssl " << parameters << "\n" << output;
-  return output;
-}
-
-std::string Quoted(const std::string& path) {
-  return "\"" + path + "\"";
+// openssl with the arguments; its standard output and error together.
+std::string OpenSSL(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"openssl"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  const test::TProcessResult result = test::RunProcess(command, {.MergeErrors = true});
+  std::string line;
+  for (const auto& a : command) line += a + " ";
+  EXPECT_EQ(result.ExitCode, 0) << line << "\n" << result.Output;
+  return result.Output;
 }
 
 Bytes ReadBytes(const std::string& fileName) {
@@ -114,7 +112,7 @@ Bytes ReadBytes(const std::string& fileName) {
 }
 
 void WriteBytes(const std::string& fileName, const Bytes& bytes) {
-  test::WriteBytes(fileName, std::string(bytes.begin(), bytes.end()));
+  test::WriteFileBytes(fileName, std::string(bytes.begin(), bytes.end()));
 }
 
 Bytes Payload(size_t length, unsigned seed) {
@@ -127,14 +125,14 @@ class RsaInterop : public ::testing::Test {
   static void SetUpTestSuite() {
     FKey = RSAGenerateKey(FPool, 1024, 65537);
     FFolder = std::make_unique<TTempFolder>();
-    test::WriteBytes(FFolder->File("private.pem"), PrivateKeyPem(*FKey));
-    test::WriteBytes(FFolder->File("public.pem"), PublicKeyPem(*FKey));
+    test::WriteFileBytes(FFolder->File("private.pem"), PrivateKeyPem(*FKey));
+    test::WriteFileBytes(FFolder->File("public.pem"), PublicKeyPem(*FKey));
   }
   static void TearDownTestSuite() {
     FKey.reset();
     FFolder.reset();
   }
-  static std::string File(const std::string& name) { return Quoted(FFolder->File(name)); }
+  static std::string File(const std::string& name) { return FFolder->File(name); }
 
   static inline TRandomPool FPool;
   static inline std::unique_ptr<TRSAClass> FKey;
@@ -147,7 +145,7 @@ TEST_F(RsaInterop, GeneratedKeyIsSoundByOpenSSL) {
   EXPECT_GT(BigCompare(*FKey->P, *FKey->Q), 0);
   // rsa -check verifies that p and q are prime, n = pq and that d, the CRT
   // exponents and the coefficient belong together.
-  EXPECT_NE(OpenSSL("rsa -check -noout -in " + File("private.pem")).find("RSA key ok"),
+  EXPECT_NE(OpenSSL({"rsa", "-check", "-noout", "-in", File("private.pem")}).find("RSA key ok"),
             std::string::npos);
 }
 
@@ -160,13 +158,13 @@ TEST_F(RsaInterop, OwnEncryptionDecryptsWithOpenSSLAndBack) {
                                RSA_PKCS1_PADDING),
               128);
     WriteBytes(FFolder->File("cipher.bin"), cipher);
-    OpenSSL("pkeyutl -decrypt -inkey " + File("private.pem") + " -in " + File("cipher.bin") +
-            " -out " + File("plain.bin"));
+    OpenSSL({"pkeyutl", "-decrypt", "-inkey", File("private.pem"), "-in", File("cipher.bin"),
+             "-out", File("plain.bin")});
     EXPECT_EQ(ReadBytes(FFolder->File("plain.bin")), message);
 
     WriteBytes(FFolder->File("message.bin"), message);
-    OpenSSL("pkeyutl -encrypt -pubin -inkey " + File("public.pem") + " -in " + File("message.bin") +
-            " -out " + File("theirs.bin"));
+    OpenSSL({"pkeyutl", "-encrypt", "-pubin", "-inkey", File("public.pem"), "-in",
+             File("message.bin"), "-out", File("theirs.bin")});
     const Bytes theirs = ReadBytes(FFolder->File("theirs.bin"));
     Bytes plain(128);
     const int got = RSAPrivateDecrypt(FPool, static_cast<int>(theirs.size()), theirs.data(), plain,
@@ -182,13 +180,13 @@ TEST_F(RsaInterop, OwnSignatureVerifiesWithOpenSSLAndBack) {
   ASSERT_EQ(RSAPrivateEncrypt(FPool, 35, digestInfo.data(), signature, *FKey, RSA_PKCS1_PADDING),
             128);
   WriteBytes(FFolder->File("signature.bin"), signature);
-  OpenSSL("pkeyutl -verifyrecover -pubin -inkey " + File("public.pem") + " -in " +
-          File("signature.bin") + " -out " + File("recovered.bin"));
+  OpenSSL({"pkeyutl", "-verifyrecover", "-pubin", "-inkey", File("public.pem"), "-in",
+           File("signature.bin"), "-out", File("recovered.bin")});
   EXPECT_EQ(ReadBytes(FFolder->File("recovered.bin")), digestInfo);
 
   WriteBytes(FFolder->File("tosign.bin"), digestInfo);
-  OpenSSL("pkeyutl -sign -inkey " + File("private.pem") + " -in " + File("tosign.bin") + " -out " +
-          File("theirsig.bin"));
+  OpenSSL({"pkeyutl", "-sign", "-inkey", File("private.pem"), "-in", File("tosign.bin"), "-out",
+           File("theirsig.bin")});
   const Bytes theirs = ReadBytes(FFolder->File("theirsig.bin"));
   Bytes recovered(128);
   const int got = RSAPublicDecrypt(FPool, static_cast<int>(theirs.size()), theirs.data(), recovered,
@@ -357,12 +355,9 @@ TEST(Rsa, PublicExponentChoice) {
       EXPECT_EQ(e.Code(), 1998);
     }
   }
-  try {
-    RSAGenerateKey(pool, 4097, 65537);
-    FAIL() << "accepted";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "BigInt precision exceeded.");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { RSAGenerateKey(pool, 4097, 65537); }),
+            "BigInt precision exceeded.")
+      << "accepted";
 }
 
 TEST(Rsa, ModulusAbove4096BitsIsRefused) {
@@ -407,7 +402,7 @@ TEST(Rsa, RandomSourceAndSeedFiles) {
   EXPECT_EQ(RandomLoadFile(pool, seed, 0), 1024);
   EXPECT_EQ(RandomLoadFile(pool, seed, 5000), 1024);
   EXPECT_EQ(RandomLoadFile(pool, folder.File("missing"), 0), -1);
-  test::WriteBytes(folder.File("empty"), "");
+  test::WriteFileBytes(folder.File("empty"), "");
   EXPECT_EQ(RandomLoadFile(pool, folder.File("empty"), 0), -1);
 }
 

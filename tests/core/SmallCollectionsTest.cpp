@@ -10,6 +10,7 @@
 #include "core/InterfaceMap.h"
 #include "core/ObjectStringList.h"
 #include "core/StringListUtils.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -40,12 +41,7 @@ TEST(IntegerListTest, HoldsIntegersWithCheckedIndexes) {
   list.AddToStrings(strings);
   EXPECT_EQ(LinesOf(strings), (Lines{"keep", "5", "9", "5", "5", "9", "5"}));
 
-  try {
-    list.Get(6);
-    ADD_FAILURE() << "no error";
-  } catch (const EListError& e) {
-    EXPECT_EQ(e.Message(), "List index out of bounds (6)");
-  }
+  EXPECT_EQ(test::MessageOf<EListError>([&] { list.Get(6); }), "List index out of bounds (6)");
   EXPECT_THROW(list.Put(-1, 0), EListError);
   list.Delete(0);
   EXPECT_EQ(list.Items(0), 9);
@@ -207,12 +203,7 @@ TEST(Bits2Test, AddressesBitsLeastSignificantFirst) {
   bits.SetBits(9, false);
   EXPECT_EQ(bits.AsHex(), "8100");
   for (int bad : {16, -1}) {
-    try {
-      bits.Bits(bad);
-      ADD_FAILURE() << bad;
-    } catch (const ERangeError& e) {
-      EXPECT_EQ(e.Message(), "Index out of bounds");
-    }
+    EXPECT_EQ(test::MessageOf<ERangeError>([&] { bits.Bits(bad); }), "Index out of bounds") << bad;
     EXPECT_THROW(bits.SetBits(bad, true), ERangeError);
   }
   bits.Clear();

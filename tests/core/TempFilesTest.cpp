@@ -1,44 +1,38 @@
 #include "core/TempFiles.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "core/SystemInfo.h"
 #include "platform/Files.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
 
-int ModeOf(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
+using test::FileMode;
 
 class TTempFilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kxtemp-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FBase = pattern;
-  }
   void TearDown() override {
     try {
       ClearTempBaseDirFunction();
     } catch (const std::exception&) {
     }
-    std::filesystem::remove_all(FBase);
   }
-  std::string FBase;
+  test::TTempFolder FFolder;
+  // The base folder without its trailing '/'.
+  const std::string FBase = FFolder.Path().substr(0, FFolder.Path().size() - 1);
 };
 
 TEST_F(TTempFilesTest, FoldersHangOffTheBaseAndArePrivate) {
   SetTempBaseDirFunction([this] { return FBase; });
   EXPECT_THROW(SetTempBaseDirFunction([] { return std::string("/x"); }), Exception);
   EXPECT_EQ(GetTempDir(), FBase + "/Temp");
-  EXPECT_EQ(ModeOf(FBase + "/Temp"), 0700);
+  EXPECT_EQ(FileMode(FBase + "/Temp"), 0700);
   EXPECT_EQ(GetJunkDir(false), FBase + "/junk/");
   EXPECT_FALSE(DirectoryExists(FBase + "/junk"));
   GetJunkDir(true);
@@ -47,7 +41,7 @@ TEST_F(TTempFilesTest, FoldersHangOffTheBaseAndArePrivate) {
   const std::string b = CreateTempSubDir();
   EXPECT_NE(a, b);
   EXPECT_EQ(ExtractFilePath(a), FBase + "/Temp/");
-  EXPECT_EQ(ModeOf(a), 0700);
+  EXPECT_EQ(FileMode(a), 0700);
   ClearTempBaseDirFunction();
   EXPECT_THROW(ClearTempBaseDirFunction(), Exception);
   EXPECT_EQ(GetTempBaseDir(), FBase) << "the last base folder is kept";
@@ -67,7 +61,7 @@ TEST_F(TTempFilesTest, SafeIniFileReplacesWholeOrNothing) {
     ini.WriteString("MAIN", "Key", "two");
     ini.UpdateFile();
   }
-  EXPECT_EQ(ModeOf(name), 0640) << "the file keeps its permissions";
+  EXPECT_EQ(FileMode(name), 0640) << "the file keeps its permissions";
   EXPECT_EQ(TMemIniFile(name).ReadString("MAIN", "Key", ""), "two");
 
   ::chmod(name.c_str(), 0444);
@@ -92,7 +86,7 @@ TEST(SystemInfoTest, ParentUserAndTemporaryFiles) {
   EXPECT_EQ(WindowsVersionText(22), "You need an update!");
   const std::string file = GetTempFileNameWithPrefix("kxsi");
   EXPECT_EQ(ExtractFileName(file).rfind("kxsi", 0), 0u);
-  EXPECT_EQ(ModeOf(file), 0600);
+  EXPECT_EQ(FileMode(file), 0600);
   EXPECT_EQ(FileSize(file), 0);
   ::unlink(file.c_str());
 }

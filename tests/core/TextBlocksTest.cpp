@@ -7,6 +7,7 @@
 
 #include "TextTestSupport.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -85,12 +86,8 @@ TEST(TextBlocksTest, ExtractsTheLineAtAPosition) {
     EXPECT_EQ(e.ClassName(), "EExtractLineFromStringPosIsLineTerminator");
     EXPECT_EQ(e.Message(), "Position is a line terminator");
   }
-  try {
-    ExtractLineFromString("abc", -1);
-    ADD_FAILURE() << "no error";
-  } catch (const EExtractLineFromString& e) {
-    EXPECT_EQ(e.Message(), "Position is out of range");
-  }
+  EXPECT_EQ(test::MessageOf<EExtractLineFromString>([&] { ExtractLineFromString("abc", -1); }),
+            "Position is out of range");
 }
 
 TEST(TextBlocksTest, CutsLines) {

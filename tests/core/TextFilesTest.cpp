@@ -8,6 +8,7 @@
 
 #include "TextTestSupport.h"
 #include "platform/Streams.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -51,15 +52,9 @@ TEST(TextFilesTest, NumbersFileNames) {
 
 class TextFilesOnDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "kxtextfiles.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FFolder = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(FFolder); }
-  std::string PathOf(const std::string& Name) const { return FFolder + Name; }
+  std::string PathOf(const std::string& Name) const { return FFolder.File(Name); }
 
-  std::string FFolder;
+  test::TTempFolder FFolder;
 };
 
 TEST_F(TextFilesOnDiskTest, WritesAndReadsWholeFiles) {

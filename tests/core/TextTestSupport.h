@@ -5,23 +5,21 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Exception.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
+#include "support/StringLines.h"
 
 namespace kx::texttest {
 
-// The message of the assertion failure that Call raises; "<no assertion>" when
+// The message of the assertion failure that Call raises; "<no exception>" when
 // it raises none.
 template <class F>
 std::string AssertionMessageOf(F&& Call) {
-  try {
-    Call();
-  } catch (const EAssertionFailed& e) {
-    return e.Message();
-  }
-  return "<no assertion>";
+  return test::MessageOf<EAssertionFailed>(std::forward<F>(Call));
 }
 
 // Whether the assertion message is "<Text> (<Unit>, line <n>)".
@@ -62,10 +60,6 @@ inline void CheckBoolCases(const std::vector<BoolCase>& Cases) {
   }
 }
 
-inline std::vector<std::string> LinesOf(const TStrings& List) {
-  std::vector<std::string> lines;
-  for (int i = 0; i < List.Count(); ++i) lines.push_back(List.Get(i));
-  return lines;
-}
+using test::LinesOf;
 
 }  // namespace kx::texttest

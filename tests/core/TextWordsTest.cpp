@@ -9,6 +9,7 @@
 #include "core/NamePrefix.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -149,12 +150,8 @@ TEST(TextWordsTest, ReadsXMLDateTimesAsUTC) {
         "2021-3-04", "2021-03-04X", "2021-03-04T10:00:00Zjunk", "", "2021-03-04Z",
         "2021-03-04T10:00:00+5", "2021-03-04 10:00:00Z"}) {
     SCOPED_TRACE(text);
-    try {
-      XMLDateTimeToDateTime(text);
-      ADD_FAILURE() << "no error";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "XML DateTime conversion error ("s + text + ")");
-    }
+    EXPECT_EQ(test::MessageOf<EConvertError>([&] { XMLDateTimeToDateTime(text); }),
+              "XML DateTime conversion error ("s + text + ")");
   }
   // Values outside the calendar raise the platform's encoding errors.
   EXPECT_THROW(XMLDateTimeToDateTime("2021-13-01"), EConvertError);

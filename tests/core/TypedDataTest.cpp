@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/DateTime.h"
+#include "support/Exceptions.h"
 
 namespace kx::typeddata_test {
 
@@ -119,12 +120,7 @@ TEST(TypedDataTest, FailedReadsAndDefaults) {
       {[&] { data->GetTime("word"); }, "Failed to retrieve time value with name \"word\"."},
   };
   for (const TCase& c : cases) {
-    try {
-      c.Read();
-      ADD_FAILURE() << c.Message;
-    } catch (const EData& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::MessageOf<EData>([&] { c.Read(); }), c.Message) << c.Message;
   }
   int64_t number = 5;
   EXPECT_FALSE(data->TryGetInteger("num", number));
@@ -207,12 +203,9 @@ TEST(TypedDataTest, CellsAndColumns) {
   std::string text = "kept";
   EXPECT_FALSE(table->TryGetString(0, "Missing", text));
   EXPECT_EQ(text, "kept");
-  try {
-    table->GetInteger(5, "Age");
-    ADD_FAILURE() << "empty integer cell read";
-  } catch (const EData& e) {
-    EXPECT_EQ(e.Message(), "Failed to retrieve integer on index 5 for name \"Age\".");
-  }
+  EXPECT_EQ(test::MessageOf<EData>([&] { table->GetInteger(5, "Age"); }),
+            "Failed to retrieve integer on index 5 for name \"Age\".")
+      << "empty integer cell read";
   EXPECT_THROW(table->GetString(0, "Missing"), EData);
   EXPECT_EQ(table->GetIntegerDef(5, "Age", -3), -3);
   EXPECT_EQ(table->GetStringDefFmt(0, "Missing", "<%s>", {"none"}), "<none>");

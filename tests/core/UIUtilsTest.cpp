@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "StringListLines.h"
 #include "platform/StringList.h"
+#include "support/StringLines.h"
 
 namespace kx {
 namespace {

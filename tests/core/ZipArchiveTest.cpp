@@ -1,26 +1,28 @@
 // The zip procedures on archives written by Python's zipfile and the zip
 // program, with unzip -Z1 as the oracle for listings.
-#include "StringListLines.h"
 #include "core/ZipArchive.h"
+#include "support/StringLines.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "OracleSupport.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
 
-using test::RunCommand;
+using test::CheckedOutput;
 using test::TTempFolder;
 
 std::vector<std::string> UnzipListing(const std::string& zipFile) {
   TStringList list;
-  list.SetText(RunCommand("unzip -Z1 '" + zipFile + "'"));
+  list.SetText(CheckedOutput({"unzip", "-Z1", zipFile}));
   return test::LinesOf(list);
 }
 
@@ -41,8 +43,7 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
 class ZipArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    test::WriteBytes(FFolder.File("make.py"), kMakeArchive);
-    RunCommand("python3 '" + FFolder.File("make.py") + "' '" + Archive() + "'");
+    CheckedOutput({test::Python3(), "-c", kMakeArchive, Archive()});
     FArchive.LoadFromFile(Archive());
   }
   std::string Archive() const { return FFolder.File("test.zip"); }
@@ -133,14 +134,15 @@ TEST_F(ZipArchiveTest, HostileNamesNeverReachTheFileSystem) {
   EXPECT_EQ(relative->DataString(), "evil");
   EXPECT_EQ(absolute->DataString(), "absolute");
   EXPECT_EQ(out.DataString(), "evil");
-  EXPECT_EQ(RunCommand("find '" + FFolder.File("") + "' -name '*evil*'"), "");
+  EXPECT_EQ(CheckedOutput({"find", FFolder.Path(), "-name", "*evil*"}), "");
   EXPECT_FALSE(FileExists("/abs/evil.txt"));
 }
 
 TEST_F(ZipArchiveTest, PasswordProtectedEntry) {
-  test::WriteBytes(FFolder.File("secret.txt"), "classified");
+  test::WriteFileBytes(FFolder.File("secret.txt"), "classified");
   const std::string encrypted = FFolder.File("enc.zip");
-  RunCommand("cd '" + FFolder.File("") + "' && zip -q -P s3cret enc.zip secret.txt");
+  // -j keeps the bare name "secret.txt" in the archive.
+  CheckedOutput({"zip", "-q", "-j", "-P", "s3cret", encrypted, FFolder.File("secret.txt")});
   TMemoryStream archive;
   archive.LoadFromFile(encrypted);
   auto right = ExtractZipEntry(archive, "secret.txt", "s3cret");
@@ -153,10 +155,12 @@ TEST_F(ZipArchiveTest, PasswordProtectedEntry) {
 TEST_F(ZipArchiveTest, OversizedEntryIsRefused) {
   // 300 MB of zeros compress to a few hundred kilobytes.
   const std::string bomb = FFolder.File("bomb.zip");
-  RunCommand(
-      "python3 -c \"import zipfile\nwith zipfile.ZipFile('" + bomb +
-      "', 'w', zipfile.ZIP_DEFLATED) as z:\n  with z.open('zeros', 'w', force_zip64=True) as f:\n"
-      "    [f.write(bytes(1 << 20)) for _ in range(300)]\"");
+  CheckedOutput({test::Python3(), "-c",
+                 "import sys, zipfile\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "  with z.open('zeros', 'w', force_zip64=True) as f:\n"
+                 "    [f.write(bytes(1 << 20)) for _ in range(300)]",
+                 bomb});
   TMemoryStream archive;
   archive.LoadFromFile(bomb);
   ASSERT_LT(archive.Size(), 10 << 20);
@@ -191,7 +195,7 @@ TEST_F(ZipArchiveTest, DeleteEntriesByMask) {
   EXPECT_FALSE(ListZipEntries(empty, names));
   EXPECT_EQ(names.Count(), 0);
 
-  test::WriteBytes(FFolder.File("bad.zip"), "not a zip");
+  test::WriteFileBytes(FFolder.File("bad.zip"), "not a zip");
   EXPECT_THROW(DeleteZipEntries("*", FFolder.File("bad.zip")), EZipArchiveError);
 }
 

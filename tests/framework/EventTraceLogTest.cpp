@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "framework/EventTraceLog.h"
-#include "framework/JournalTestSupport.h"
 #include "framework/ServerFramework.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
-#include "platform/TestTempFolder.h"
+#include "support/Journal.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -31,7 +31,7 @@ class TEventTraceLogTest : public ::testing::Test {
   void Settings(const std::string& text) {
     WriteStringToFileAtomic(FFolder.File("eventlog.ini"), "[MaxLogLevel]\n" + text);
   }
-  TTestTempFolder FFolder;
+  TTempFolder FFolder;
   std::unique_ptr<TTestJournal> FJournal;
   std::shared_ptr<TkxWinEventLogFramework> FLog;
 };

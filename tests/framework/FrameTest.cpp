@@ -12,6 +12,7 @@
 #include "framework/ServerFramework.h"
 #include "framework/ServiceIntf.h"
 #include "framework/StoreIntf.h"
+#include "support/Exceptions.h"
 
 namespace kx::test {
 namespace {
@@ -84,34 +85,22 @@ TEST_F(TFrameTest, RunsStartupsAscendingAndShutdownsDescendingAndSurvivesAFailin
 }
 
 TEST_F(TFrameTest, LifetimeErrorsCarryTheirMessages) {
-  try {
-    GetFramework();
-    FAIL() << "GetFramework before the start must raise";
-  } catch (const EFrameworkShutdown& e) {
-    EXPECT_EQ(e.Message(), "Framework is shutdown");
-  }
+  ASSERT_EQ(test::MessageOf<EFrameworkShutdown>([&] { GetFramework(); }), "Framework is shutdown")
+      << "GetFramework before the start must raise";
   StartDefaultFramework();
-  try {
-    StartDefaultFramework();
-    FAIL() << "a second start must raise";
-  } catch (const EFrameworkAlreadyRunning& e) {
-    EXPECT_EQ(e.Message(), "Application default framework already running");
-  }
-  try {
-    GetFrameworkReg().RegisterProcedures(
-        5, "Late", [] {}, nullptr);
-    FAIL() << "a registration after the start must raise";
-  } catch (const EFrameworkAlreadyRunning& e) {
-    EXPECT_EQ(e.Message(), "kxFrameInit should be the last unit in your project dpr file.");
-  }
+  ASSERT_EQ(test::MessageOf<EFrameworkAlreadyRunning>([&] { StartDefaultFramework(); }),
+            "Application default framework already running")
+      << "a second start must raise";
+  ASSERT_EQ(test::MessageOf<EFrameworkAlreadyRunning>([&] {
+              GetFrameworkReg().RegisterProcedures(
+                  5, "Late", [] {}, nullptr);
+            }),
+            "kxFrameInit should be the last unit in your project dpr file.")
+      << "a registration after the start must raise";
   IFrameworkPtr held = GetFramework();
   StopDefaultFramework();
-  try {
-    GetFramework();
-    FAIL() << "GetFramework after the stop must raise";
-  } catch (const EFrameworkShutdown& e) {
-    EXPECT_EQ(e.Message(), "Framework is shutdown");
-  }
+  ASSERT_EQ(test::MessageOf<EFrameworkShutdown>([&] { GetFramework(); }), "Framework is shutdown")
+      << "GetFramework after the stop must raise";
   // A reference kept past the stop still answers; the next lifetime starts anew.
   EXPECT_EQ(held->FrameworkType(), ftServer);
   held.reset();
@@ -159,12 +148,7 @@ TEST_F(TFrameTest, ServicesWithoutImplementationRaiseTheirMessages) {
        "GetOfflineDatabase -> Should not be called on the server"},
   };
   for (const auto& c : cases) {
-    try {
-      c.Call();
-      ADD_FAILURE() << "expected " << c.Message;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::MessageOf<Exception>([&] { c.Call(); }), c.Message) << "expected " << c.Message;
   }
   EXPECT_EQ(framework->Help(), nullptr);
 }

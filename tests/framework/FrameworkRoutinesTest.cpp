@@ -7,7 +7,7 @@
 
 #include "framework/FrameworkRoutines.h"
 #include "framework/FrameworkTestSupport.h"
-#include "platform/TestTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -60,7 +60,7 @@ TEST_F(TTLSErrorLoggerTest, AFailureIsLoggedOnceAtLevelTwo) {
 }
 
 TEST(SystemFormatSettingsTest, TheMachinesLocaleCountsNotTheUsers) {
-  TTestTempFolder folder;
+  TTempFolder folder;
   WriteStringToFileAtomic(folder.File("locale"), "# machine locale\nLANG=\"C.UTF-8\"\n");
   TFormatSettings settings;
   settings.DecimalSeparator = '#';

@@ -4,12 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +21,9 @@
 #include "platform/StringList.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 
@@ -149,32 +147,11 @@ inline void RegisterTestLibraries() {
   });
 }
 
-// Runs `command` through the shell and answers its standard output.
-inline std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  ::pclose(pipe);
-  return output;
-}
-
-inline int FileMode(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  return static_cast<int>(st.st_mode & 07777);
-}
-
 // A private main folder and a command line that points the framework at it
 // ("target=<folder>/kestrin.ini"); the framework registrations start empty.
 class TFrameworkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kxfwtest-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    FFolder = std::string(pattern) + "/";
     SetArguments({});
     RegisterTestLibraries();
     FinalizeFrameworkReg();
@@ -185,7 +162,6 @@ class TFrameworkFixture : public ::testing::Test {
     FinalizeFrameworkReg();
     const char* argv[] = {"kx_framework_tests"};
     SetCommandLine(1, argv);
-    std::filesystem::remove_all(FFolder);
   }
   // The program's arguments: the target switch first, then the extra ones.
   void SetArguments(const std::vector<std::string>& extra) {
@@ -195,17 +171,19 @@ class TFrameworkFixture : public ::testing::Test {
     for (const auto& a : FArguments) argv.push_back(a.c_str());
     SetCommandLine(static_cast<int>(argv.size()), argv.data());
   }
+  // What the sqlite3 program answers (standard output and error) to the SQL on
+  // the framework's store.
   std::string Sqlite(const std::string& sql) {
-    return RunCommand("sqlite3 -batch -noheader '" + FFolder + "kestrin.db3' \"" + sql + "\" 2>&1");
+    return RunProcess({"sqlite3", "-batch", "-noheader", FFolder + "kestrin.db3", sql},
+                      {.MergeErrors = true})
+        .Output;
   }
   void WriteText(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen((FFolder + name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    WriteFileBytes(FFolder + name, text);
   }
 
-  std::string FFolder;
+  TTempFolder FTemp;
+  const std::string FFolder = FTemp.Path();  // ends in a slash
   std::vector<std::string> FArguments;
 };
 

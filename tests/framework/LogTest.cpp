@@ -1,5 +1,6 @@
 // The log contract, the fan-out and the debug-logger chain.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "framework/FrameworkDebugLogger.h"

@@ -1,6 +1,7 @@
 // The configuration store on real SQLite files: validation, value formats,
 // the first-start import, secrets at rest and writers in two processes.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "framework/StoreIntf.h"
 #include "platform/IniFiles.h"
 #include "sqlite/DISQLite3IniFile.h"
+#include "support/Exceptions.h"
 
 namespace kx::test {
 namespace {
@@ -45,12 +47,10 @@ TEST_F(TStoreTest, WritesAreValidatedBeforeAnythingIsStored) {
       EXPECT_NO_THROW(storage->WriteString(c.Section, c.Key, c.Value)) << c.Section << "/" << c.Key;
       EXPECT_EQ(storage->ReadString(c.Section, c.Key, "missing"), c.Value);
     } else {
-      try {
-        storage->WriteString(c.Section, c.Key, c.Value);
-        ADD_FAILURE() << "accepted " << c.Section << "/" << c.Key;
-      } catch (const EHL7ValidationError& e) {
-        EXPECT_EQ(e.Message(), "Validation error");
-      }
+      EXPECT_EQ(test::MessageOf<EHL7ValidationError>(
+                    [&] { storage->WriteString(c.Section, c.Key, c.Value); }),
+                "Validation error")
+          << "accepted " << c.Section << "/" << c.Key;
       EXPECT_FALSE(storage->ValueExists(c.Section, c.Key));
     }
   }
@@ -169,10 +169,8 @@ TEST_F(TStoreTest, ProtectedKeysAreEncryptedAtRestAndScrubbedFromTheImport) {
 }
 
 TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
-  char a[] = "/tmp/kxkeyA-XXXXXX";
-  char b[] = "/tmp/kxkeyB-XXXXXX";
-  ASSERT_NE(::mkdtemp(a), nullptr);
-  ASSERT_NE(::mkdtemp(b), nullptr);
+  TTempFolder folderA, folderB;
+  const std::string a = folderA.Path(), b = folderB.Path();
   const std::string sealed = ProtectSecret("hunter2", a);
   EXPECT_NE(sealed, ProtectSecret("hunter2", a)) << "each value gets its own nonce";
   EXPECT_EQ(UnprotectSecret(sealed, a), "hunter2");
@@ -181,8 +179,6 @@ TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
   std::string damaged = sealed;
   damaged[damaged.size() - 3] = damaged[damaged.size() - 3] == 'A' ? 'B' : 'A';
   EXPECT_THROW(UnprotectSecret(damaged, a), ESecretProtection);
-  std::filesystem::remove_all(a);
-  std::filesystem::remove_all(b);
 }
 
 TEST_F(TStoreTest, UserConfigurationIsImportedWithItsKeyProtected) {
@@ -263,7 +259,7 @@ TEST_F(TStoreTest, TwoProcessesDoNotLoseEachOthersKeys) {
   TStringList keys;
   ini.ReadSection("SHARED", keys);
   EXPECT_EQ(keys.Count(), 2 * KeysPerProcess);
-  EXPECT_EQ(RunCommand("sqlite3 -batch '" + database + "' 'SELECT COUNT(*) FROM Sections;'"),
+  EXPECT_EQ(RunProcess({"sqlite3", "-batch", database, "SELECT COUNT(*) FROM Sections;"}).Output,
             "1\n");
 }
 

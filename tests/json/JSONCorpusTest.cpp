@@ -4,23 +4,17 @@
 // both.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <memory>
 #include <sstream>
 
 #include "json/JSONText.h"
+#include "support/Corpus.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Prints "<name> <verdict>" per document: "rejected" when the original does not
 // load; otherwise "equal" or "different" comparing the original with the
@@ -52,27 +46,9 @@ for name in sorted(os.listdir(folder)):
     print(base, 'equal' if same else 'different')
 )";
 
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::map<std::string, std::string> RunOracle(const fs::path& folder) {
-  WriteBytes(folder / "oracle.py", kOracle);
-  const std::string command = std::string(KX_PYTHON3) + " " + (folder / "oracle.py").string() +
-                              " " + folder.string() + " 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), &pclose);
-  std::string output;
-  std::array<char, 4096> chunk;
-  size_t got;
-  while (pipe && (got = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0)
-    output.append(chunk.data(), got);
+std::map<std::string, std::string> RunOracle(const std::string& folder) {
+  const std::string output =
+      test::RunProcess({test::Python3(), "-c", kOracle, folder}, {.MergeErrors = true}).Output;
   std::map<std::string, std::string> verdicts;
   std::istringstream lines(output);
   std::string name, verdict;
@@ -81,24 +57,13 @@ std::map<std::string, std::string> RunOracle(const fs::path& folder) {
   return verdicts;
 }
 
-class TScratch {
- public:
-  TScratch() {
-    std::string pattern = (fs::temp_directory_path() / "kxjsoncorpus-XXXXXX").string();
-    if (mkdtemp(pattern.data())) FPath = pattern;
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    fs::remove_all(FPath, ignored);
-  }
-  const fs::path& Path() const { return FPath; }
+std::string Corpus(const char* kind) {
+  return std::string(KX_SOURCE_DIR) + "/tests/json/corpus/" + kind;
+}
 
- private:
-  fs::path FPath;
-};
-
-fs::path Corpus(const char* kind) {
-  return fs::path(KX_SOURCE_DIR) / "tests/json/corpus" / kind;
+// The file's name without its extension.
+std::string Stem(const std::string& fileName) {
+  return std::filesystem::path(fileName).stem().string();
 }
 
 // Documents too large to keep as files.
@@ -114,10 +79,10 @@ std::map<std::string, std::string> GeneratedDocuments() {
 }
 
 TEST(JSONCorpus, ValidDocumentsRoundTripAsPythonReadsThem) {
-  TScratch scratch;
+  test::TTempFolder scratch;
   std::map<std::string, std::string> documents = GeneratedDocuments();
-  for (const auto& entry : fs::directory_iterator(Corpus("valid")))
-    documents[entry.path().stem().string()] = ReadBytes(entry.path());
+  for (const auto& [fileName, text] : test::ReadCorpus(Corpus("valid")))
+    documents[Stem(fileName)] = text;
   ASSERT_GT(documents.size(), 10u);
 
   for (const auto& [name, text] : documents) {
@@ -129,9 +94,9 @@ TEST(JSONCorpus, ValidDocumentsRoundTripAsPythonReadsThem) {
     // Reading what was written gives the same value again.
     EXPECT_EQ(JSONTextFromString(formatted)->AsCompactJSON(), compact);
     EXPECT_EQ(JSONTextFromString(compact)->AsJSON(), formatted);
-    WriteBytes(scratch.Path() / (name + ".orig"), text);
-    WriteBytes(scratch.Path() / (name + ".formatted"), formatted);
-    WriteBytes(scratch.Path() / (name + ".compact"), compact);
+    scratch.Write(name + ".orig", text);
+    scratch.Write(name + ".formatted", formatted);
+    scratch.Write(name + ".compact", compact);
   }
   const auto verdicts = RunOracle(scratch.Path());
   for (const auto& [name, text] : documents) {
@@ -142,14 +107,13 @@ TEST(JSONCorpus, ValidDocumentsRoundTripAsPythonReadsThem) {
 }
 
 TEST(JSONCorpus, MalformedDocumentsAreRefusedByBoth) {
-  TScratch scratch;
+  test::TTempFolder scratch;
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(Corpus("invalid"))) {
-    const std::string name = entry.path().stem().string();
-    const std::string text = ReadBytes(entry.path());
+  for (const auto& [fileName, text] : test::ReadCorpus(Corpus("invalid"))) {
+    const std::string name = Stem(fileName);
     names.push_back(name);
     EXPECT_THROW(JSONTextFromString(text), EJSONError) << name;
-    WriteBytes(scratch.Path() / (name + ".orig"), text);
+    scratch.Write(name + ".orig", text);
   }
   ASSERT_GT(names.size(), 10u);
   const auto verdicts = RunOracle(scratch.Path());

@@ -3,6 +3,7 @@
 #include "core/StringBuffer.h"
 #include "json/JSONStream.h"
 #include "json/JSONText.h"
+#include "support/Exceptions.h"
 
 namespace kx::jsonstream {
 namespace {
@@ -128,12 +129,7 @@ TEST(JSONStreamDecoder, MalformedStrings) {
   for (const auto& c : cases) {
     TJSONDecoder decoder;
     decoder.SetText(c.Text);
-    try {
-      decoder.NextToken();
-      FAIL() << c.Text;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Message) << c.Text;
-    }
+    ASSERT_EQ(test::MessageOf<Exception>([&] { decoder.NextToken(); }), c.Message) << c.Text;
   }
 }
 
@@ -166,12 +162,7 @@ TEST(JSONStreamDecoder, ReadsARequestBody) {
   EXPECT_TRUE(decoder.AtEnd());
   decoder.ExpectEndObject();
   EXPECT_TRUE(decoder.AtEnd());
-  try {
-    decoder.ExpectBeginObject();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "JSON bad token.");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { decoder.ExpectBeginObject(); }), "JSON bad token.");
 }
 
 TEST(JSONStreamDecoder, IntegersAre32Bits) {
@@ -191,12 +182,9 @@ TEST(JSONStreamDecoder, IntegersAre32Bits) {
       EXPECT_EQ(std::to_string(value), c.Text);
       EXPECT_EQ(name, "");
     } else {
-      try {
-        decoder.ReadInteger(name, value);
-        FAIL() << c.Text;
-      } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "JSON integer conversion error.");
-      }
+      ASSERT_EQ(test::MessageOf<Exception>([&] { decoder.ReadInteger(name, value); }),
+                "JSON integer conversion error.")
+          << c.Text;
     }
   }
   TJSONDecoder decoder;

@@ -1,17 +1,10 @@
 // The JSON tables are registered once for the whole test run, as the
 // program's start-up does.
-#include <gtest/gtest.h>
-
 #include "json/Json.h"
+#include "support/Environment.h"
 
 namespace {
 
-class TJSONEnvironment : public testing::Environment {
- public:
-  void SetUp() override { kx::RegisterJson(); }
-};
-
-testing::Environment* const kJSONEnvironment =
-    testing::AddGlobalTestEnvironment(new TJSONEnvironment);
+testing::Environment* const kJSONEnvironment = kx::test::AddSetUpEnvironment(kx::RegisterJson);
 
 }  // namespace

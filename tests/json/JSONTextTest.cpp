@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-
-#include <unistd.h>
 
 #include "json/JSONReduce.h"
 #include "json/JSONText.h"
 #include "json/JSONValues.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -154,30 +153,23 @@ TEST(JSONText, FailedLoadLeavesNoRootButUnopenableFileKeepsIt) {
   EXPECT_EQ(document->AsCompactJSON(), "");
 
   document->SetJSON("{\"kept\":true}");
-  try {
-    document->LoadFromFile("/nonexistent/x.json");
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrOpenFile);
-    EXPECT_EQ(e.Message(), "SSLex0101e: Error opening file, /nonexistent/x.json");
-  }
+  ASSERT_EQ(
+      test::CodeAndMessageOf<SSException>([&] { document->LoadFromFile("/nonexistent/x.json"); }),
+      test::TCodeAndMessage(ssErrOpenFile, "SSLex0101e: Error opening file, /nonexistent/x.json"));
   EXPECT_TRUE(document->GetBoolean(".kept"));
 }
 
 TEST(JSONText, FilesAndStreams) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("kxjson-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string file = (dir / "doc.json").string();
+  test::TTempFolder folder;
+  const std::string file = folder.File("doc.json");
   std::string big = "{\r\n \"list\": [";
   for (int i = 0; i < 20000; ++i) big += (i ? "," : "") + std::to_string(i);
   big += "],\r\n \"text\": \"" + std::string(70000, 'x') + "\"\r\n}";
-  std::ofstream(file, std::ios::binary) << big;
+  test::WriteFileBytes(file, big);
   auto document = TJSONText::CreateEmpty();
   document->LoadFromFile(file);
   EXPECT_EQ(document->GetArray(".list")->Count(), 20000);
   EXPECT_EQ(document->GetString(".text").size(), 70000u);
-  std::filesystem::remove_all(dir);
 
   TStringStream stream("ignored prefix [1, {\"a\": \"b\"}]");
   stream.Seek(15, soBeginning);
@@ -208,12 +200,8 @@ TEST(JSONText, PathAccess) {
       document->AsCompactJSON(),
       R"({"patient":{"name":"Jones","ids":[7,8],"active":true,"born":"1970-02-03","weight":71.5},)"
       R"("flags":{"verified":false},"extra":{"list":["x"]},"meta":{}})");
-  try {
-    document->SetNumber(".patient.name", 1);
-    FAIL();
-  } catch (const EJSONError& e) {
-    EXPECT_EQ(e.Message(), "type mismatch - assign number");
-  }
+  ASSERT_EQ(test::MessageOf<EJSONError>([&] { document->SetNumber(".patient.name", 1); }),
+            "type mismatch - assign number");
 
   auto empty = TJSONText::CreateEmpty();
   EXPECT_THROW(empty->GetValue(".a"), EJSONError);

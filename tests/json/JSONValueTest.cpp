@@ -7,6 +7,8 @@
 #include "json/JSONValues.h"
 #include "platform/DateTime.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
+#include "support/TimeZone.h"
 
 namespace kx {
 namespace {
@@ -64,12 +66,8 @@ TEST(JSONValue, ReadAndAssignByKind) {
   // A string reads as a boolean only when it is exactly true or false.
   EXPECT_TRUE(TJSONString::Create("true")->ReadBoolean());
   EXPECT_FALSE(TJSONString::Create("false")->ReadBoolean());
-  try {
-    TJSONString::Create("True")->ReadBoolean();
-    FAIL();
-  } catch (const EJSONError& e) {
-    EXPECT_EQ(e.Message(), "bad conversion of string to boolean");
-  }
+  ASSERT_EQ(test::MessageOf<EJSONError>([&] { TJSONString::Create("True")->ReadBoolean(); }),
+            "bad conversion of string to boolean");
   EXPECT_EQ(TJSONString::Create("12")->ReadNumber(), 12);
   EXPECT_THROW(TJSONString::Create("12x")->ReadNumber(), EConvertError);
 }
@@ -129,12 +127,8 @@ TEST(JSONValue, ObjectMembers) {
   EXPECT_EQ(object->Add("a", TJSONNumber::Create(1)), 0);
   object->AddString("A", "upper");  // names are case-sensitive
   object->AddBoolean("flag", true);
-  try {
-    object->Add("a", TJSONNull::Create());
-    FAIL();
-  } catch (const EJSONError& e) {
-    EXPECT_EQ(e.Message(), "Duplicate object member name : a members={a,A,flag}");
-  }
+  ASSERT_EQ(test::MessageOf<EJSONError>([&] { object->Add("a", TJSONNull::Create()); }),
+            "Duplicate object member name : a members={a,A,flag}");
   EXPECT_EQ(object->Count(), 3);
   EXPECT_EQ(object->GetString("A"), "upper");
   EXPECT_EQ(object->GetInteger("a"), 1);
@@ -143,12 +137,8 @@ TEST(JSONValue, ObjectMembers) {
   EXPECT_EQ(object->GetStringDef("b", "dflt"), "dflt");
   EXPECT_FALSE(object->GetBooleanDef("b", false));
   EXPECT_EQ(object->GetNumberDef("a", 5), 1);
-  try {
-    object->GetString("b");
-    FAIL();
-  } catch (const EJSONError& e) {
-    EXPECT_EQ(e.Message(), "Object member \"b\" not found.");
-  }
+  ASSERT_EQ(test::MessageOf<EJSONError>([&] { object->GetString("b"); }),
+            "Object member \"b\" not found.");
   EXPECT_EQ(object->GetArray("a"), nullptr);
   EXPECT_EQ(object->GetObject("a"), nullptr);
   EXPECT_EQ(object->NameAt(1), "A");
@@ -243,12 +233,7 @@ TEST(JSONValue, PathLookupFailures) {
       {"a", "Lookup: .field or [index] expected."},
   };
   for (const auto& c : cases) {
-    try {
-      root->Lookup(c.Path);
-      FAIL() << c.Path;
-    } catch (const EJSONError& e) {
-      EXPECT_EQ(e.Message(), c.Message) << c.Path;
-    }
+    ASSERT_EQ(test::MessageOf<EJSONError>([&] { root->Lookup(c.Path); }), c.Message) << c.Path;
   }
   // With a class, arrays do not grow through a lookup, but nil items are filled.
   EXPECT_THROW(root->Lookup(".a[5]", &TJSONString::NewValue), EJSONError);
@@ -283,35 +268,11 @@ TEST(JSONValue, ParseDateTime) {
   }
   for (const char* bad : {"2020-05-01T10:00", "20", "2020-5-01", "2020-05-01T10:00:00.1Z",
                           "2020-13-01", "2020-05-01 10:00Z", "2020-05-01T10:00Zx"}) {
-    try {
-      JSONTextToDateTime(bad);
-      FAIL() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("XML DateTime conversion error (") + bad + ")");
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { JSONTextToDateTime(bad); }),
+              std::string("XML DateTime conversion error (") + bad + ")")
+        << bad;
   }
 }
-
-// Runs the body with the process's time zone set to the given one.
-class TTimeZone {
- public:
-  explicit TTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) FOld = old, FHadOld = true;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~TTimeZone() {
-    if (FHadOld)
-      setenv("TZ", FOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  std::string FOld;
-  bool FHadOld = false;
-};
 
 TEST(JSONValue, DateTimeTextLabelsOnlyUtcWithZ) {
   const TDateTime local = EncodeDateTime(2020, 5, 1, 10, 15, 30, 250);
@@ -321,7 +282,7 @@ TEST(JSONValue, DateTimeTextLabelsOnlyUtcWithZ) {
   EXPECT_EQ(JSONDateTimeToText(0, 30, local), "2020-05-01T09:45:30.250Z");    // at +00:30
   EXPECT_EQ(JSONDateTimeToText(3, 0, EncodeDate(2020, 5, 1)), "2020-05-01");  // a date alone
   {
-    TTimeZone zone("AEST-10");  // UTC+10, no daylight saving
+    test::TScopedTimeZone zone("AEST-10");  // UTC+10, no daylight saving
     EXPECT_EQ(JSONUTCDateTimeToText(local), "2020-05-01T00:15:30.250Z");
     EXPECT_EQ(JSONDateTimeToText(20, 0, local),
               "2020-05-01T00:15:30.250Z");  // no usable zone: local

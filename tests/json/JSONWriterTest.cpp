@@ -7,6 +7,7 @@
 #include "json/JSONWriter.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -106,19 +107,12 @@ class TShortStream : public TStream {
 
 TEST(JSONWriter, ShortWritesRaise) {
   TShortStream stream(5);
-  try {
-    TJSONText::Create(Example())->SaveToStream(stream);
-    FAIL() << "no exception";
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(e.Message(), "error writing string to stream");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EStreamError>([&] { TJSONText::Create(Example())->SaveToStream(stream); }),
+      "error writing string to stream");
   TJSONAnsiStreamEncoder encoder(stream, 1, ' ');
-  try {
-    encoder.Data();
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "TJSONAnsiStreamEncoder.Data property not supported.");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { encoder.Data(); }),
+            "TJSONAnsiStreamEncoder.Data property not supported.");
   EXPECT_FALSE(encoder.HoldsText());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ocl/GelloMeasure.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -49,12 +50,8 @@ TEST(GelloMeasure, ArithmeticLeavesTheOperandsUnchanged) {
 
 TEST(GelloMeasure, Substances) {
   TGelloMeasureRegistry registry;
-  try {
-    registry.DefineSubstance("X", 0);
-    FAIL();
-  } catch (const EGelloMeasureException& e) {
-    EXPECT_EQ(e.Message(), "creating a new substance without molecular weight");
-  }
+  ASSERT_EQ(test::MessageOf<EGelloMeasureException>([&] { registry.DefineSubstance("X", 0); }),
+            "creating a new substance without molecular weight");
   auto glucose = registry.DefineSubstance("Glucose", 180.156L);
   EXPECT_EQ(registry.DefineSubstance("Glucose", 0), glucose);  // present: no weight needed
   EXPECT_EQ(registry.FindSubstance("Glucose"), glucose);

@@ -5,6 +5,7 @@
 #include "framework/OVLoggerIntf.h"
 #include "ocl/Ocl.h"
 #include "ocl/UnitsLang.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -23,12 +24,7 @@ class UnitsLangTest : public testing::Test {
 
   bool Parse(const std::string& text) { return CreateUnitsParser(&FRegistry)->ParseString(text); }
   std::string Failure(const std::string& text) {
-    try {
-      Parse(text);
-    } catch (const Exception& e) {
-      return e.Message();
-    }
-    return "no failure";
+    return test::MessageOf<Exception>([&] { Parse(text); });
   }
   IGelloMeasureUnitsPtr Units(const std::string& name) {
     auto units = FRegistry.FindUnits(name);
@@ -89,13 +85,10 @@ TEST_F(UnitsLangTest, SemanticErrorsKeepEarlierDefinitions) {
   };
   for (const auto& c : cases) {
     TGelloMeasureRegistry registry;
-    std::string message = "no failure";
-    try {
-      CreateUnitsParser(&registry)->ParseString(c.Text);
-    } catch (const Exception& e) {
-      message = e.Message();
-    }
-    EXPECT_EQ(message, c.Message) << c.Text;
+    EXPECT_EQ(
+        test::MessageOf<Exception>([&] { CreateUnitsParser(&registry)->ParseString(c.Text); }),
+        c.Message)
+        << c.Text;
   }
   EXPECT_EQ(Failure("a:\nb:\tundefined\nc:"), "Units Parser: units name undefined (undefined)");
   EXPECT_TRUE(FRegistry.FindUnits("a"));
@@ -105,22 +98,14 @@ TEST_F(UnitsLangTest, SemanticErrorsKeepEarlierDefinitions) {
 TEST_F(UnitsLangTest, SyntaxAndLexicalErrorsRaiseAfterLogging) {
   auto logger = std::make_shared<TRecordingLogger>();
   auto previous = SetOVLogger(logger);
-  try {
-    Parse("m:\nx: :");
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrSyncNoToken);
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { Parse("m:\nx: :"); }).first,
+            ssErrSyncNoToken);
   SetOVLogger(previous);
   EXPECT_EQ(logger->Entries,
             (std::vector<std::string>{"Parse Error: 71 | Line: 2 Offset: 4 Value: :"}));
-  try {
-    Parse("m: @");
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrInvalidToken);
-    EXPECT_EQ(e.Message(), "SSLex0105e: Invalid token, Line 1, Offset 3, @");
-  }
+  ASSERT_EQ(
+      test::CodeAndMessageOf<SSException>([&] { Parse("m: @"); }),
+      test::TCodeAndMessage(ssErrInvalidToken, "SSLex0105e: Invalid token, Line 1, Offset 3, @"));
 }
 
 TEST_F(UnitsLangTest, ParserGivesItsTypedParser) {

@@ -11,6 +11,9 @@
 #include "ParserTestSupport.h"
 #include "parsers/LexerEngine.h"
 #include "parsers/ParserEngine.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -23,8 +26,11 @@ struct TAutomaton {
   std::map<TKernel, std::pair<int, int>> Conflicts;  // shift/reduce, reduce/reduce
 };
 
-std::string Compiler() {
-  return std::string(KX_PYTHON3) + " " + KX_GRAMMAR_COMPILER;
+// The grammar compiler run with the arguments; its standard output and error together.
+TProcessResult Compile(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{Python3(), KX_GRAMMAR_COMPILER};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProcess(command, {.MergeErrors = true});
 }
 
 std::string GrammarPath(const std::string& name) {
@@ -124,17 +130,18 @@ TAutomaton ReadBisonReport(const std::string& text) {
 class GrammarAgainstBison : public testing::TestWithParam<std::string> {};
 
 TEST_P(GrammarAgainstBison, SameStatesAndConflicts) {
-  TTempDir dir;
+  TTempFolder dir;
   const std::string report = dir.File("own.report"), bisonGrammar = dir.File("grammar.y");
-  const auto own = RunCommand(Compiler() + " " + GrammarPath(GetParam()) + " --report " + report +
-                              " --bison " + bisonGrammar);
+  const auto own = Compile({GrammarPath(GetParam()), "--report", report, "--bison", bisonGrammar});
   ASSERT_EQ(own.ExitCode, 0) << own.Output;
-  const auto bison = RunCommand("bison --report=states --report-file=" + dir.File("bison.output") +
-                                " -o " + dir.File("grammar.c") + " " + bisonGrammar);
+  const auto bison =
+      RunProcess({"bison", "--report=states", "--report-file=" + dir.File("bison.output"), "-o",
+                  dir.File("grammar.c"), bisonGrammar},
+                 {.MergeErrors = true});
   ASSERT_EQ(bison.ExitCode, 0) << bison.Output;
 
-  const TAutomaton mine = ReadOwnReport(ReadFileText(report));
-  const TAutomaton theirs = ReadBisonReport(ReadFileText(dir.File("bison.output")));
+  const TAutomaton mine = ReadOwnReport(ReadFileBytes(report));
+  const TAutomaton theirs = ReadBisonReport(ReadFileBytes(dir.File("bison.output")));
   ASSERT_GT(theirs.StateCount, 1u);
   EXPECT_EQ(mine.StateCount, theirs.StateCount);
   EXPECT_TRUE(mine.Kernels == theirs.Kernels) << "the item sets of the states differ";
@@ -148,10 +155,10 @@ INSTANTIATE_TEST_SUITE_P(Grammars, GrammarAgainstBison,
 
 // Conflicts found in grammars that do not declare them stop the build of tables.
 TEST(GrammarCompiler, UnexpectedConflictsFailTheBuild) {
-  TTempDir dir;
+  TTempFolder dir;
   const std::string grammar =
       dir.Write("g.grammar", "%token NUM 1\n%token PLUS 2\n%grammar\ne : e PLUS e | NUM ;\n");
-  const auto result = RunCommand(Compiler() + " " + grammar + " --yacc " + dir.File("g.yacc"));
+  const auto result = Compile({grammar, "--yacc", dir.File("g.yacc")});
   EXPECT_EQ(result.ExitCode, 1);
   EXPECT_NE(result.Output.find("1 shift/reduce and 0 reduce/reduce conflicts, expected 0 and 0"),
             std::string::npos)
@@ -171,10 +178,10 @@ TEST(GrammarCompiler, GrammarErrorsNameTheLine) {
       {"%token A 1\n%lexer main\nab  A push nowhere\n", "line 3: unknown expression list nowhere"},
   };
   for (const auto& c : cases) {
-    TTempDir dir;
+    TTempFolder dir;
     const std::string grammar = dir.Write("g.grammar", c.Grammar);
-    const auto result = RunCommand(Compiler() + " " + grammar + " --lex " + dir.File("g.lex") +
-                                   " --yacc " + dir.File("g.yacc"));
+    const auto result =
+        Compile({grammar, "--lex", dir.File("g.lex"), "--yacc", dir.File("g.yacc")});
     EXPECT_EQ(result.ExitCode, 1) << c.Grammar;
     EXPECT_NE(result.Output.find(c.Message), std::string::npos) << result.Output;
   }
@@ -183,13 +190,12 @@ TEST(GrammarCompiler, GrammarErrorsNameTheLine) {
 // The tables a grammar file produces load in the engines as files too, and
 // the longest match and rule order hold (a keyword before an identifier rule).
 TEST(GrammarCompiler, TablesFromFilesDriveTheEngines) {
-  TTempDir dir;
+  TTempFolder dir;
   const std::string grammar = dir.Write("k.grammar",
                                         "%token WS 1\n%token IF 2 \"if\"\n%token ID 3 \"id\"\n"
                                         "%lexer main\n[\\ ]+ WS ignore\nif IF\n[a-z]+ ID\n"
                                         "%grammar\ns : s w | w ;\nw : IF | ID ;\n");
-  const auto result = RunCommand(Compiler() + " " + grammar + " --lex " + dir.File("k.lex") +
-                                 " --yacc " + dir.File("k.yacc"));
+  const auto result = Compile({grammar, "--lex", dir.File("k.lex"), "--yacc", dir.File("k.yacc")});
   ASSERT_EQ(result.ExitCode, 0) << result.Output;
   auto lexTable = SSLexTable::CreateFromFile(dir.File("k.lex"));
   auto yaccTable = SSYaccTable::CreateFromFile(dir.File("k.yacc"));

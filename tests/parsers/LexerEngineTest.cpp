@@ -3,6 +3,8 @@
 #include "ParserTestSupport.h"
 #include "parsers/LexerEngine.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -53,13 +55,9 @@ TEST(LexerEngine, InvalidTokenFiresOnErrorAndRaisesCode9) {
   lexer.SetOnError([&](const SSLexLexemePtr& lexeme) { reported = lexeme->Text(); });
   EXPECT_EQ(lexer.NextLexeme()->Text(), "1");
   EXPECT_EQ(lexer.NextLexeme()->Text(), "+");
-  try {
-    lexer.NextLexeme();
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrInvalidToken);
-    EXPECT_EQ(e.Message(), "SSLex0105e: Invalid token, Line 2, Offset 2, ?");
-  }
+  ASSERT_EQ(
+      test::CodeAndMessageOf<SSException>([&] { lexer.NextLexeme(); }),
+      test::TCodeAndMessage(ssErrInvalidToken, "SSLex0105e: Invalid token, Line 2, Offset 2, ?"));
   EXPECT_EQ(reported, "?");
 }
 
@@ -89,7 +87,7 @@ TEST(LexerEngine, StripModeDropsCarriageReturnsAndCtrlZ) {
 TEST(LexerEngine, ChunkedConsumersRefillAcrossLexemes) {
   const std::string text = "alpha = 12345;\r\n\"a string\" /* note */ #tag# beta*(7-x);";
   const TLexemes expected = LexString(text, 1);
-  TTempDir dir;
+  TTempFolder dir;
   const std::string file = dir.Write("input.txt", text);
   for (int size = 1; size <= 9; ++size) {
     SSLexFileConsumer fileConsumer(file, size, size, 1);
@@ -111,34 +109,22 @@ TEST(LexerEngine, LexemeLongerThanAFixedBufferRaisesCode1) {
   SSLexStreamConsumer consumer(stream, 4, 0, 0);
   CalcLex lexer(&consumer, &CalcLexTable());
   EXPECT_EQ(lexer.NextLexeme()->Text(), "ab");
-  try {
-    lexer.NextLexeme();
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrLexemeTooLong);
-    EXPECT_EQ(e.Message(), "SSLex0103e: Lexeme too long, 4");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { lexer.NextLexeme(); }),
+            test::TCodeAndMessage(ssErrLexemeTooLong, "SSLex0103e: Lexeme too long, 4"));
 }
 
 TEST(LexerEngine, MissingTableOrConsumerRaisesCode5) {
   SSLexStringConsumer consumer("", 0);
-  try {
-    CalcLex lexer(&consumer, nullptr);
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrTableOrConsumerMissing);
-    EXPECT_EQ(e.Message(), "SSLex0107e: Table or consumer missing, required");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { CalcLex lexer(&consumer, nullptr); }),
+            test::TCodeAndMessage(ssErrTableOrConsumerMissing,
+                                  "SSLex0107e: Table or consumer missing, required"));
 }
 
 TEST(LexerEngine, FileConsumerOfAMissingFileRaisesCode0) {
-  try {
-    SSLexFileConsumer consumer("/nonexistent/input.txt", 16, 16, 0);
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrOpenFile);
-    EXPECT_EQ(e.Message(), "SSLex0101e: Error opening file, /nonexistent/input.txt");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                [&] { SSLexFileConsumer consumer("/nonexistent/input.txt", 16, 16, 0); }),
+            test::TCodeAndMessage(ssErrOpenFile,
+                                  "SSLex0101e: Error opening file, /nonexistent/input.txt"));
 }
 
 // --- hand-built tables: the state flags no generated grammar of the system uses
@@ -180,7 +166,7 @@ TEST(LexerEngine, LeadingLineFeedRuleDropsTheLineFeed) {
       {0, 0, ssLexFinal | ssLexIgnore, {}},
       {-1, 0, ssLexFinal | ssLexIgnore, {}},
   });
-  TTempDir dir;
+  TTempFolder dir;
   auto table = SSLexTable::CreateFromFile(dir.Write("leading.lex", BuildLexTable({list})));
   SSLexStringConsumer consumer("\nww\ncd\nww", 0);
   CalcLex lexer(&consumer, table.get());
@@ -227,13 +213,9 @@ TEST(LexerEngine, ListActionsOfHandBuiltTables) {
   for (const auto& f : failures) {
     SSLexStringConsumer input(f.Text, 0);
     CalcLex failing(&input, table.get());
-    try {
-      failing.NextLexeme();
-      FAIL() << f.Text;
-    } catch (const SSException& e) {
-      EXPECT_EQ(e.ErrorCode(), f.Code);
-      EXPECT_EQ(e.Message(), f.Message);
-    }
+    ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { failing.NextLexeme(); }),
+              test::TCodeAndMessage(f.Code, f.Message))
+        << f.Text;
   }
 }
 
@@ -264,29 +246,21 @@ TEST(LexerEngine, DamagedTablesAreRefused) {
       {"CUTLEX", ssErrInvalidTable, "SSLex0104e: Invalid table, BIN"},
   };
   for (const auto& c : cases) {
-    try {
-      SSLexTable::CreateFromResource(c.Resource, "BIN");
-      FAIL() << c.Resource;
-    } catch (const SSException& e) {
-      EXPECT_EQ(e.ErrorCode(), c.Code) << c.Resource;
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                  [&] { SSLexTable::CreateFromResource(c.Resource, "BIN"); }),
+              test::TCodeAndMessage(c.Code, c.Message))
+        << c.Resource;
   }
 
-  TTempDir dir;
-  try {
-    SSLexTable::CreateFromFile(dir.Write("bad.lex", badMagic));
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrInvalidTable);
-    EXPECT_EQ(e.Message(), "SSLex0104e: Invalid table, " + dir.File("bad.lex"));
-  }
-  try {
-    SSLexTable::CreateFromFile(dir.File("missing.lex"));
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrOpenFile);
-  }
+  TTempFolder dir;
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                [&] { SSLexTable::CreateFromFile(dir.Write("bad.lex", badMagic)); }),
+            test::TCodeAndMessage(ssErrInvalidTable,
+                                  "SSLex0104e: Invalid table, " + dir.File("bad.lex")));
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] {
+              SSLexTable::CreateFromFile(dir.File("missing.lex"));
+            }).first,
+            ssErrOpenFile);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "parsers/ObjectLexYacc.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -128,20 +129,12 @@ TEST(ObjectLexYacc, FatalLimits) {
   TWordLexer lexer;
   lexer.SetInput("x");
   for (int rule = 1; rule <= TOOLexer::kMaxRules; ++rule) lexer.MarkRule(rule);
-  try {
-    lexer.MarkRule(257);
-    FAIL() << "no exception";
-  } catch (const EOOLexerException& e) {
-    EXPECT_EQ(e.Message(), "LexLib: TWordLexer too many rules");
-  }
+  ASSERT_EQ(test::MessageOf<EOOLexerException>([&] { lexer.MarkRule(257); }),
+            "LexLib: TWordLexer too many rules");
   lexer.NewToken();
   for (size_t i = 0; i < TOOLexer::kMaxMatches; ++i) lexer.PushMatch(1);
-  try {
-    lexer.PushMatch(1);
-    FAIL() << "no exception";
-  } catch (const EOOLexerException& e) {
-    EXPECT_EQ(e.Message(), "LexLib: TWordLexer match stack overflow");
-  }
+  ASSERT_EQ(test::MessageOf<EOOLexerException>([&] { lexer.PushMatch(1); }),
+            "LexLib: TWordLexer match stack overflow");
 }
 
 TEST(ObjectLexYacc, ResetEmptiesTheStringInput) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "parsers/ParseTree.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -38,29 +39,14 @@ TEST(ParseTree, ChildrenByIndexAndName) {
 
 TEST(ParseTree, Failures) {
   TkxParseNode root(nullptr, "ROOT");
-  try {
-    root.GetChild(0);
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "TkxParseNode: Accessing no existant child");
-  }
-  try {
-    root.AddChild(nullptr);
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(
-        e.Message(),
-        "TkxParseNode.AddChild: Cannot add nil node (lib\\collections\\kxParsetree, line 175)");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { root.GetChild(0); }),
+            "TkxParseNode: Accessing no existant child");
+  ASSERT_EQ(test::MessageOf<EAssertionFailed>([&] { root.AddChild(nullptr); }),
+            "TkxParseNode.AddChild: Cannot add nil node (lib\\collections\\kxParsetree, line 175)");
   TkxParseNode orphan(&root, "ORPHAN");  // names a parent that does not hold it
-  try {
-    orphan.Parentindex();
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(),
-              "TkxParseNode.Parentindex: Cannot find self in Parent "
-              "(lib\\collections\\kxParsetree, line 168)");
-  }
+  ASSERT_EQ(test::MessageOf<EAssertionFailed>([&] { orphan.Parentindex(); }),
+            "TkxParseNode.Parentindex: Cannot find self in Parent "
+            "(lib\\collections\\kxParsetree, line 168)");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "platform/Resources.h"
 #include "platform/Streams.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -84,27 +86,21 @@ TEST_F(ParserBaseTest, TokenEventSeesEveryTokenButNotIgnoredText) {
 TEST_F(ParserBaseTest, FilesAreReadWithoutCarriageReturns) {
   auto parser = CreateCalcParser();
   const std::string text = "1;\r\n2;\r\n";
-  TTempDir dir;
+  TTempFolder dir;
   EXPECT_TRUE(parser->ParseFile(dir.Write("calc.txt", text)));
   EXPECT_EQ(Results(*parser), (std::vector<std::string>{"1", "2"}));
-  try {
-    parser->ParseString(text);
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrInvalidToken);
-  }
-  try {
-    parser->ParseFile(dir.File("missing.txt"));
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrOpenFile);
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { parser->ParseString(text); }).first,
+            ssErrInvalidToken);
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] {
+              parser->ParseFile(dir.File("missing.txt"));
+            }).first,
+            ssErrOpenFile);
   TStringStream stream("1;");
   EXPECT_FALSE(parser->ParseStream(stream));
 }
 
 TEST_F(ParserBaseTest, TablesFromFilesAndUnknownClasses) {
-  TTempDir dir;
+  TTempFolder dir;
   const auto lex = FindResource("BIN", "CALCLEX");
   const auto yacc = FindResource("BIN", "CALCYACC");
   auto fromFiles = TParserBase::CreateFromFiles(dir.Write("calc.lex", std::string(lex)),
@@ -119,12 +115,10 @@ TEST_F(ParserBaseTest, TablesFromFilesAndUnknownClasses) {
   } catch (const EClassNotFound& e) {
     EXPECT_EQ(e.Message(), "Class NoSuchLexClass not found");
   }
-  try {
-    TParserBase::Create("CALCLEX", "NOSUCHYACC", "CalcLexClass", "CalcYaccClass");
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrYaccResourceMissing);
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] {
+              TParserBase::Create("CALCLEX", "NOSUCHYACC", "CalcLexClass", "CalcYaccClass");
+            }).first,
+            ssErrYaccResourceMissing);
 }
 
 }  // namespace

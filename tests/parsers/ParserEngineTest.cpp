@@ -3,6 +3,8 @@
 #include "ParserTestSupport.h"
 #include "parsers/ParserEngine.h"
 #include "platform/StringList.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -66,13 +68,8 @@ TEST(ParserEngine, SecondParseWithoutResetReadsPastTheEnd) {
   CalcLex lexer(&consumer, &CalcLexTable());
   auto parser = SSYacc::Create<CalcYacc>(&lexer, &CalcYaccTable());
   EXPECT_EQ(parser->Parse(), 0);
-  try {
-    parser->Parse();
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrReadPastEof);
-    EXPECT_EQ(e.Message(), "SSYacc0103e: Attempted read past eof");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { parser->Parse(); }),
+            test::TCodeAndMessage(ssErrReadPastEof, "SSYacc0103e: Attempted read past eof"));
   parser->Reset();
   SSLexStringConsumer again("2;", 0);
   CalcLex second(&again, &CalcLexTable());
@@ -103,31 +100,18 @@ TEST(ParserEngine, ElementBeyondTheProductionRaisesCode17) {
   SSLexStringConsumer consumer("1;", 0);
   CalcLex lexer(&consumer, &CalcLexTable());
   auto parser = SSYacc::Create<EmptyProductionProbe>(&lexer, &CalcYaccTable());
-  try {
-    parser->Parse();
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrInvalidElementIndex);
-    EXPECT_EQ(e.Message(), "SSYacc0108e: Invalid index on ElementFromxxx");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { parser->Parse(); }),
+            test::TCodeAndMessage(ssErrInvalidElementIndex,
+                                  "SSYacc0108e: Invalid index on ElementFromxxx"));
 }
 
 TEST(ParserEngine, MissingTableOrLexer) {
-  try {
-    SSYacc::Create<CalcYacc>(nullptr, nullptr);
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrYaccTableMissing);
-    EXPECT_EQ(e.Message(), "SSYacc0109e: Table missing, required");
-  }
+  ASSERT_EQ(
+      test::CodeAndMessageOf<SSException>([&] { SSYacc::Create<CalcYacc>(nullptr, nullptr); }),
+      test::TCodeAndMessage(ssErrYaccTableMissing, "SSYacc0109e: Table missing, required"));
   auto parser = SSYacc::CreateWithTable<CalcYacc>(&CalcYaccTable());
-  try {
-    parser->Parse();
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrLexerMissing);
-    EXPECT_EQ(e.Message(), "SSYacc0110e: Lexer missing, required");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { parser->Parse(); }),
+            test::TCodeAndMessage(ssErrLexerMissing, "SSYacc0110e: Lexer missing, required"));
 }
 
 // --- hand-built tables
@@ -226,13 +210,8 @@ TEST(ParserEngine, LookaheadListsDecideOnTheSecondToken) {
   EXPECT_EQ(viaY.Reductions, (std::vector<int>{4, 2}));
 
   // No way on after "a b b": the lookahead error reaches recovery, which has no sync token.
-  try {
-    RunRecording(*table, "a b b");
-    FAIL() << "no exception";
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrSyncNoToken);
-    EXPECT_EQ(e.Message(), "SSYacc0105e: SyncErr failed, no valid token");
-  }
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>([&] { RunRecording(*table, "a b b"); }),
+            test::TCodeAndMessage(ssErrSyncNoToken, "SSYacc0105e: SyncErr failed, no valid token"));
 }
 
 // L -> L a ; | (empty), where state 1 marks all its tokens as sync tokens:
@@ -247,7 +226,7 @@ TEST(ParserEngine, SyncTokensOfARowLetRecoveryGoOn) {
                                     {0, {{shift | 3, 5}}, {}},
                                     {0, {{reduce | 1, 1}, {reduce | 1, -1}}, {}},
                                 });
-  TTempDir dir;
+  TTempFolder dir;
   auto table = SSYaccTable::CreateFromFile(dir.Write("sync.yacc", bytes));
   const TRecordedRun clean = RunRecording(*table, "a; a;");
   EXPECT_EQ(clean.Result, 0);
@@ -293,29 +272,20 @@ TEST(ParserEngine, DamagedTablesAreRefused) {
       {"TOOBIGYACC", ssErrYaccTableTooBig, "SSYacc0112e: Table too big"},
   };
   for (const auto& c : cases) {
-    try {
-      SSYaccTable::CreateFromResource(c.Resource, "BIN");
-      FAIL() << c.Resource;
-    } catch (const SSException& e) {
-      EXPECT_EQ(e.ErrorCode(), c.Code) << c.Resource;
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                  [&] { SSYaccTable::CreateFromResource(c.Resource, "BIN"); }),
+              test::TCodeAndMessage(c.Code, c.Message))
+        << c.Resource;
   }
-  TTempDir dir;
-  try {
-    SSYaccTable::CreateFromFile(dir.Write("bad.yacc", badMagic));
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrYaccReadTable);
-    EXPECT_EQ(e.Message(), "SSYacc0111e: Error reading table, " + dir.File("bad.yacc"));
-  }
-  try {
-    SSYaccTable::CreateFromFile(dir.File("missing.yacc"));
-    FAIL();
-  } catch (const SSException& e) {
-    EXPECT_EQ(e.ErrorCode(), ssErrYaccOpenFile);
-    EXPECT_EQ(e.Message(), "SSYacc0101e: Open file failed, " + dir.File("missing.yacc"));
-  }
+  TTempFolder dir;
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                [&] { SSYaccTable::CreateFromFile(dir.Write("bad.yacc", badMagic)); }),
+            test::TCodeAndMessage(ssErrYaccReadTable,
+                                  "SSYacc0111e: Error reading table, " + dir.File("bad.yacc")));
+  ASSERT_EQ(test::CodeAndMessageOf<SSException>(
+                [&] { SSYaccTable::CreateFromFile(dir.File("missing.yacc")); }),
+            test::TCodeAndMessage(ssErrYaccOpenFile,
+                                  "SSYacc0101e: Open file failed, " + dir.File("missing.yacc")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "parsers/ParserGuard.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -13,19 +14,10 @@ TEST(ParserGuard, RecursionOnOneThreadIsRefused) {
   auto guard = ParserGuard();
   EXPECT_EQ(guard, ParserGuard());
   guard->Lock();
-  try {
-    guard->Lock();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Parsing recursion is not allowed");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { guard->Lock(); }), "Parsing recursion is not allowed");
   guard->Unlock();  // the first lock is still in place
-  try {
-    guard->Unlock();
-    FAIL() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "You do not have a lock on Parser!");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { guard->Unlock(); }),
+            "You do not have a lock on Parser!");
 }
 
 TEST(ParserGuard, ThreadsMayParseAtTheSameTime) {

@@ -1,15 +1,8 @@
 #include "ParserTestSupport.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 
 #include "parsers/ParserClasses.h"
 #include "platform/Resources.h"
@@ -206,43 +199,6 @@ void RegisterTestResource(const std::string& type, const std::string& name, std:
   kept.push_back(std::move(bytes));
   RegisterResource(type, name, reinterpret_cast<const unsigned char*>(kept.back().data()),
                    kept.back().size());
-}
-
-TTempDir::TTempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kxparsers-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  FPath = pattern;
-}
-
-TTempDir::~TTempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(FPath, ignored);
-}
-
-std::string TTempDir::Write(const std::string& name, const std::string& content) const {
-  const std::string file = File(name);
-  std::ofstream(file, std::ios::binary) << content;
-  return file;
-}
-
-TCommandResult RunCommand(const std::string& command) {
-  TCommandResult result;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + " 2>&1").c_str(), "r"), &pclose);
-  if (!pipe) return result;
-  std::array<char, 4096> chunk;
-  size_t got;
-  while ((got = fread(chunk.data(), 1, chunk.size(), pipe.get())) > 0)
-    result.Output.append(chunk.data(), got);
-  const int status = pclose(pipe.release());
-  result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string ReadFileText(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace kx::test

@@ -1,10 +1,10 @@
 // Shared pieces of the parser engine tests: the calculator grammar's lexer and
-// parser classes, hand-built tables for the engine paths no generated grammar
-// reaches, and child processes for the oracle tests.
+// parser classes, and hand-built tables for the engine paths no generated
+// grammar reaches.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,25 +86,5 @@ std::string BuildYaccTable(const std::vector<std::pair<int32_t, int32_t>>& produ
 
 // Registers bytes as a resource (kept alive for the whole test run).
 void RegisterTestResource(const std::string& type, const std::string& name, std::string bytes);
-
-// --- files and processes
-class TTempDir {
- public:
-  TTempDir();
-  ~TTempDir();
-  const std::filesystem::path& Path() const { return FPath; }
-  std::string File(const std::string& name) const { return (FPath / name).string(); }
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::filesystem::path FPath;
-};
-
-struct TCommandResult {
-  int ExitCode = -1;
-  std::string Output;  // standard output and standard error
-};
-TCommandResult RunCommand(const std::string& command);
-std::string ReadFileText(const std::string& fileName);
 
 }  // namespace kx::test

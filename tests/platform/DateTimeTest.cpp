@@ -6,7 +6,8 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/TestTimeZone.h"
+#include "support/Exceptions.h"
+#include "support/TimeZone.h"
 
 namespace kx {
 namespace {
@@ -42,12 +43,8 @@ TEST(DateTimeEncode, RejectsInvalidDatesAndTimes) {
   for (const auto& c : badDates) {
     TDateTime v;
     EXPECT_FALSE(TryEncodeDate(c.y, c.m, c.d, v)) << c.y << "-" << c.m << "-" << c.d;
-    try {
-      EncodeDate(c.y, c.m, c.d);
-      FAIL();
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid argument to date encode");
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { EncodeDate(c.y, c.m, c.d); }),
+              "Invalid argument to date encode");
   }
   EXPECT_TRUE(IsLeapYear(2000));
   EXPECT_TRUE(IsLeapYear(2024));
@@ -55,12 +52,8 @@ TEST(DateTimeEncode, RejectsInvalidDatesAndTimes) {
   EXPECT_FALSE(IsLeapYear(2023));
   EXPECT_EQ(DaysInAMonth(2024, 2), 29);
   EXPECT_EQ(DaysInAMonth(1900, 2), 28);
-  try {
-    EncodeTime(24, 0, 0, 0);
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Invalid argument to time encode");
-  }
+  ASSERT_EQ(test::MessageOf<EConvertError>([&] { EncodeTime(24, 0, 0, 0); }),
+            "Invalid argument to time encode");
   TDateTime v;
   EXPECT_FALSE(TryEncodeTime(12, 60, 0, 0, v));
   EXPECT_FALSE(TryEncodeTime(12, 0, 0, 1000, v));
@@ -231,12 +224,9 @@ TEST(DateTimeRead, DatesInDayMonthYearOrder) {
        {"", "2024-03-05", "31/02/2024", "05/03/2024x", "05/13/2024", "05/", "a/b/c"}) {
     TDateTime v;
     EXPECT_FALSE(TryStrToDate(bad, v)) << bad;
-    try {
-      StrToDate(bad);
-      FAIL() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid date");
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { StrToDate(bad); }),
+              std::string("'") + bad + "' is not a valid date")
+        << bad;
   }
   TFormatSettings iso;
   iso.ShortDateFormat = "yyyy-mm-dd";
@@ -261,12 +251,8 @@ TEST(DateTimeRead, TimesAndDateTimes) {
   EXPECT_EQ(StrToDateTime("05/03/2024"), EncodeDate(2024, 3, 5));
   EXPECT_EQ(StrToDateTime("14:07"), EncodeTime(14, 7, 0, 0));
   EXPECT_DOUBLE_EQ(StrToDateTime("29/12/1899 06:00"), -1.25);
-  try {
-    StrToDateTime("05/03/2024 nonsense");
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "'05/03/2024 nonsense' is not a valid date and time");
-  }
+  ASSERT_EQ(test::MessageOf<EConvertError>([&] { StrToDateTime("05/03/2024 nonsense"); }),
+            "'05/03/2024 nonsense' is not a valid date and time");
   // Formatting and reading back agree.
   const TDateTime v = EncodeDateTime(2031, 11, 30, 23, 59, 58, 0);
   EXPECT_EQ(StrToDateTime(DateTimeToStr(v)), v);

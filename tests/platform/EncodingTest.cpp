@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Exception.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -47,12 +48,9 @@ TEST(Charsets, ConvertsBetweenNamedSets) {
   for (int i = 0; i < 50000; ++i) big += "\xE9";
   EXPECT_EQ(ConvertCharset(big, "ISO-8859-1", "UTF-8").size(), 100000u);
 
-  try {
-    ConvertCharset("caf\xE9", "UTF-8", "ISO-8859-1");
-    FAIL();
-  } catch (const EEncodingError& e) {
-    EXPECT_EQ(e.Message(), "Invalid UTF-8 text");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EEncodingError>([&] { ConvertCharset("caf\xE9", "UTF-8", "ISO-8859-1"); }),
+      "Invalid UTF-8 text");
   EXPECT_THROW(ConvertCharset("\xE2\x82\xAC", "UTF-8", "ISO-8859-1"), EEncodingError)
       << "no euro in Latin-1";
   EXPECT_THROW(ConvertCharset("x", "NO-SUCH-SET", "UTF-8"), EEncodingError);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Exception.h"
-#include "platform/TestTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -91,7 +91,7 @@ TEST(Paths, MasksMatchLikeTheOriginalPlatform) {
 }
 
 TEST(FilesOnDisk, FoldersAndFiles) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string deep = folder.Path() + "a\\b/c";
   EXPECT_TRUE(ForceDirectories(deep));
   EXPECT_TRUE(DirectoryExists(folder.Path() + "a/b/c"));
@@ -135,7 +135,7 @@ TEST(FilesOnDisk, FoldersAndFiles) {
 }
 
 TEST(FilesOnDisk, AtomicWriteReplacesWholeAndLeavesNoTemporaryFiles) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("config.ini");
   WriteStringToFileAtomic(name, "old");
   ::chmod(name.c_str(), 0600);
@@ -160,7 +160,7 @@ TEST(FilesOnDisk, AtomicWriteReplacesWholeAndLeavesNoTemporaryFiles) {
 }
 
 TEST(FilesOnDisk, FindFirstListsWithMasksAndAttributes) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   for (const char* name : {"one.hl7", "TWO.HL7", "three.txt", ".hidden.hl7"})
     WriteStringToFileAtomic(folder.File(name), name);
   ASSERT_TRUE(CreateDir(folder.File("sub.hl7")));

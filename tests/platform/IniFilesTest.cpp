@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -36,7 +36,7 @@ constexpr const char* kFixture =
     "Late=yes\n";
 
 TEST(MemIniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("Server.ini");
   WriteStringToFileAtomic(name, kFixture);
   TMemIniFile ini(name);
@@ -74,7 +74,7 @@ TEST(MemIniFile, ReadsSectionsAndKeysWithoutRegardToCase) {
 }
 
 TEST(MemIniFile, WritesAndUpdatesTheFile) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("new.ini");
   {
     TMemIniFile ini(name);
@@ -107,7 +107,7 @@ TEST(MemIniFile, WritesAndUpdatesTheFile) {
 }
 
 TEST(MemIniFile, UpdateFileIntoAMissingFolderRaisesAndWritesNothing) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   TMemIniFile ini(folder.File("gone/settings.ini"));
   ini.WriteString("S", "K", "V");
   EXPECT_THROW(ini.UpdateFile(), EFCreateError);

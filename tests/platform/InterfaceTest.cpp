@@ -3,6 +3,7 @@
 #include <set>
 
 #include "platform/Interface.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -31,8 +32,9 @@ TEST(GuidTest, ParsesAndFormatsBothWays) {
   static_assert(g.D1 == 0x6F7C1C21 && g.D2 == 0xF527 && g.D3 == 0x11D2 && g.D4[7] == 0x00);
   EXPECT_EQ(GUIDToString(g), "{6F7C1C21-F527-11D2-8F2E-D8FD07C10000}");
   EXPECT_EQ(StringToGUID("6F7C1C21-F527-11D2-8F2E-D8FD07C10000"), g);
-  for (const char* bad : {"", "{6F7C1C21-F527-11D2-8F2E-D8FD07C1000}", "{6F7C1C21+F527-11D2-8F2E-D8FD07C10000}",
-                          "{6F7C1C2G-F527-11D2-8F2E-D8FD07C10000}"}) {
+  for (const char* bad :
+       {"", "{6F7C1C21-F527-11D2-8F2E-D8FD07C1000}", "{6F7C1C21+F527-11D2-8F2E-D8FD07C10000}",
+        "{6F7C1C2G-F527-11D2-8F2E-D8FD07C10000}"}) {
     EXPECT_THROW(StringToGUID(bad), EConvertError) << bad;
   }
 }
@@ -67,12 +69,9 @@ TEST(ExceptionTest, ClassNamesAreUnqualified) {
     EXPECT_EQ(e.Message(), "bad");
   }
   EXPECT_EQ(ExceptionClassName(std::runtime_error("x")), "runtime_error");
-  try {
-    Assert(false, "", "lib\\core\\kxCommon", 2617);
-    FAIL();
-  } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message(), "Assertion failed (lib\\core\\kxCommon, line 2617)");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EAssertionFailed>([&] { Assert(false, "", "lib\\core\\kxCommon", 2617); }),
+      "Assertion failed (lib\\core\\kxCommon, line 2617)");
 }
 
 }  // namespace

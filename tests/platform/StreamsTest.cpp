@@ -9,7 +9,8 @@
 #include <string>
 
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -44,12 +45,9 @@ TEST(MemoryStream, GrowsInBlocksOf8192AndKeepsContent) {
   EXPECT_EQ(stream.Capacity(), 0);
 
   // A size no memory can hold is the stream's error, not a crash.
-  try {
-    stream.SetSize(std::numeric_limits<int64_t>::max());
-    FAIL();
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(e.Message(), "Out of memory while expanding memory stream");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EStreamError>([&] { stream.SetSize(std::numeric_limits<int64_t>::max()); }),
+      "Out of memory while expanding memory stream");
   stream.Seek(std::numeric_limits<int64_t>::max() - 1, soBeginning);
   EXPECT_THROW(stream.WriteBuffer("xy"), EStreamError);
   EXPECT_EQ(stream.Size(), 0);
@@ -67,12 +65,7 @@ TEST(MemoryStream, ReadBufferRaisesAtTheEndAndSeekOriginsWork) {
   stream.SetPosition(8);
   EXPECT_EQ(stream.Read(buf, 4), 2) << "a short read is not an error";
   stream.SetPosition(8);
-  try {
-    stream.ReadBuffer(buf, 4);
-    FAIL();
-  } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream read error");
-  }
+  ASSERT_EQ(test::MessageOf<EReadError>([&] { stream.ReadBuffer(buf, 4); }), "Stream read error");
   stream.SetPosition(20);
   EXPECT_EQ(stream.Read(buf, 1), 0);
 }
@@ -106,7 +99,7 @@ TEST(StringStream, ReadsWritesAndKeepsDataString) {
 }
 
 TEST(FileStream, CreatesWritesAndReadsRealFiles) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("data.bin");
   {
     TFileStream out(name, fmCreate);
@@ -136,37 +129,23 @@ TEST(FileStream, CreatesWritesAndReadsRealFiles) {
 }
 
 TEST(FileStream, OpenAndCreateFailuresNameTheFileAndTheReason) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string missing = folder.File("missing.txt");
-  try {
-    TFileStream stream(missing, fmOpenRead);
-    FAIL();
-  } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
-  }
+  ASSERT_EQ(test::MessageOf<EFOpenError>([&] { TFileStream stream(missing, fmOpenRead); }),
+            "Cannot open file \"" + missing + "\". No such file or directory");
   const std::string inMissingFolder = folder.File("no/such/folder.txt");
-  try {
-    TFileStream stream(inMissingFolder, fmCreate);
-    FAIL();
-  } catch (const EFCreateError& e) {
-    EXPECT_EQ(e.Message(),
-              "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
-  }
+  ASSERT_EQ(test::MessageOf<EFCreateError>([&] { TFileStream stream(inMissingFolder, fmCreate); }),
+            "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
   EXPECT_THROW(TFileStream(folder.Path(), fmOpenRead), EFOpenError) << "a folder is not a file";
 
   // A file opened for reading refuses writes with the stream's write error.
   WriteStringToFileAtomic(folder.File("ro.txt"), "x");
   TFileStream readOnly(folder.File("ro.txt"), fmOpenRead);
-  try {
-    readOnly.WriteBuffer("y");
-    FAIL();
-  } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), "Stream write error");
-  }
+  ASSERT_EQ(test::MessageOf<EWriteError>([&] { readOnly.WriteBuffer("y"); }), "Stream write error");
 }
 
 TEST(FileStream, CopyFromCopiesWholeStreamsOrCounts) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   std::string payload;
   for (int i = 0; i < 100000; ++i) payload += static_cast<char>('a' + i % 26);
   TStringStream source(payload);
@@ -184,7 +163,7 @@ TEST(FileStream, CopyFromCopiesWholeStreamsOrCounts) {
 }
 
 TEST(HandleStream, WorksOnADescriptorItDoesNotOwn) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("h.txt");
   TFileHandle fd(::open(name.c_str(), O_RDWR | O_CREAT, 0644));
   ASSERT_TRUE(fd.Valid());

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -157,12 +158,9 @@ TEST(StringListSorted, KeepsOrderIgnoringCaseAndFollowsDuplicates) {
   EXPECT_EQ(list.IndexOf("d"), -1);
 
   list.SetDuplicates(dupError);
-  try {
-    list.Add("C");
-    FAIL() << "duplicate accepted";
-  } catch (const EStringListError& e) {
-    EXPECT_EQ(e.Message(), "String list does not allow duplicates");
-  }
+  ASSERT_EQ(test::MessageOf<EStringListError>([&] { list.Add("C"); }),
+            "String list does not allow duplicates")
+      << "duplicate accepted";
 
   list.SetDuplicates(dupAccept);
   list.Add("b");
@@ -180,12 +178,8 @@ TEST(StringListSorted, RefusesPositionalChanges) {
   list.SetSorted(true);
   list.Add("x");
   EXPECT_THROW(list.Insert(0, "a"), EStringListError);
-  try {
-    list.Put(0, "y");
-    FAIL();
-  } catch (const EStringListError& e) {
-    EXPECT_EQ(e.Message(), "Operation not allowed on sorted list");
-  }
+  ASSERT_EQ(test::MessageOf<EStringListError>([&] { list.Put(0, "y"); }),
+            "Operation not allowed on sorted list");
 }
 
 TEST(StringListSorted, CaseSensitiveSortUsesByteOrderAndResorts) {
@@ -234,12 +228,9 @@ TEST(StringListAccess, IndexErrorsNameTheIndex) {
   TStringList list;
   list.Add("only");
   for (int bad : {1, -1, 7}) {
-    try {
-      list.Get(bad);
-      FAIL() << bad;
-    } catch (const EStringListError& e) {
-      EXPECT_EQ(e.Message(), "List index out of bounds (" + std::to_string(bad) + ")");
-    }
+    ASSERT_EQ(test::MessageOf<EStringListError>([&] { list.Get(bad); }),
+              "List index out of bounds (" + std::to_string(bad) + ")")
+        << bad;
   }
   EXPECT_THROW(list.Delete(1), EStringListError);
   EXPECT_THROW(list.Insert(3, "x"), EStringListError);
@@ -341,7 +332,7 @@ TEST(StringListEvents, ChangeEventsFireOncePerUpdateBracket) {
 }
 
 TEST(StringListFiles, SaveAndLoadKeepBytesAndSplitLines) {
-  test::TTestTempFolder folder;
+  test::TTempFolder folder;
   const std::string name = folder.File("list.txt");
   TStringList list;
   Fill(list, {"first", "", "\xC3\xA9l\xC3\xA8ve", "last"});

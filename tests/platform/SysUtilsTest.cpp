@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Exception.h"
+#include "support/Exceptions.h"
 
 namespace kx {
 namespace {
@@ -40,12 +41,9 @@ TEST(SysUtilsIntegers, StrToIntAcceptsTheRunTimeForms) {
 TEST(SysUtilsIntegers, StrToIntRejectsWithTheRunTimeMessage) {
   for (const char* bad :
        {"", " ", "12 ", "1.5", "abc", "-", "$", "2147483648", "-2147483649", "1e3", "0x"}) {
-    try {
-      StrToInt(bad);
-      FAIL() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid integer value");
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { StrToInt(bad); }),
+              std::string("'") + bad + "' is not a valid integer value")
+        << bad;
     EXPECT_EQ(StrToIntDef(bad, -99), -99) << bad;
   }
 }
@@ -96,12 +94,9 @@ TEST(SysUtilsFloat, StrToFloatReadsDotDecimalsOnly) {
   for (const char* bad : {"", "1,5", "1.2.3", "e5", "1e", "abc", "1 2", "0x10"}) {
     double v = 0;
     EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
-    try {
-      StrToFloat(bad);
-      FAIL() << bad;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("'") + bad + "' is not a valid floating point value");
-    }
+    ASSERT_EQ(test::MessageOf<EConvertError>([&] { StrToFloat(bad); }),
+              std::string("'") + bad + "' is not a valid floating point value")
+        << bad;
   }
   TFormatSettings comma;
   comma.DecimalSeparator = ',';
@@ -181,18 +176,10 @@ TEST(SysUtilsFormat, Specifiers) {
 }
 
 TEST(SysUtilsFormat, MismatchesAndMissingArgumentsRaise) {
-  try {
-    Format("%d", {"text"});
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "Format '%d' invalid or incompatible with argument");
-  }
-  try {
-    Format("%s and %s", {"one"});
-    FAIL();
-  } catch (const EConvertError& e) {
-    EXPECT_EQ(e.Message(), "No argument for format '%s and %s'");
-  }
+  ASSERT_EQ(test::MessageOf<EConvertError>([&] { Format("%d", {"text"}); }),
+            "Format '%d' invalid or incompatible with argument");
+  ASSERT_EQ(test::MessageOf<EConvertError>([&] { Format("%s and %s", {"one"}); }),
+            "No argument for format '%s and %s'");
   EXPECT_THROW(Format("%f", {1}), EConvertError);
   EXPECT_THROW(Format("%q", {1}), EConvertError);
   EXPECT_THROW(Format("trailing %", {1}), EConvertError);

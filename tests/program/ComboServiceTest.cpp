@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
-#include "framework/JournalTestSupport.h"
 #include "platform/Files.h"
-#include "platform/TestTempFolder.h"
 #include "program/ComboService.h"
 #include "servershell/ServiceManager.h"
+#include "support/Journal.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -89,7 +89,7 @@ class TInstalledServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { ::setenv("KX_SYSTEMD_ROOT", FRoot.Path().c_str(), 1); }
   void TearDown() override { ::unsetenv("KX_SYSTEMD_ROOT"); }
-  TTestTempFolder FRoot;
+  TTempFolder FRoot;
 };
 
 TEST_F(TInstalledServiceTest, FinishingAnInstalledUnitSetsItsCommandLineAndFailureRestart) {
@@ -117,7 +117,7 @@ TEST_F(TInstalledServiceTest, FinishingAnInstalledUnitSetsItsCommandLineAndFailu
 }
 
 TEST(ComboServiceTest, SystemdIsToldTheServiceIsReady) {
-  TTestTempFolder folder;
+  TTempFolder folder;
   TTestJournal systemd(folder.File("notify"));
   ::setenv("NOTIFY_SOCKET", folder.File("notify").c_str(), 1);
   EXPECT_TRUE(NotifyServiceManager("READY=1\nSTATUS=Server is going!"));

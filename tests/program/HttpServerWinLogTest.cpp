@@ -2,11 +2,11 @@
 // in their order, and no cookie value, credential or token in any of them.
 #include <gtest/gtest.h>
 
-#include "framework/JournalTestSupport.h"
 #include "framework/ServerFramework.h"
 #include "platform/DateTime.h"
-#include "platform/TestTempFolder.h"
 #include "program/HttpServerWinLog.h"
+#include "support/Journal.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -45,7 +45,7 @@ class THttpServerWinLogTest : public ::testing::Test {
     for (const auto& [name, value] : fields)
       EXPECT_EQ(value.find("SECRET"), std::string::npos) << name << "=" << value;
   }
-  TTestTempFolder FFolder;
+  TTempFolder FFolder;
   std::unique_ptr<TTestJournal> FJournal;
   std::shared_ptr<TkxHttpServerWinLog> FLog;
   THttpRequestLogRecord FRecord;

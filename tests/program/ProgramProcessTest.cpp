@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "ProgramTestSupport.h"
-#include "platform/TestTempFolder.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
@@ -19,11 +19,11 @@ class TProgramProcessTest : public ::testing::Test {
   void WriteSettings(const std::string& text) {
     WriteStringToFileAtomic(FFolder.File("kestrintray.ini"), text);
   }
-  TTestTempFolder FFolder;
+  TTempFolder FFolder;
 };
 
 bool SystemctlAvailable() {
-  return ::system("systemctl --version >/dev/null 2>&1") == 0;
+  return RunProcess({"systemctl", "--version"}).ExitCode == 0;
 }
 
 TEST_F(TProgramProcessTest, InstallWritesAnEnabledUnitUnderTheRootAndUninstallRemovesIt) {
@@ -39,7 +39,7 @@ TEST_F(TProgramProcessTest, InstallWritesAnEnabledUnitUnderTheRootAndUninstallRe
     ASSERT_TRUE(install.Wait(StartTimeoutMs, exitCode));
     ASSERT_EQ(exitCode, 0) << install.Err();
   }
-  const std::string text = FileText(unit);
+  const std::string text = ReadFileBytes(unit);
   for (const char* line :
        {"Description=Orvane Kestrin Service\n", "X-DisplayName=Kestrin Lab-01;\n", "Type=notify\n",
         "User=kestrin\n", "Restart=on-failure\n", "RestartSec=600\n",
@@ -134,15 +134,15 @@ TEST_F(TProgramProcessTest, ServiceControlRunsSystemctlWithAnArgumentVector) {
     ASSERT_TRUE(start.Wait(StartTimeoutMs, exitCode));
     EXPECT_EQ(exitCode, 0) << start.Err();
   }
-  EXPECT_NE(FileText(calls).find("start|Lab_Server.service|\n"), std::string::npos)
-      << FileText(calls);
+  EXPECT_NE(ReadFileBytes(calls).find("start|Lab_Server.service|\n"), std::string::npos)
+      << ReadFileBytes(calls);
   TProgramRun stop(FFolder.Path(), "stop", {Target(), "/StopService"},
                    {{"KX_SYSTEMCTL", systemctl}, {"KX_TEST_FAIL", "1"}});
   ASSERT_TRUE(stop.Wait(StartTimeoutMs, exitCode));
   EXPECT_EQ(exitCode, 1);
   EXPECT_NE(stop.Err().find("Unable to stop service Lab_Server"), std::string::npos) << stop.Err();
   EXPECT_NE(stop.Err().find("Job failed: unit not active"), std::string::npos);
-  EXPECT_NE(FileText(calls).find("stop|Lab_Server.service|\n"), std::string::npos);
+  EXPECT_NE(ReadFileBytes(calls).find("stop|Lab_Server.service|\n"), std::string::npos);
 }
 
 TEST_F(TProgramProcessTest, InstallDllsSwitchEndsAtOnce) {
@@ -159,10 +159,13 @@ TEST_F(TProgramProcessTest, InstallDllsSwitchEndsAtOnce) {
 class TSelfUpgradeTest : public TProgramProcessTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(::system(("openssl genpkey -algorithm ED25519 -out '" + FFolder.File("key.pem") +
-                        "' && openssl pkey -in '" + FFolder.File("key.pem") + "' -pubout -out '" +
-                        FFolder.File("pub.pem") + "'")
-                           .c_str()),
+    ASSERT_EQ(
+        RunProcess({"openssl", "genpkey", "-algorithm", "ED25519", "-out", FFolder.File("key.pem")})
+            .ExitCode,
+        0);
+    ASSERT_EQ(RunProcess({"openssl", "pkey", "-in", FFolder.File("key.pem"), "-pubout", "-out",
+                          FFolder.File("pub.pem")})
+                  .ExitCode,
               0);
     ForceDirectories(FFolder.File("new"));
     ForceDirectories(FFolder.File("installed"));
@@ -177,9 +180,9 @@ class TSelfUpgradeTest : public TProgramProcessTest {
     WriteSettings("[UPGRADE]\nPublicKeyFile=" + FFolder.File("pub.pem") + "\n");
   }
   void Sign() {
-    ASSERT_EQ(::system(("openssl pkeyutl -sign -rawin -inkey '" + FFolder.File("key.pem") +
-                        "' -in '" + FNew + "' -out '" + FNew + ".sig'")
-                           .c_str()),
+    ASSERT_EQ(RunProcess({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey",
+                          FFolder.File("key.pem"), "-in", FNew, "-out", FNew + ".sig"})
+                  .ExitCode,
               0);
   }
   std::vector<std::string> Arguments(const std::string& startParams) {
@@ -187,9 +190,11 @@ class TSelfUpgradeTest : public TProgramProcessTest {
   }
   std::string Restarted() {
     WaitUntil(
-        [&] { return FileText(FFolder.File("restarted.txt")).find('\n') != std::string::npos; },
+        [&] {
+          return ReadFileBytes(FFolder.File("restarted.txt")).find('\n') != std::string::npos;
+        },
         10000);
-    return FileText(FFolder.File("restarted.txt"));
+    return ReadFileBytes(FFolder.File("restarted.txt"));
   }
   std::string FNew, FInstalled;
 };

@@ -27,7 +27,7 @@ class TStartupStepsTest : public TProgramFixture {
 TEST_F(TStartupStepsTest, TheCountryTaskWritesWhatTheLocaleNamesOnce) {
   StartDefaultFramework();
   // The C library's own answer for the same environment.
-  const std::string expected = Trim(RunCommand("locale country_name 2>/dev/null"));
+  const std::string expected = Trim(RunProcess({"locale", "country_name"}).Output);
   std::string country = "unset";
   GetOSCountryName(country);
   EXPECT_EQ(country, expected);

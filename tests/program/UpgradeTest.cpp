@@ -11,37 +11,41 @@
 #include "program/ProcessWait.h"
 #include "program/UpgradeOnStartup.h"
 #include "program/UpgradeSignature.h"
+#include "support/Exceptions.h"
+#include "support/TempFolder.h"
 
 namespace kx::test {
 namespace {
 
-int Shell(const std::string& command) {
-  return ::system(command.c_str());
+// The exit code of openssl with the arguments.
+int OpenSSL(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{"openssl"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProcess(command).ExitCode;
 }
 
 // Keys and signatures made by the openssl command line.
 class TSigningKeys {
  public:
   explicit TSigningKeys(const std::string& folder) : FFolder(folder) {
-    EXPECT_EQ(
-        Shell("openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out '" + folder +
-              "rsa.pem' 2>/dev/null && openssl pkey -in '" + folder + "rsa.pem' -pubout -out '" +
-              folder + "rsa.pub' && openssl genpkey -algorithm ED25519 -out '" + folder +
-              "ed.pem' && openssl pkey -in '" + folder + "ed.pem' -pubout -out '" + folder +
-              "ed.pub'"),
-        0);
+    EXPECT_EQ(OpenSSL({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out",
+                       folder + "rsa.pem"}),
+              0);
+    EXPECT_EQ(OpenSSL({"pkey", "-in", folder + "rsa.pem", "-pubout", "-out", folder + "rsa.pub"}),
+              0);
+    EXPECT_EQ(OpenSSL({"genpkey", "-algorithm", "ED25519", "-out", folder + "ed.pem"}), 0);
+    EXPECT_EQ(OpenSSL({"pkey", "-in", folder + "ed.pem", "-pubout", "-out", folder + "ed.pub"}), 0);
   }
   std::string RsaPublic() const { return FFolder + "rsa.pub"; }
   std::string EdPublic() const { return FFolder + "ed.pub"; }
   // Signs file into file.sig.
   void SignRsa(const std::string& file) const {
-    EXPECT_EQ(Shell("openssl dgst -sha256 -sign '" + FFolder + "rsa.pem' -out '" + file +
-                    ".sig' '" + file + "'"),
-              0);
+    EXPECT_EQ(
+        OpenSSL({"dgst", "-sha256", "-sign", FFolder + "rsa.pem", "-out", file + ".sig", file}), 0);
   }
   void SignEd(const std::string& file) const {
-    EXPECT_EQ(Shell("openssl pkeyutl -sign -rawin -inkey '" + FFolder + "ed.pem' -in '" + file +
-                    "' -out '" + file + ".sig'"),
+    EXPECT_EQ(OpenSSL({"pkeyutl", "-sign", "-rawin", "-inkey", FFolder + "ed.pem", "-in", file,
+                       "-out", file + ".sig"}),
               0);
   }
 
@@ -50,7 +54,7 @@ class TSigningKeys {
 };
 
 TEST(UpgradeSignatureTest, OnlyASignatureOfTheseBytesByTheConfiguredKeyVerifies) {
-  TTestTempFolder folder;
+  TTempFolder folder;
   TSigningKeys keys(folder.Path());
   const std::string program = folder.File("program");
   WriteStringToFileAtomic(program, std::string("\x7f"
@@ -118,11 +122,11 @@ class TUpgradeTest : public TProgramFixture {
   std::string StartedArguments() {
     WaitUntil(
         [&] {
-          const std::string text = FileText(FStarted);
+          const std::string text = ReadFileBytes(FStarted);
           return !text.empty() && text.back() == '\n';
         },
         10000);
-    return FileText(FStarted);
+    return ReadFileBytes(FStarted);
   }
   std::unique_ptr<TSigningKeys> FKeys;
   std::string FSource, FTarget, FStarted;
@@ -285,12 +289,11 @@ TEST(ProcessWaitTest, AProcessOfAnotherProgramIsNeitherWaitedForNorKilled) {
       [&] { return ReadFileToString("/proc/" + std::to_string(other) + "/comm") == "sleep\n"; },
       5000);
   int exitCode = -1;
-  try {
-    WaitForProcessOrKill(other, 40, 100, exitCode, "/usr/bin/kestrintray-not-this");
-    ADD_FAILURE() << "a foreign process was accepted";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Unable to wait for process pid=" + std::to_string(other));
-  }
+  EXPECT_EQ(test::MessageOf<Exception>([&] {
+              WaitForProcessOrKill(other, 40, 100, exitCode, "/usr/bin/kestrintray-not-this");
+            }),
+            "Unable to wait for process pid=" + std::to_string(other))
+      << "a foreign process was accepted";
   EXPECT_EQ(::kill(other, 0), 0) << "the foreign process must live on";
   // It may be waited for when it runs the program being replaced.
   EXPECT_TRUE(WaitForProcessOrKill(other, 40, 100, exitCode, "/bin/sleep"));

@@ -8,6 +8,7 @@
 #include "servershell/ChildProcess.h"
 #include "servershell/OneTimeStartupTasks.h"
 #include "servershell/ServerHelm.h"
+#include "support/Exceptions.h"
 
 namespace kx::test {
 namespace {
@@ -99,12 +100,12 @@ TEST(OneTimeTaskRegistrationTest, EachPartOfATaskIsRequired) {
                          {"", "d", true, "Identity must be specified"},
                          {"i", "", true, "Description must be specified"}};
   for (const TCase& c : cases) {
-    try {
-      tasks.RegisterTask(c.Identity, c.Description, c.WithProc ? TUpgradeProc([] {}) : nullptr);
-      ADD_FAILURE() << c.Message;
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::MessageOf<Exception>([&] {
+                tasks.RegisterTask(c.Identity, c.Description,
+                                   c.WithProc ? TUpgradeProc([] {}) : nullptr);
+              }),
+              c.Message)
+        << c.Message;
   }
   EXPECT_EQ(tasks.Count(), 0u);
 }

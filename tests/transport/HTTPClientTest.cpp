@@ -5,6 +5,8 @@
 
 #include "TransportTestSupport.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/HTTPClient.h"
 #include "transport/HTTPServer.h"
@@ -298,12 +300,8 @@ TEST(HTTPClientTest, UnusableAnswersGive999OrRaise) {
 
   TScriptedHTTPServer broken(
       [](int, const std::string&) { return std::string("HTTP/1.1 42 Odd\r\n\r\n"); });
-  try {
-    client.Get(broken.Url(), body);
-    FAIL();
-  } catch (const EtslBadHTTPResponse& e) {
-    EXPECT_EQ(e.Message(), "Invalid HTTP Response Code (42)");
-  }
+  ASSERT_EQ(test::MessageOf<EtslBadHTTPResponse>([&] { client.Get(broken.Url(), body); }),
+            "Invalid HTTP Response Code (42)");
 
   int port;
   {

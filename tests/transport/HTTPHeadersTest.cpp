@@ -2,6 +2,7 @@
 
 #include "core/Base64.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
 #include "transport/HTTPHeaders.h"
 #include "transport/TransportErrors.h"
 
@@ -54,12 +55,9 @@ TEST(HTTPHeadersTest, HeaderListsRefuseControlCharacters) {
   EXPECT_THROW(request.CustomHeaders().AddObject("X: \x01", TListObject(1)), EInvalidHttpHeader);
   request.RawHeaders().Add("X-Fine: yes");
   EXPECT_THROW(request.RawHeaders().Put(0, "X-Fine: \x1f"), EInvalidHttpHeader);
-  try {
-    request.RawHeaders().Add("\x7f ok? \x0b no");
-    FAIL();
-  } catch (const EInvalidHttpHeader& e) {
-    EXPECT_EQ(e.Message(), "Invalid http header");
-  }
+  ASSERT_EQ(
+      test::MessageOf<EInvalidHttpHeader>([&] { request.RawHeaders().Add("\x7f ok? \x0b no"); }),
+      "Invalid http header");
 }
 
 TEST(HTTPHeadersTest, RequestParsesItsKnownHeadersAndKeepsTheRestAsCustom) {
@@ -108,18 +106,10 @@ TEST(HTTPHeadersTest, BasicAuthorizationIsReadAndWritten) {
 
 TEST(HTTPHeadersTest, AuthorizationErrors) {
   TtslBasicAuthentication basic;
-  try {
-    basic.ParseAuthorization("Digest abc");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Not basic authentication");
-  }
-  try {
-    basic.ParseAuthorization("Basic abcde");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "bad base64 length");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { basic.ParseAuthorization("Digest abc"); }),
+            "Not basic authentication");
+  ASSERT_EQ(test::MessageOf<Exception>([&] { basic.ParseAuthorization("Basic abcde"); }),
+            "bad base64 length");
   TtslOAuthAuthentication bearer;
   bearer.ParseAuthorization("Bearer   tok.en");
   std::string token;
@@ -128,12 +118,8 @@ TEST(HTTPHeadersTest, AuthorizationErrors) {
   std::string header;
   bearer.GetAuthorization(header);
   EXPECT_EQ(header, "Bearer tok.en");
-  try {
-    bearer.ParseAuthorization("Basic xyz");
-    FAIL();
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "Not OAuth authentication");
-  }
+  ASSERT_EQ(test::MessageOf<Exception>([&] { bearer.ParseAuthorization("Basic xyz"); }),
+            "Not OAuth authentication");
 }
 
 TEST(HTTPHeadersTest, RequestBuildHeadersAndReset) {

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <future>
 
@@ -10,6 +9,9 @@
 
 #include "TransportTestSupport.h"
 #include "platform/Streams.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/HTTPServer.h"
 #include "transport/TransportErrors.h"
@@ -37,26 +39,22 @@ class HTTPServerTest : public ::testing::Test {
   test::TProcessResult Curl(std::vector<std::string> args) {
     std::vector<std::string> all = {"curl", "-s", "--max-time", "60", "-H", "Expect:"};
     all.insert(all.end(), args.begin(), args.end());
-    return RunProcess(all, 90000);
+    return RunProcess(all, {.TimeoutMs = 90000});
   }
   // A file of the given size of repeating bytes; removed with the test.
   std::string BodyFile(int64_t size) {
-    const std::string name = ::testing::TempDir() + "kx_http_body_" + std::to_string(::getpid()) +
-                             "_" + std::to_string(FFiles.size());
+    const std::string name = FFolder.File("body" + std::to_string(++FBodyFiles));
     std::ofstream out(name, std::ios::binary);
     std::string block(1 << 20, 'b');
     for (int64_t left = size; left > 0; left -= static_cast<int64_t>(block.size()))
       out.write(block.data(), static_cast<std::streamsize>(std::min<int64_t>(left, block.size())));
-    FFiles.push_back(name);
     return name;
   }
-  void TearDown() override {
-    for (const auto& f : FFiles) std::filesystem::remove(f);
-  }
 
+  test::TTempFolder FFolder;
+  int FBodyFiles = 0;
   test::TLogCapture FLog;
   TidHTTPServer FServer;
-  std::vector<std::string> FFiles;
 };
 
 TEST_F(HTTPServerTest, AnswersCurlWithTheHandlersBodyAndSeesTheQuery) {

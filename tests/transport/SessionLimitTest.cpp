@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "support/Files.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/TCPServer.h"
 
@@ -26,7 +28,7 @@ TEST(SessionLimitTest, ServesTheMaximumRefusesOneMoreAndLeavesNothingBehind) {
   test::RaiseOpenFileLimit();
   test::TLogCapture log;
   ASSERT_EQ(ServerList()->SessionCount(), 0);
-  const int descriptorsBefore = test::OpenFileCount();
+  const int descriptorsBefore = test::OpenDescriptorCount();
   std::atomic<int> sessionsEnded{0};
   {
     TtslTCPServer server;
@@ -69,7 +71,7 @@ TEST(SessionLimitTest, ServesTheMaximumRefusesOneMoreAndLeavesNothingBehind) {
   }
   EXPECT_EQ(sessionsEnded, TtslServerList::MaxSessions + 1);
   EXPECT_EQ(ServerList()->SessionCount(), 0);
-  EXPECT_EQ(test::OpenFileCount(), descriptorsBefore);
+  EXPECT_EQ(test::OpenDescriptorCount(), descriptorsBefore);
 }
 
 }  // namespace

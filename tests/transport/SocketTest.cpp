@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "support/Exceptions.h"
 #include "transport/HTTPServer.h"
 #include "transport/SocketErrors.h"
 #include "transport/Transport.h"
@@ -219,12 +220,8 @@ TEST(SocketTest, KeepAliveSwitchesOnWithItsTimeAndOff) {
 TEST(SocketTest, SetIPv6AfterTheSocketExistsRaises) {
   TtslTCPSocket socket;
   socket.Bind("127.0.0.1", 0);
-  try {
-    socket.SetIPv6(true);
-    FAIL();
-  } catch (const EtslSocketError& e) {
-    EXPECT_EQ(e.Message(), "Socket error in Socket handle already exists: 0");
-  }
+  ASSERT_EQ(test::MessageOf<EtslSocketError>([&] { socket.SetIPv6(true); }),
+            "Socket error in Socket handle already exists: 0");
 }
 
 TEST(SocketTest, UnknownHostRaisesTheNameLookUpError) {
@@ -245,12 +242,8 @@ TEST(VirtualTransportTest, WithoutAnInnerTransportAnswersDefaultsAndRaisesForIO)
   EXPECT_EQ(transport.GetTransportLog(), nullptr);
   EXPECT_NO_THROW(transport.Close());
   char buffer[4];
-  try {
-    transport.Recv(buffer, 4);
-    FAIL();
-  } catch (const EtslException& e) {
-    EXPECT_EQ(e.Message(), "TtslVirtualTransport.Transport is unassigned - not connected");
-  }
+  ASSERT_EQ(test::MessageOf<EtslException>([&] { transport.Recv(buffer, 4); }),
+            "TtslVirtualTransport.Transport is unassigned - not connected");
   EXPECT_THROW(transport.Send(buffer, 4), EtslException);
 }
 

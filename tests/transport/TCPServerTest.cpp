@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/TCPServer.h"
 #include "transport/TransportErrors.h"

@@ -1,27 +1,21 @@
 // Helpers of the transport tests: a debug logger that keeps what it is sent,
-// a plain POSIX socket client as an independent peer, child processes (curl)
-// with a time limit, and bounded waiting.
+// a plain POSIX socket client as an independent peer, and the limit of open
+// files.
 #pragma once
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "framework/OVLoggerIntf.h"
@@ -79,16 +73,6 @@ class TLogCapture {
   std::shared_ptr<TCapturingLogger> FLogger;
   IOVLoggerPtr FPrevious;
 };
-
-// Polls pred every 5 ms until it holds or the time is up.
-inline bool WaitUntil(const std::function<bool()>& pred, int milliseconds = 5000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (pred()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return pred();
-}
 
 // A plain blocking TCP client on 127.0.0.1, written against the POSIX API
 // alone so that it checks the library from outside.
@@ -175,53 +159,6 @@ class TRawClient {
   int FFd = -1;
 };
 
-struct TProcessResult {
-  int ExitCode = -1;
-  std::string Output;
-};
-
-// Runs a program with arguments (no shell) and collects its standard output;
-// killed after the time limit (exit code -1 then).
-inline TProcessResult RunProcess(const std::vector<std::string>& args, int milliseconds = 60000) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    const int devnull = ::open("/dev/null", O_WRONLY);
-    if (devnull >= 0) ::dup2(devnull, 2);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  TProcessResult result;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  bool killed = false;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      ::kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    pollfd entry{out[0], POLLIN, 0};
-    if (::poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), 200))) <= 0) continue;
-    char buffer[65536];
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    result.Output.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.ExitCode = killed ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return result;
-}
-
 // Raises the soft limit of open files to the hard limit.
 inline void RaiseOpenFileLimit() {
   rlimit limit{};
@@ -229,14 +166,6 @@ inline void RaiseOpenFileLimit() {
     limit.rlim_cur = limit.rlim_max;
     ::setrlimit(RLIMIT_NOFILE, &limit);
   }
-}
-
-// Open descriptors of the process.
-inline int OpenFileCount() {
-  int count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
-    ++count;
-  return count;
 }
 
 }  // namespace kx::test

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/Exceptions.h"
 #include "transport/Transport.h"
 #include "transport/TransportUtils.h"
 
@@ -24,12 +25,9 @@ TEST(URLCodingTest, DecodeUndoesEncodeAndRefusesBrokenEscapes) {
   EXPECT_EQ(URLDecode(URLEncode(all)), all);
   EXPECT_EQ(URLDecode("a+b%20c"), "a b c");
   for (const char* broken : {"abc%", "abc%4", "%zz", "%4g"}) {
-    try {
-      URLDecode(broken);
-      ADD_FAILURE() << broken;
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), "Invalid hex digit in URL");
-    }
+    EXPECT_EQ(test::MessageOf<EConvertError>([&] { URLDecode(broken); }),
+              "Invalid hex digit in URL")
+        << broken;
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "XmlTestSupport.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
 #include "xml/BufferStream.h"
 
 namespace kx {
@@ -24,25 +25,25 @@ std::vector<std::string> ReadLines(const std::string& fileName, int maxLines) {
 }
 
 TEST(TextStream, LineEndsOfEveryKindGiveTheSameLines) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("mixed.txt"), "one\rtwo\nthree\r\nfour\n\nsix");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("mixed.txt"), "one\rtwo\nthree\r\nfour\n\nsix");
   EXPECT_EQ(ReadLines(temp.File("mixed.txt"), 8),
             (std::vector<std::string>{"one", "two", "three", "four", "", "six", "", ""}));
 }
 
 TEST(TextStream, CarriageReturnAtTheEndOfABufferPutsTheNextByteBack) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   // The carriage return is the last byte of the first buffer: the byte after it
   // comes from the next fill and is put back in front of that buffer.
   const std::string first(TS_BufferStream::BufferSize - 1, 'a');
   const std::string second(TS_BufferStream::BufferSize + 10, 'b');
-  test::WriteFileText(temp.File("edge.txt"), first + "\r" + second + "\r\nlast");
+  test::WriteFileBytes(temp.File("edge.txt"), first + "\r" + second + "\r\nlast");
   EXPECT_EQ(ReadLines(temp.File("edge.txt"), 3), (std::vector<std::string>{first, second, "last"}));
 }
 
 TEST(BufferStream, SeekingToTheCurrentPositionKeepsTheReadAhead) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("data.bin"), std::string(20000, 'x') + "END");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("data.bin"), std::string(20000, 'x') + "END");
   TFileStream file(temp.File("data.bin"), fmOpenRead);
   TS_BufferStream stream(file);
   int fills = 0;
@@ -63,8 +64,8 @@ TEST(BufferStream, SeekingToTheCurrentPositionKeepsTheReadAhead) {
 }
 
 TEST(BufferStream, WritingAfterReadingOverwritesFromTheLogicalPosition) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("data.txt"), "0123456789");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("data.txt"), "0123456789");
   {
     TFileStream file(temp.File("data.txt"), fmOpenReadWrite);
     TS_BufferStream stream(file);
@@ -77,11 +78,11 @@ TEST(BufferStream, WritingAfterReadingOverwritesFromTheLogicalPosition) {
     ASSERT_EQ(stream.Read(next, 2), 2);
     EXPECT_EQ(std::string(next, 2), "56");
   }
-  EXPECT_EQ(test::ReadFileText(temp.File("data.txt")), "012XY56789");
+  EXPECT_EQ(test::ReadFileBytes(temp.File("data.txt")), "012XY56789");
 }
 
 TEST(BufferStream, WritesLargerThanTheBufferAndFlushesOnDestruction) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   std::string text;
   for (int i = 0; i < 5000; ++i) text += std::to_string(i) + ",";
   {
@@ -96,7 +97,7 @@ TEST(BufferStream, WritesLargerThanTheBufferAndFlushesOnDestruction) {
     EXPECT_GE(flushes, 2);
     stream.Write("!", 1);
   }
-  EXPECT_EQ(test::ReadFileText(temp.File("out.txt")), text + "!");
+  EXPECT_EQ(test::ReadFileBytes(temp.File("out.txt")), text + "!");
 }
 
 TEST(BufferStream, PutBack) {
@@ -110,27 +111,18 @@ TEST(BufferStream, PutBack) {
   char all[3];
   ASSERT_EQ(stream.Read(all, 3), 3);
   EXPECT_EQ(std::string(all, 3), "zbc");
-  try {
-    stream.Seek(0, static_cast<TSeekOrigin>(7));
-    ADD_FAILURE() << "no exception";
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(e.Message(), "S_InvalidOrigin");
-  }
+  EXPECT_EQ(test::MessageOf<EStreamError>([&] { stream.Seek(0, static_cast<TSeekOrigin>(7)); }),
+            "S_InvalidOrigin");
 }
 
 TEST(BufferStream, SeekWithWritesThatCannotBeWrittenFails) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("readonly.txt"), "abc");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("readonly.txt"), "abc");
   TFileStream file(temp.File("readonly.txt"), fmOpenRead);
   TS_BufferStream stream(file);
   EXPECT_EQ(stream.Write("xyz", 3), 3);  // buffered
-  try {
-    stream.Seek(0, soBeginning);
-    ADD_FAILURE() << "no exception";
-  } catch (const EStreamError& e) {
-    EXPECT_EQ(e.Message(), "S_SeekError");
-  }
-  EXPECT_EQ(test::ReadFileText(temp.File("readonly.txt")), "abc");
+  EXPECT_EQ(test::MessageOf<EStreamError>([&] { stream.Seek(0, soBeginning); }), "S_SeekError");
+  EXPECT_EQ(test::ReadFileBytes(temp.File("readonly.txt")), "abc");
 }
 
 }  // namespace

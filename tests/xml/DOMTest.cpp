@@ -58,7 +58,7 @@ TEST(DOMObject, FindParentOnlyFindsElements) {
 }
 
 TEST(DOMObject, LoadSaveAndText) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   IkxDOMPtr dom = LoadedDOM("<?xml version='1.0' encoding='utf-8'?><r a='1'>t</r>");
   const std::string expected = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<r a=\"1\">t</r>";
   EXPECT_EQ(dom->GetXML(), expected);

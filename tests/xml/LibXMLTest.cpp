@@ -11,6 +11,7 @@
 
 #include "XmlTestSupport.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
 #include "xml/LibXML.h"
 #include "xml/LibXMLSupport.h"
 
@@ -36,12 +37,9 @@ TEST(LibXMLDocument, ReloadingAnswersTheNewRoot) {
 
 TEST(LibXMLDocument, LoadErrors) {
   auto doc = CreateLibXMLDoc();
-  try {
-    doc->LoadFromFile("/nonexistent-kx/../nonexistent-kx/a.xml");
-    ADD_FAILURE() << "no exception";
-  } catch (const ElibxmlError& e) {
-    EXPECT_EQ(e.Message(), "File \"/nonexistent-kx/a.xml\" does not exist");
-  }
+  EXPECT_EQ(test::MessageOf<ElibxmlError>(
+                [&] { doc->LoadFromFile("/nonexistent-kx/../nonexistent-kx/a.xml"); }),
+            "File \"/nonexistent-kx/a.xml\" does not exist");
   try {
     doc->LoadFromString("");
     ADD_FAILURE() << "no exception";
@@ -65,8 +63,8 @@ TEST(LibXMLDocument, LoadErrors) {
 }
 
 TEST(LibXMLDocument, FileAndStreamLoads) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("in.xml"), "<?xml version=\"1.0\"?><r a=\"1\">t\xC3\xA9</r>");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("in.xml"), "<?xml version=\"1.0\"?><r a=\"1\">t\xC3\xA9</r>");
   auto doc = CreateLibXMLDoc();
   doc->LoadFromFile(temp.File("in.xml"));
   EXPECT_EQ(doc->GetRoot()->GetText(), "t\xC3\xA9");
@@ -152,16 +150,16 @@ TEST(LibXMLNode, IndentedRendering) {
 // --- canonical XML ---------------------------------------------------------------
 
 TEST(LibXMLNode, CanonicalXmlEqualsXmllintExclusiveCanonicalisation) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   const std::string source =
       "<?xml version=\"1.0\"?>\n"
       "<r:root xmlns:r=\"urn:r\" xmlns:unused=\"urn:u\" xmlns=\"urn:d\" b=\"2\" a=\"1\">\n"
       "  <item  k='&apos;v&apos;' r:z=\"3\">text &amp; more<![CDATA[<cdata>]]></item>\n"
       "  <empty/>\n"
       "</r:root>";
-  test::WriteFileText(temp.File("c14n.xml"), source);
-  const test::TRunResult oracle =
-      test::RunProgram({"xmllint", "--nonet", "--exc-c14n", temp.File("c14n.xml")});
+  test::WriteFileBytes(temp.File("c14n.xml"), source);
+  const test::TProcessResult oracle =
+      test::RunProcess({"xmllint", "--nonet", "--exc-c14n", temp.File("c14n.xml")});
   ASSERT_EQ(oracle.ExitCode, 0) << oracle.Errors;
   EXPECT_EQ(LoadedDocument(source)->GetRoot()->GetCanonicalXML(), oracle.Output);
 }
@@ -175,7 +173,7 @@ TEST(LibXMLNode, CanonicalXmlDropsCommentsAndUnusedNamespaces) {
 // --- saving --------------------------------------------------------------------
 
 TEST(LibXMLDocument, SavingToStringStreamAndFile) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   auto doc = LoadedDocument("<r>caf\xC3\xA9</r>");
   const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>caf\xC3\xA9</r>\n";
   EXPECT_EQ(doc->SaveToString(), text);
@@ -183,7 +181,7 @@ TEST(LibXMLDocument, SavingToStringStreamAndFile) {
   EXPECT_EQ(doc->SaveToStream(stream), 0);
   EXPECT_EQ(stream.DataString(), text);
   doc->SaveToFile(temp.File("out.xml"));
-  EXPECT_EQ(test::ReadFileText(temp.File("out.xml")), text);
+  EXPECT_EQ(test::ReadFileBytes(temp.File("out.xml")), text);
   // This thread has loaded, so libxml2's report of the failed open raises.
   EXPECT_THROW(doc->SaveToFile(temp.File("missing/out.xml")), ElibxmlError);
 }
@@ -191,10 +189,10 @@ TEST(LibXMLDocument, SavingToStringStreamAndFile) {
 // --- what outside documents cannot do ------------------------------------------------
 
 TEST(LibXMLDocument, ExternalEntitiesAndDtdsDoNotReadLocalFiles) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("secret.txt"), "TOPSECRET");
-  test::WriteFileText(temp.File("evil.dtd"),
-                      "<!ENTITY leak SYSTEM \"file://" + temp.File("secret.txt") + "\">");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("secret.txt"), "TOPSECRET");
+  test::WriteFileBytes(temp.File("evil.dtd"),
+                       "<!ENTITY leak SYSTEM \"file://" + temp.File("secret.txt") + "\">");
   const std::string entity =
       "<!DOCTYPE r [<!ENTITY x SYSTEM \"file://" + temp.File("secret.txt") + "\">]><r>&x;</r>";
   const std::string dtd =
@@ -221,8 +219,8 @@ TEST(LibXMLDocument, XHTMLWithNamedEntitiesButNoOtherDtd) {
             "a\xC2\xA0"
             "b\xE2\x82\xAC<");
 
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("secret.dtd"), "<!ENTITY leak \"TOPSECRET\">");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("secret.dtd"), "<!ENTITY leak \"TOPSECRET\">");
   auto other = CreateLibXMLDoc();
   try {
     other->LoadXHTML("<!DOCTYPE html SYSTEM \"" + temp.File("secret.dtd") +
@@ -232,7 +230,7 @@ TEST(LibXMLDocument, XHTMLWithNamedEntitiesButNoOtherDtd) {
     // the undefined entity is reported: the DTD was not read
   }
   // Ordinary file loads still work once the XHTML loader is installed.
-  test::WriteFileText(temp.File("plain.xml"), "<plain/>");
+  test::WriteFileBytes(temp.File("plain.xml"), "<plain/>");
   other->LoadFromFile(temp.File("plain.xml"));
   EXPECT_EQ(other->GetRoot()->GetName(), "plain");
 }

@@ -98,9 +98,9 @@ TEST(LibXSLTParams, StringParameterCannotInjectAnExpression) {
 // quote characters, which xsltproc refuses as a string parameter) the same
 // string written as an XPath concat() through --param.
 TEST(LibXSLTParams, ResultsEqualXsltproc) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("style.xsl"), kParamStyleSheet);
-  test::WriteFileText(temp.File("source.xml"), kParamSource);
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("style.xsl"), kParamStyleSheet);
+  test::WriteFileBytes(temp.File("source.xml"), kParamSource);
   const std::string values[] = {
       "plain", "it's", "say \"hi\"", "both ' and \" quotes", "caf\xC3\xA9 & <x>", ""};
   for (const std::string& value : values) {
@@ -117,7 +117,7 @@ TEST(LibXSLTParams, ResultsEqualXsltproc) {
       command.insert(command.end(), {"--stringparam", "title", value});
     }
     command.insert(command.end(), {temp.File("style.xsl"), temp.File("source.xml")});
-    const test::TRunResult oracle = test::RunProgram(command);
+    const test::TProcessResult oracle = test::RunProcess(command);
     ASSERT_EQ(oracle.ExitCode, 0) << oracle.Errors;
     EXPECT_EQ(Transformed(params), oracle.Output);
   }
@@ -170,20 +170,20 @@ TEST(LibXSLTTransform, BrokenStyleSheetAnswersFalseOrRaisesAfterALoad) {
 }
 
 TEST(LibXSLTStyle, LoadersAndTransformResultsSaveWithTheOutputMethod) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   const std::string html =
       "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
       "<xsl:output method='html'/>"
       "<xsl:template match='/'><html><body><br/><p><xsl:value-of select='/r/@t'/></p></body></html>"
       "</xsl:template></xsl:stylesheet>";
-  test::WriteFileText(temp.File("html.xsl"), html);
+  test::WriteFileBytes(temp.File("html.xsl"), html);
   ILibxmlStylePtr style = CreateLibXMLStyleFromFile(temp.File("html.xsl"));
   ASSERT_NE(style->GetStylesheet(), nullptr);
   ILibxmlDocumentPtr result = XsltSource("<r t='x &amp; y'/>")->Transform(style);
   ASSERT_NE(result, nullptr);
   EXPECT_EQ(result->SaveToString(), "<html><body>\n<br><p>x &amp; y</p>\n</body></html>\n");
   result->SaveToFile(temp.File("out.html"));
-  EXPECT_EQ(test::ReadFileText(temp.File("out.html")), result->SaveToString());
+  EXPECT_EQ(test::ReadFileBytes(temp.File("out.html")), result->SaveToString());
 
   ILibxmlStylePtr fromString = CreateLibXMLStyle();
   fromString->LoadFromString(html);
@@ -201,7 +201,7 @@ TEST(LibXSLTStyle, LoadersAndTransformResultsSaveWithTheOutputMethod) {
 // --- safety ----------------------------------------------------------------------
 
 TEST(LibXSLTSafety, StyleSheetsCannotWriteFiles) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   const std::string target = temp.File("written.txt");
   const std::string writer =
       "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform' "
@@ -228,8 +228,8 @@ TEST(LibXSLTSafety, StyleSheetsCannotWriteFiles) {
 }
 
 TEST(LibXSLTSafety, SourcesAndStyleSheetsDoNotReadLocalFilesThroughEntitiesOrXInclude) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("secret.txt"), "TOPSECRET");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("secret.txt"), "TOPSECRET");
   const std::string secret = "file://" + temp.File("secret.txt");
   const std::string identity =
       "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"

@@ -80,7 +80,7 @@ TEST(XHTMLParser, ProcessNodeAndDocument) {
 }
 
 TEST(HTMLToXHTML, GivesWellFormedXhtmlWithFilledTitleAndNumericSpaces) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   const std::string html =
       "<html><head><title></title></head><body><p>a&nbsp;b<br>c &copy; <b>bold<i>both</b> <img "
       "src=x>"
@@ -93,9 +93,9 @@ TEST(HTMLToXHTML, GivesWellFormedXhtmlWithFilledTitleAndNumericSpaces) {
   EXPECT_NE(xhtml.find("<title>title</title>"), std::string::npos) << xhtml;
   EXPECT_NE(xhtml.find("<!DOCTYPE"), std::string::npos);
   EXPECT_NE(xhtml.find("after the note"), std::string::npos);
-  test::WriteFileText(temp.File("out.xhtml"), xhtml);
-  const test::TRunResult lint =
-      test::RunProgram({"xmllint", "--nonet", "--noout", temp.File("out.xhtml")});
+  test::WriteFileBytes(temp.File("out.xhtml"), xhtml);
+  const test::TProcessResult lint =
+      test::RunProcess({"xmllint", "--nonet", "--noout", temp.File("out.xhtml")});
   EXPECT_EQ(lint.ExitCode, 0) << lint.Errors << xhtml;
   TXMLDoc doc;
   EXPECT_NO_THROW(doc.LoadFromString(xhtml));

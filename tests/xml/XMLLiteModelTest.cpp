@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DateTime.h"
+#include "support/Exceptions.h"
 #include "xml/XMLLite.h"
 
 namespace kx {
@@ -124,12 +125,8 @@ TEST(XMLLiteModel, AttributesEscapeAndDecode) {
   EXPECT_EQ(element.GetAttribute("f"), "0.25");
   EXPECT_EQ(element.AttributeCount(), 5);
 
-  try {
-    element.AddAttribute("a", "other");
-    ADD_FAILURE() << "no exception";
-  } catch (const EXMLDuplicateAttribute& e) {
-    EXPECT_EQ(e.Message(), "Invalid XML. Duplicate attribute \"a\" found.");
-  }
+  EXPECT_EQ(test::MessageOf<EXMLDuplicateAttribute>([&] { element.AddAttribute("a", "other"); }),
+            "Invalid XML. Duplicate attribute \"a\" found.");
   EXPECT_EQ(element.GetAttribute("a"), "x<y");
   EXPECT_EQ(element.AttributeCount(), 5);
 

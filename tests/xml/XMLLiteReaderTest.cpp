@@ -261,12 +261,12 @@ TEST(XMLLiteReader, NodesOfTheTreeReferToDocumentAsSpecified) {
 // --- sources -------------------------------------------------------------------
 
 TEST(XMLLiteReader, FileStreamAndStringGiveTheSameTree) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   // A text run longer than the 32 KiB read buffer must arrive in one piece.
   const std::string longText(100000, 'x');
   const std::string text =
       std::string(kDecl) + "<a v=\"" + std::string(40000, 'v') + "\">" + longText + "</a>";
-  test::WriteFileText(temp.File("in.xml"), text);
+  test::WriteFileBytes(temp.File("in.xml"), text);
 
   TXMLDoc fromFile;
   fromFile.LoadFromFile(temp.File("in.xml"));

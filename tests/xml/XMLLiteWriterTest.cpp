@@ -88,13 +88,13 @@ TEST(XMLLiteWriter, DoubleQuoteInsideAnAttributeValueIsEscaped) {
 }
 
 TEST(XMLLiteWriter, FileAndStreamForms) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   auto doc = TXMLDoc::CreateWithRoot("r");
   // More text than the buffered stream holds at once.
   doc->GetRoot()->WriteString(std::string(20000, 'x') + "<&>");
   const std::string text = doc->GetXML();
   doc->SaveToFile(temp.File("out.xml"));
-  EXPECT_EQ(test::ReadFileText(temp.File("out.xml")), text);
+  EXPECT_EQ(test::ReadFileBytes(temp.File("out.xml")), text);
 
   TStringStream stream("head:");
   stream.Seek(0, soEnd);
@@ -127,8 +127,8 @@ struct TRoundTripCase {
 class XMLLiteCanonicalRoundTrip : public testing::TestWithParam<TRoundTripCase> {};
 
 TEST_P(XMLLiteCanonicalRoundTrip, WrittenDocumentIsWellFormedAndCanonicallyEqual) {
-  test::TTempDir temp;
-  const std::string source = test::DataFile(GetParam().File);
+  test::TTempFolder temp;
+  const std::string source = test::TestDataPath("xml/" + std::string(GetParam().File));
   for (const bool preserve : {false, true}) {
     if (!preserve && !GetParam().DefaultModeToo) continue;
     SCOPED_TRACE(preserve ? "preserving white space" : "default white space");
@@ -137,7 +137,7 @@ TEST_P(XMLLiteCanonicalRoundTrip, WrittenDocumentIsWellFormedAndCanonicallyEqual
     doc.LoadFromFile(source);
     const std::string written = temp.File(preserve ? "preserved.xml" : "default.xml");
     doc.SaveToFile(written);
-    const test::TRunResult lint = test::RunProgram({"xmllint", "--nonet", "--noout", written});
+    const test::TProcessResult lint = test::RunProcess({"xmllint", "--nonet", "--noout", written});
     EXPECT_EQ(lint.ExitCode, 0) << lint.Errors;
     EXPECT_EQ(test::CanonicalWithoutBlankText(written, temp),
               test::CanonicalWithoutBlankText(source, temp));
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, XMLLiteCanonicalRoundTrip,
                          });
 
 TEST(XMLLiteWriter, DocumentBuiltThroughTheModelIsWellFormed) {
-  test::TTempDir temp;
+  test::TTempFolder temp;
   auto doc = TXMLDoc::CreateWithRoot("report");
   doc->SetEncoding("UTF-8");
   TXMLNode* root = doc->GetRoot();
@@ -170,10 +170,10 @@ TEST(XMLLiteWriter, DocumentBuiltThroughTheModelIsWellFormed) {
   root->AddComment(" note ");
   root->AppendChild(std::make_unique<TXMLCDATANode>("<raw & data>"));
   doc->SaveToFile(temp.File("built.xml"));
-  const test::TRunResult lint =
-      test::RunProgram({"xmllint", "--nonet", "--noout", temp.File("built.xml")});
+  const test::TProcessResult lint =
+      test::RunProcess({"xmllint", "--nonet", "--noout", temp.File("built.xml")});
   EXPECT_EQ(lint.ExitCode, 0) << lint.Errors;
-  const test::TRunResult value = test::RunProgram(
+  const test::TProcessResult value = test::RunProcess(
       {"xmllint", "--nonet", "--xpath", "string(/report/@title)", temp.File("built.xml")});
   EXPECT_EQ(rtl::TrimRight(value.Output), "A \"quoted\" & <tagged> 'title'");
 }

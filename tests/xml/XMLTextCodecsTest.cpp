@@ -3,12 +3,13 @@
 // the XML date-time text.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "core/DateTimeUtils.h"
 #include "platform/DateTime.h"
+#include "support/Exceptions.h"
+#include "support/TimeZone.h"
 #include "xml/XMLTextCodecs.h"
 
 namespace kx {
@@ -123,12 +124,7 @@ TEST(XMLCodec, StrictDecoder) {
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.Message);
-    try {
-      UTF8BytesToWide(failure.Input);
-      ADD_FAILURE() << "no exception";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), failure.Message);
-    }
+    EXPECT_EQ(test::MessageOf<Exception>([&] { UTF8BytesToWide(failure.Input); }), failure.Message);
   }
 }
 
@@ -148,27 +144,10 @@ TEST(XMLCodec, WideEncoder) {
 // Runs the test body in a named time zone and restores the previous one.
 class XMLDateTimeText : public testing::Test {
  protected:
-  void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  void SetUp() override {
-    const char* previous = std::getenv("TZ");
-    FHadZone = previous != nullptr;
-    if (previous) FPreviousZone = previous;
-    UseZone("UTC");
-  }
-  void TearDown() override {
-    if (FHadZone)
-      setenv("TZ", FPreviousZone.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  void UseZone(const char* zone) { FZone.Use(zone); }
 
  private:
-  bool FHadZone = false;
-  std::string FPreviousZone;
+  test::TScopedTimeZone FZone{"UTC"};
 };
 
 TEST_F(XMLDateTimeText, WritesDateOnlyOrUtcInstant) {
@@ -228,12 +207,8 @@ TEST(XMLDateTimeRead, MalformedTextRaisesConversionError) {
        {"2024-01-31Z", "2024-1-31", "24-01-01", "2024-01-31T1", "2024-01-31T10:00:00.",
         "2024-01-31T10:00:00+1", "2024-01-31T10:00:00 ", "", "2024-01-31T10:00:00+10:"}) {
     SCOPED_TRACE(text);
-    try {
-      XMLTextToDateTime(text);
-      ADD_FAILURE() << "no exception";
-    } catch (const EConvertError& e) {
-      EXPECT_EQ(e.Message(), std::string("XML DateTime conversion error (") + text + ")");
-    }
+    EXPECT_EQ(test::MessageOf<EConvertError>([&] { XMLTextToDateTime(text); }),
+              std::string("XML DateTime conversion error (") + text + ")");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "XmlTestSupport.h"
 #include "ocl/XMLIOFactory.h"
 #include "platform/Streams.h"
+#include "support/Exceptions.h"
 #include "xml/XMLTextIO.h"
 
 namespace kx {
@@ -37,12 +38,9 @@ TEST(XMLIOFactory, InstalledOnceByRegistration) {
   TXMLIOFactoryPtr installed = GetXMLIOFactory();
   ASSERT_NE(installed, nullptr);
   EXPECT_NE(std::dynamic_pointer_cast<TXMLIOFactoryDIXml>(installed), nullptr);
-  try {
-    InstallXMLIOFactory(std::make_shared<TXMLIOFactoryDIXml>());
-    ADD_FAILURE() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "XML I/O factory is already installed.");
-  }
+  EXPECT_EQ(test::MessageOf<Exception>(
+                [&] { InstallXMLIOFactory(std::make_shared<TXMLIOFactoryDIXml>()); }),
+            "XML I/O factory is already installed.");
   InstallXMLIOFactory(nullptr);
   EXPECT_EQ(GetXMLIOFactory(), nullptr);
   InstallXMLIOFactory(installed);
@@ -103,18 +101,12 @@ TEST(XMLTextReader, OpenTryOpenCloseAndFindText) {
   } catch (const EXMLTextReader& e) {
     EXPECT_EQ(e.Message(), "XML reader (FindText): text node not found.");
   }
-  try {
-    TextReader("<a/>")->OpenElement("urn:x", "missing");
-    ADD_FAILURE() << "no exception";
-  } catch (const EXMLTextReader& e) {
-    EXPECT_EQ(e.Message(), "XML reader (OpenElement): node urn:x:missing not found.");
-  }
-  try {
-    TextReader("<a><b/></a>")->CloseElement("", "zz");
-    ADD_FAILURE() << "no exception";
-  } catch (const EXMLTextReader& e) {
-    EXPECT_EQ(e.Message(), "XML reader (CloseElement): node :zz not found.");
-  }
+  EXPECT_EQ(
+      test::MessageOf<EXMLTextReader>([&] { TextReader("<a/>")->OpenElement("urn:x", "missing"); }),
+      "XML reader (OpenElement): node urn:x:missing not found.");
+  EXPECT_EQ(
+      test::MessageOf<EXMLTextReader>([&] { TextReader("<a><b/></a>")->CloseElement("", "zz"); }),
+      "XML reader (CloseElement): node :zz not found.");
 }
 
 TEST(XMLTextReader, CloseElementSkipsNestedElementsWithTheSameName) {
@@ -147,8 +139,8 @@ TEST(XMLTextReader, ErrorsCarryTheReason) {
 }
 
 TEST(XMLTextReader, OutsideInputKeepsDefaultLimitsAndReadsNoLocalFiles) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("secret.txt"), "TOPSECRET");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("secret.txt"), "TOPSECRET");
   IXMLTextReaderPtr reader = TextReader("<!DOCTYPE r [<!ENTITY x SYSTEM 'file://" +
                                         temp.File("secret.txt") + "'>]><r>&x;</r>");
   std::string seen;
@@ -169,8 +161,8 @@ TEST(XMLTextReader, OutsideInputKeepsDefaultLimitsAndReadsNoLocalFiles) {
 }
 
 TEST(XMLTextReader, FileReader) {
-  test::TTempDir temp;
-  test::WriteFileText(temp.File("in.xml"), "<?xml version='1.0'?><a><b>1</b></a>");
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("in.xml"), "<?xml version='1.0'?><a><b>1</b></a>");
   IXMLTextReaderPtr reader = GetXMLIOFactory()->CreateFileReader(temp.File("in.xml"));
   reader->OpenElement("", "b");
   EXPECT_EQ(reader->FindText(), "1");
@@ -224,18 +216,15 @@ TEST(XMLTextWriter, IndentedStreamAndFile) {
   }
   EXPECT_EQ(stream.DataString(), "<?xml version=\"1.0\"?>\n<a>\n <b>1</b>\n</a>\n");
 
-  test::TTempDir temp;
+  test::TTempFolder temp;
   {
     IXMLTextWriterPtr writer = GetXMLIOFactory()->CreateFileWriter(temp.File("out.xml"), false);
     writer->WriteElement("r", "v");
   }
-  EXPECT_EQ(test::ReadFileText(temp.File("out.xml")), "<?xml version=\"1.0\"?>\n<r>v</r>\n");
-  try {
-    GetXMLIOFactory()->CreateFileWriter(temp.File("missing/out.xml"), false);
-    ADD_FAILURE() << "no exception";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), "unable to open " + temp.File("missing/out.xml"));
-  }
+  EXPECT_EQ(test::ReadFileBytes(temp.File("out.xml")), "<?xml version=\"1.0\"?>\n<r>v</r>\n");
+  EXPECT_EQ(test::MessageOf<Exception>(
+                [&] { GetXMLIOFactory()->CreateFileWriter(temp.File("missing/out.xml"), false); }),
+            "unable to open " + temp.File("missing/out.xml"));
 }
 
 TEST(XMLTextWriter, FailuresRaiseWithTheOperationName) {
@@ -261,12 +250,8 @@ TEST(XMLTextWriter, FailuresRaiseWithTheOperationName) {
   TFailingStream late("", 0);
   IXMLTextWriterPtr lateWriter = GetXMLIOFactory()->CreateStreamWriter(late, false);
   lateWriter->WriteElement("small", "v");
-  try {
-    lateWriter->Close();
-    ADD_FAILURE() << "no exception";
-  } catch (const EXMLTextWriter& e) {
-    EXPECT_EQ(e.Message(), "XML stream write error: disk full");
-  }
+  EXPECT_EQ(test::MessageOf<EXMLTextWriter>([&] { lateWriter->Close(); }),
+            "XML stream write error: disk full");
 }
 
 TEST(XMLTextIO, CopyToWritesTheElementAndItsContent) {

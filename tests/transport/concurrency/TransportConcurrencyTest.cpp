@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Streams.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/HTTPClient.h"
 #include "transport/HTTPServer.h"
