@@ -46,7 +46,8 @@ void Assert(bool condition, const std::string& message, const char* unit, int li
 
 void RaiseLastOSError(int errorNumber) {
   const int code = errorNumber ? errorNumber : errno;
-  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code), code);
+  throw EOSError("System Error.  Code: " + std::to_string(code) + ".\n" + std::strerror(code),
+                 code);
 }
 
 }  // namespace kx

@@ -33,41 +33,92 @@ class Exception : public std::exception {
 };
 
 // The silent exception: aborts an operation without an error report.
-class EAbort : public Exception { using Exception::Exception; };
-class EConvertError : public Exception { using Exception::Exception; };
-class EAssertionFailed : public Exception { using Exception::Exception; };
-class EArgumentException : public Exception { using Exception::Exception; };
-class EArgumentOutOfRangeException : public EArgumentException { using EArgumentException::EArgumentException; };
-class EInvalidOperation : public Exception { using Exception::Exception; };
-class ENotSupportedException : public Exception { using Exception::Exception; };
-class EListError : public Exception { using Exception::Exception; };
-class EStringListError : public Exception { using Exception::Exception; };
-class EIntError : public Exception { using Exception::Exception; };
-class EDivByZero : public EIntError { using EIntError::EIntError; };
-class ERangeError : public EIntError { using EIntError::EIntError; };
-class EMathError : public Exception { using Exception::Exception; };
-class EZeroDivide : public EMathError { using EMathError::EMathError; };
+class EAbort : public Exception {
+  using Exception::Exception;
+};
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
+class EAssertionFailed : public Exception {
+  using Exception::Exception;
+};
+class EArgumentException : public Exception {
+  using Exception::Exception;
+};
+class EArgumentOutOfRangeException : public EArgumentException {
+  using EArgumentException::EArgumentException;
+};
+class EInvalidOperation : public Exception {
+  using Exception::Exception;
+};
+class ENotSupportedException : public Exception {
+  using Exception::Exception;
+};
+class EListError : public Exception {
+  using Exception::Exception;
+};
+class EStringListError : public Exception {
+  using Exception::Exception;
+};
+class EIntError : public Exception {
+  using Exception::Exception;
+};
+class EDivByZero : public EIntError {
+  using EIntError::EIntError;
+};
+class ERangeError : public EIntError {
+  using EIntError::EIntError;
+};
+class EMathError : public Exception {
+  using Exception::Exception;
+};
+class EZeroDivide : public EMathError {
+  using EMathError::EMathError;
+};
 class EOSError : public Exception {
  public:
-  EOSError(std::string message, int errorCode) : Exception(std::move(message)), FErrorCode(errorCode) {}
+  EOSError(std::string message, int errorCode)
+      : Exception(std::move(message)), FErrorCode(errorCode) {}
   int ErrorCode() const noexcept { return FErrorCode; }
 
  private:
   int FErrorCode;
 };
-class EStreamError : public Exception { using Exception::Exception; };
-class EReadError : public EStreamError { using EStreamError::EStreamError; };
-class EWriteError : public EStreamError { using EStreamError::EStreamError; };
-class EFOpenError : public EStreamError { using EStreamError::EStreamError; };
-class EFCreateError : public EStreamError { using EStreamError::EStreamError; };
-class EInOutError : public Exception { using Exception::Exception; };
-class EEncodingError : public Exception { using Exception::Exception; };
+class EStreamError : public Exception {
+  using Exception::Exception;
+};
+class EReadError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EWriteError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFOpenError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EFCreateError : public EStreamError {
+  using EStreamError::EStreamError;
+};
+class EInOutError : public Exception {
+  using Exception::Exception;
+};
+class EEncodingError : public Exception {
+  using Exception::Exception;
+};
 // "Invalid class typecast": an object of another type than the one asked for.
-class EInvalidCast : public Exception { using Exception::Exception; };
-class EFileNotFoundException : public Exception { using Exception::Exception; };
-class ENotImplemented : public Exception { using Exception::Exception; };
+class EInvalidCast : public Exception {
+  using Exception::Exception;
+};
+class EFileNotFoundException : public Exception {
+  using Exception::Exception;
+};
+class ENotImplemented : public Exception {
+  using Exception::Exception;
+};
 // The platform's database error: the query layers raise descendants of it.
-class EDatabaseError : public Exception { using Exception::Exception; };
+class EDatabaseError : public Exception {
+  using Exception::Exception;
+};
 
 // Class name of any caught exception: Exception::ClassName() for the system's
 // own, the unqualified C++ type name for others.

@@ -12,10 +12,12 @@ namespace kx {
 
 // Thread safe. Names and types compare without regard to case. Registering the
 // same type and name again replaces the earlier bytes.
-void RegisterResource(std::string_view type, std::string_view name, const unsigned char* data, size_t size);
+void RegisterResource(std::string_view type, std::string_view name, const unsigned char* data,
+                      size_t size);
 
 // The bytes of a registered resource, or nothing.
-[[nodiscard]] std::optional<std::string_view> TryFindResource(std::string_view type, std::string_view name);
+[[nodiscard]] std::optional<std::string_view> TryFindResource(std::string_view type,
+                                                              std::string_view name);
 
 // The bytes of a registered resource; raises EResNotFound "Resource <name> not found".
 std::string_view FindResource(std::string_view type, std::string_view name);
