@@ -337,7 +337,7 @@ class EPKIException : public Exception {
 
 // ---- Metaclasses --------------------------------------------------------------
 
-// An exception class as a value: what the Delphi code passes as "ExceptClass".
+// An exception class as a value, for callers that choose the class to raise at run time.
 // One immutable instance per class (ExceptionClassOf<E>()); safe on any thread.
 class TExceptionClass {
  public:

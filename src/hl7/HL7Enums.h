@@ -10,7 +10,7 @@
 
 namespace kx {
 
-// A set of a small enumeration (Delphi "set of"), one bit per ordinal.
+// A set of values of a small enumeration, one bit per ordinal.
 template <class E>
 class TEnumSet {
  public:
