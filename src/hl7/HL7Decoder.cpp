@@ -967,34 +967,20 @@ std::string THL7_Message::GetValue() {
       return {};
     }
   }
-  if (FComponent == 0) FComponent = 1;
-  {
+  // Steps into the component, then the sub-component level: a nested list split
+  // at that level's separator is entered; a leaf answers only position 1.
+  const auto descend = [&L](int32_t& position, const std::string& separator) {
+    if (position == 0) position = 1;
     THL7List::TItem& item = L->Current();
-    if (item.Sub) {
-      if (item.Sub->FHasDelimiter && !FComponentSep.empty() &&
-          item.Sub->FDelimiter == FComponentSep[0]) {
-        L = item.Sub.get();
-        if (L->Count() < FComponent) return {};
-        L->SetItemIndex(FComponent - 1);
-      }
-    } else if (FComponent != 1) {
-      return {};
+    if (!item.Sub) return position == 1;
+    if (item.Sub->FHasDelimiter && !separator.empty() && item.Sub->FDelimiter == separator[0]) {
+      L = item.Sub.get();
+      if (L->Count() < position) return false;
+      L->SetItemIndex(position - 1);
     }
-  }
-  if (FSubComponent == 0) FSubComponent = 1;
-  {
-    THL7List::TItem& item = L->Current();
-    if (item.Sub) {
-      if (item.Sub->FHasDelimiter && !FSubComponentSep.empty() &&
-          item.Sub->FDelimiter == FSubComponentSep[0]) {
-        L = item.Sub.get();
-        if (L->Count() < FSubComponent) return {};
-        L->SetItemIndex(FSubComponent - 1);
-      }
-    } else if (FSubComponent != 1) {
-      return {};
-    }
-  }
+    return true;
+  };
+  if (!descend(FComponent, FComponentSep) || !descend(FSubComponent, FSubComponentSep)) return {};
   const THL7List::TItem& item = L->Current();
   std::string result = item.Sub ? std::string() : item.Text;
   if (!result.empty() && !FRaw) result = DecodeValue(result);
