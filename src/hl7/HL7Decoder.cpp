@@ -674,19 +674,22 @@ THL7_Message::TCharset THL7_Message::CharsetOfEncoding(const TEncodingPtr& encod
 }
 
 std::string THL7_Message::FindCharacterEncodingForMSH(std::string_view Line) const {
+  if (Line.substr(0, 3) != "MSH")
+    HL7RaiseError<Exception>(this, "FindCharacterEncodingForMSH only works on MSH segments");
+  // The fields are split after the segment name: a field separator that is
+  // also one of the letters of "MSH" must not split the name itself.
   const char fs = FirstChar(FFieldSep);
   std::string_view items[18];
-  size_t found = 0;
-  size_t pos = 0;
-  while (found < 18) {
+  items[0] = Line.substr(0, 3);
+  size_t found = 1;
+  size_t pos = 4;
+  while (found < 18 && pos <= Line.size()) {
     const size_t next = fs ? Line.find(fs, pos) : std::string_view::npos;
     items[found++] =
         next == std::string_view::npos ? Line.substr(pos) : Line.substr(pos, next - pos);
     if (next == std::string_view::npos) break;
     pos = next + 1;
   }
-  if (items[0] != "MSH")
-    HL7RaiseError<Exception>(this, "FindCharacterEncodingForMSH only works on MSH segments");
   if (found >= 18 && !items[17].empty()) return std::string(items[17]);
   if (found >= 3) {
     const std::string sender = UpperCase(items[2]);

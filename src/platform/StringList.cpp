@@ -220,6 +220,9 @@ std::string TStrings::DelimitedTextWith(char delimiter, char quoteChar) const {
 }
 
 void TStrings::SetDelimitedText(std::string_view text) {
+  // A NUL ends the text, as it always has for this reader; reading on would
+  // find an item that is neither blank nor delimited and never move past it.
+  text = text.substr(0, text.find('\0'));
   auto isBlank = [](char c) { return c >= '\x01' && static_cast<unsigned char>(c) <= ' '; };
   BeginUpdate();
   try {

@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Quotes: doubled quotes, text right after a closing quote, no closing quote.
         TReadCase{"\"a\"\"b\",c", false, {"a\"b", "c"}}, TReadCase{"\"a\"b", false, {"a", "b"}},
         TReadCase{"\"unterminated", false, {"unterminated"}},
-        TReadCase{"\"a, b\" , c", false, {"a, b", "c"}}, TReadCase{"x\"y", false, {"x\"y"}}));
+        TReadCase{"\"a, b\" , c", false, {"a, b", "c"}}, TReadCase{"x\"y", false, {"x\"y"}},
+        // A NUL ends the text (it once made the reader loop forever).
+        TReadCase{std::string("a,b c\0d,e", 9), false, {"a", "b", "c"}},
+        TReadCase{std::string("a \0\0,b", 6), false, {"a"}},
+        TReadCase{std::string("a,\0b", 4), true, {"a", ""}}));
 
 TEST(StringListText, CommaTextLeavesTheListsOwnDelimiterAndQuote) {
   TStringList list;

@@ -42,6 +42,11 @@ std::string ValueOrError(kx::THL7_Message& m, int32_t s, int32_t f, int32_t r, i
   } catch (const kx::EFTException& e) {
     // a malformed escape in the stored value: the decoder's own error
     return "!" + e.ClassName() + ":" + e.Message();
+  } catch (const kx::EAssertionFailed& e) {
+    // A negative skip (\.sk-1\) is refused with an assertion error by
+    // design; any other assertion is a fault in the codec.
+    if (e.Message().rfind("Can only add positive spaces", 0) != 0) throw;
+    return "!" + e.ClassName() + ":" + e.Message();
   }
 }
 
