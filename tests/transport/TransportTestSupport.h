@@ -118,6 +118,8 @@ class TRawClient {
       done += static_cast<size_t>(n);
     }
   }
+  // Ends what this side sends; the peer reads the end of the data.
+  void ShutdownWrite() { ::shutdown(FFd, SHUT_WR); }
   // Bytes that arrive within the time (one read); empty at the end of the data or on time-out.
   std::string ReceiveSome(int milliseconds = 5000) {
     pollfd entry{FFd, POLLIN, 0};

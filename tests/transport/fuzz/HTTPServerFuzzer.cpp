@@ -1,0 +1,66 @@
+// Fuzz entry point of the HTTP server: arbitrary bytes sent as one client's
+// side of a connection to a server on 127.0.0.1, then the end of the data.
+// The server must close that connection within the time limit, and must then
+// still answer a plain request on a new one. A hang, a crash, a sanitizer
+// report or a server that stops answering aborts: the fuzzer reports it.
+//
+// The server is started on first use and lives as long as the process, as
+// libFuzzer gives the entry point no other place to keep it.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "../TransportTestSupport.h"
+#include "transport/HTTPServer.h"
+
+namespace {
+
+constexpr int kAnswerTimeMs = 10000;
+
+[[noreturn]] void Broken(const char* what) {
+  std::fprintf(stderr, "HTTP server fuzz: %s\n", what);
+  std::abort();
+}
+
+// Answers the document asked for; "/fail" raises, so that the error page is
+// reached too.
+kx::TidHTTPServer& Server() {
+  static const std::unique_ptr<kx::TidHTTPServer> server = [] {
+    auto started = std::make_unique<kx::TidHTTPServer>();
+    started->SetBindings("127.0.0.1");
+    started->SetOnCommandGet([](kx::TtslTCPServerSession&, kx::TtslHTTPRequestInfo& request,
+                                kx::TtslHTTPResponseInfo& response) {
+      if (request.Document == "/fail") throw std::runtime_error("handler failed");
+      response.ContentText = "seen " + request.Document;
+    });
+    started->SetActive(true);
+    if (!started->Active()) Broken("the server did not start");
+    return started;
+  }();
+  return *server;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const int port = Server().ListeningPort();
+  {
+    kx::test::TRawClient client(port);
+    try {
+      client.Send(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const std::runtime_error&) {
+      // The server may close a connection before it has read everything.
+    }
+    client.ShutdownWrite();
+    if (!client.ClosedByPeer(kAnswerTimeMs)) Broken("a connection stayed open after its input");
+  }
+  kx::test::TRawClient check(port);
+  check.Send("GET /alive HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  const std::string answer = check.ReceiveAll(kAnswerTimeMs);
+  if (answer.rfind("HTTP/1.1 200", 0) != 0 || answer.find("seen /alive") == std::string::npos)
+    Broken("the server no longer answers a plain request");
+  return 0;
+}
