@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <stdexcept>
@@ -122,8 +123,7 @@ class TRawClient {
   void ShutdownWrite() { ::shutdown(FFd, SHUT_WR); }
   // Bytes that arrive within the time (one read); empty at the end of the data or on time-out.
   std::string ReceiveSome(int milliseconds = 5000) {
-    pollfd entry{FFd, POLLIN, 0};
-    if (::poll(&entry, 1, milliseconds) <= 0) return {};
+    if (!WaitReadable(milliseconds)) return {};
     char buffer[65536];
     const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
     return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
@@ -136,8 +136,7 @@ class TRawClient {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
       if (left.count() <= 0) return all;
-      pollfd entry{FFd, POLLIN, 0};
-      if (::poll(&entry, 1, static_cast<int>(left.count())) <= 0) return all;
+      if (!WaitReadable(static_cast<int>(left.count()))) return all;
       char buffer[65536];
       const ssize_t n = ::recv(FFd, buffer, sizeof buffer, 0);
       if (n <= 0) return all;
@@ -158,6 +157,20 @@ class TRawClient {
   }
 
  private:
+  // Whether data or the end of it arrives within the time. A signal that
+  // interrupts the wait (a profiler's or the fuzzer's timer) does not end it.
+  bool WaitReadable(int milliseconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          end - std::chrono::steady_clock::now());
+      pollfd entry{FFd, POLLIN, 0};
+      const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+      if (ready > 0) return true;
+      if (ready == 0 || errno != EINTR) return false;
+    }
+  }
+
   int FFd = -1;
 };
 

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kAnswerTimeMs = 10000;
 
-[[noreturn]] void Broken(const char* what) {
-  std::fprintf(stderr, "HTTP server fuzz: %s\n", what);
+[[noreturn]] void Broken(const char* what, const std::string& answer = {}) {
+  std::fprintf(stderr, "HTTP server fuzz: %s\n%s\n", what, answer.c_str());
   std::abort();
 }
 
@@ -61,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check.Send("GET /alive HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
   const std::string answer = check.ReceiveAll(kAnswerTimeMs);
   if (answer.rfind("HTTP/1.1 200", 0) != 0 || answer.find("seen /alive") == std::string::npos)
-    Broken("the server no longer answers a plain request");
+    Broken("the server no longer answers a plain request; it answered:", answer);
   return 0;
 }
