@@ -279,8 +279,22 @@ int TtslSocket::RecvWithFlags(void* buffer, int count, int flags) {
     if (code == WSAENOTCONN || code == WSAECONNRESET) Disconnect();
     throw EtslSocketError(where, code);
   }
-  if (count > 0) Disconnect();
+  if (count > 0) CloseAfterPeerEnd();
   return 0;
+}
+
+// The peer has only said it sends no more: what this side has written may
+// still be on its way, and a reset would throw it away (a response cut short
+// for a client that half-closes after its request). The connection is shut
+// down and closed in order; the kernel delivers the rest, then the end.
+void TtslSocket::CloseAfterPeerEnd() {
+  if (Connected()) {
+    try {
+      Shutdown(SD_BOTH);
+    } catch (const EtslSocketError&) {
+    }
+  }
+  Close();
 }
 
 int TtslSocket::Recv(void* buffer, int count) {

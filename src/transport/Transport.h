@@ -172,6 +172,8 @@ class TtslSocket : public TtslTransport {
   explicit TtslSocket(int socketType);
   void MakeSocket(bool ipv6);
   int RecvWithFlags(void* buffer, int count, int flags);
+  // Disconnect without the reset: for a peer that has ended its data.
+  void CloseAfterPeerEnd();
   // Fills address with host and port as Bind and Connect do; returns its length.
   socklen_t FillAddress(TtslSockAddr& address, const std::string& host, int port, bool ipv6);
 

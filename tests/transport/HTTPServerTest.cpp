@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +229,27 @@ TEST_F(HTTPServerTest, ConnectionsStayOpenOrCloseAsTheClientAndServerSay) {
       EXPECT_TRUE(client.ClosedByPeer(3000));
     }
   }
+}
+
+// A client may end its side of the connection once its request is sent: the
+// response it waits for must still arrive whole, although the server reads the
+// end of the data while most of the response still waits to be sent.
+TEST_F(HTTPServerTest, AClientThatHalfClosesAfterItsRequestGetsTheWholeResponse) {
+  const std::string body(200000, 'r');
+  Start([&](TtslTCPServerSession&, TtslHTTPRequestInfo&, TtslHTTPResponseInfo& response) {
+    response.ContentText = body;
+  });
+  TRawClient client;
+  client.Connect(Port(), 4096);
+  client.Send(Request("GET /large HTTP/1.1"));
+  client.ShutdownWrite();
+  // The server answers, then reads the end of the data, while the answer
+  // still waits for this client to read.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string all = client.ReceiveAll(10000);
+  const size_t headerEnd = all.find("\r\n\r\n");
+  ASSERT_NE(headerEnd, std::string::npos) << all.substr(0, 200);
+  EXPECT_EQ(all.size() - headerEnd - 4, body.size());
 }
 
 TEST_F(HTTPServerTest, PipelinedRequestsInOneWriteAreAllAnswered) {

@@ -94,9 +94,13 @@ class TRawClient {
   }
   ~TRawClient() { Close(); }
 
-  void Connect(int port) {
+  // A receiveBuffer above 0 sets a small receive buffer before connecting,
+  // so that the peer's data waits in the peer's send buffer.
+  void Connect(int port, int receiveBuffer = 0) {
     FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FFd < 0) throw std::runtime_error("socket");
+    if (receiveBuffer > 0)
+      ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
