@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -105,8 +106,16 @@ class TRawClient {
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
-      throw std::runtime_error("connect");
+    if (::connect(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      // An interrupted connect goes on in the background: wait for its end.
+      int error = errno;
+      if (error == EINTR) {
+        socklen_t size = sizeof error;
+        if (!WaitFor(POLLOUT, 10000) || ::getsockopt(FFd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+          error = ETIMEDOUT;
+      }
+      if (error != 0) throw std::runtime_error(std::string("connect: ") + std::strerror(error));
+    }
     const int on = 1;
     ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   }
@@ -161,14 +170,16 @@ class TRawClient {
   }
 
  private:
-  // Whether data or the end of it arrives within the time. A signal that
-  // interrupts the wait (a profiler's or the fuzzer's timer) does not end it.
-  bool WaitReadable(int milliseconds) {
+  // Whether data or the end of it arrives (or, for POLLOUT, the socket can
+  // send) within the time. A signal that interrupts the wait (a profiler's or
+  // the fuzzer's timer) does not end it.
+  bool WaitReadable(int milliseconds) { return WaitFor(POLLIN, milliseconds); }
+  bool WaitFor(short events, int milliseconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     for (;;) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           end - std::chrono::steady_clock::now());
-      pollfd entry{FFd, POLLIN, 0};
+      pollfd entry{FFd, events, 0};
       const int ready = ::poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
       if (ready > 0) return true;
       if (ready == 0 || errno != EINTR) return false;
