@@ -288,12 +288,7 @@ int TtslSocket::RecvWithFlags(void* buffer, int count, int flags) {
 // for a client that half-closes after its request). The connection is shut
 // down and closed in order; the kernel delivers the rest, then the end.
 void TtslSocket::CloseAfterPeerEnd() {
-  if (Connected()) {
-    try {
-      Shutdown(SD_BOTH);
-    } catch (const EtslSocketError&) {
-    }
-  }
+  ShutdownIfConnected();
   Close();
 }
 
@@ -323,13 +318,16 @@ int TtslSocket::Send(const void* buffer, int count) {
   throw EtslSocketError("sendsocket", code);
 }
 
-void TtslSocket::Disconnect() {
-  if (Connected()) {
-    try {
-      Shutdown(SD_BOTH);
-    } catch (const EtslSocketError&) {
-    }
+void TtslSocket::ShutdownIfConnected() {
+  if (!Connected()) return;
+  try {
+    Shutdown(SD_BOTH);
+  } catch (const EtslSocketError&) {
   }
+}
+
+void TtslSocket::Disconnect() {
+  ShutdownIfConnected();
   Reset();
 }
 

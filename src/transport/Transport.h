@@ -174,6 +174,9 @@ class TtslSocket : public TtslTransport {
   int RecvWithFlags(void* buffer, int count, int flags);
   // Disconnect without the reset: for a peer that has ended its data.
   void CloseAfterPeerEnd();
+  // Shuts both directions down when connected; a failure is of no interest
+  // to a caller that closes next.
+  void ShutdownIfConnected();
   // Fills address with host and port as Bind and Connect do; returns its length.
   socklen_t FillAddress(TtslSockAddr& address, const std::string& host, int port, bool ipv6);
 
