@@ -7,26 +7,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "HL7Cursor.h"
 #include "core/Base64.h"
 #include "core/Exceptions.h"
 #include "hl7/HL7Decoder.h"
+#include "support/Files.h"
 
 namespace kx {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CorpusReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<fs::path> OwnCorpus() {
   std::vector<fs::path> files;
@@ -43,22 +39,14 @@ THL7_MessagePtr CorpusLoad(const fs::path& file) {
   return m;
 }
 
-std::string CorpusValue(THL7_Message& m, int seg, int field, int rep = 0, int comp = 0,
-                        int sub = 0) {
-  m.SetSegmentIndex(seg);
-  m.SetHL7Field(field);
-  m.SetHL7RepeatNo(rep);
-  m.SetHL7Component(comp);
-  m.SetHL7SubComponent(sub);
-  return m.GetValue();
-}
+using test::ValueAt;
 
 TEST(HL7Corpus, OwnMessagesRoundTripByteForByte) {
   const auto files = OwnCorpus();
   ASSERT_GE(files.size(), 10u);
   for (const auto& file : files) {
     SCOPED_TRACE(file.filename().string());
-    const std::string wire = CorpusReadFile(file);
+    const std::string wire = test::ReadFileBytes(file.string());
     auto m = CorpusLoad(file);
     EXPECT_EQ(m->GetHL7MessageRawString(nullptr), wire);
     // The same through the segment trees.
@@ -92,37 +80,37 @@ TEST(HL7Corpus, OwnMessagesRoundTripByteForByte) {
 TEST(HL7Corpus, OwnMessagesReadAsWritten) {
   const fs::path dir = fs::path(KX_TEST_DATA_DIR) / "hl7";
   auto oru = CorpusLoad(dir / "oru-r01-long-obx.hl7");
-  EXPECT_EQ(CorpusValue(*oru, 0, 8, 0, 1), "ORU");
-  EXPECT_EQ(CorpusValue(*oru, 1, 3, 2, 1), "2950123456");
-  EXPECT_EQ(CorpusValue(*oru, 1, 5, 0, 2), "JANE");
-  const std::string report = CorpusValue(*oru, 7, 5);
+  EXPECT_EQ(ValueAt(*oru, 0, 8, 0, 1), "ORU");
+  EXPECT_EQ(ValueAt(*oru, 1, 3, 2, 1), "2950123456");
+  EXPECT_EQ(ValueAt(*oru, 1, 5, 0, 2), "JANE");
+  const std::string report = ValueAt(*oru, 7, 5);
   EXPECT_NE(
       report.find("iron & review of diet.\r\nResults phoned to Dr Hale at 14:05 | acknowledged."),
       std::string::npos);
   // The embedded PDF decodes to a PDF.
-  const std::string pdf = Base64DecodeToString(CorpusValue(*oru, 8, 5, 1, 5));
+  const std::string pdf = Base64DecodeToString(ValueAt(*oru, 8, 5, 1, 5));
   EXPECT_EQ(pdf.substr(0, 8), "%PDF-1.4");
-  EXPECT_EQ(CorpusValue(*oru, 8, 5, 1, 3), "pdf");
+  EXPECT_EQ(ValueAt(*oru, 8, 5, 1, 3), "pdf");
 
   auto escapes = CorpusLoad(dir / "escapes.hl7");
-  EXPECT_EQ(CorpusValue(*escapes, 1, 5), "pipe | caret ^ amp & tilde ~ backslash \\");
-  EXPECT_EQ(CorpusValue(*escapes, 2, 5), "normal \x02highlighted\x03 normal");
-  EXPECT_EQ(CorpusValue(*escapes, 3, 5), "A\r\n\xc3\xa9 and  and  charset escapes");
+  EXPECT_EQ(ValueAt(*escapes, 1, 5), "pipe | caret ^ amp & tilde ~ backslash \\");
+  EXPECT_EQ(ValueAt(*escapes, 2, 5), "normal \x02highlighted\x03 normal");
+  EXPECT_EQ(ValueAt(*escapes, 3, 5), "A\r\n\xc3\xa9 and  and  charset escapes");
 
   auto custom = CorpusLoad(dir / "custom-delims.hl7");
   EXPECT_EQ(custom->Field_Sep(), "#");
-  EXPECT_EQ(CorpusValue(*custom, 1, 3, 2, 1), "777");
-  EXPECT_EQ(CorpusValue(*custom, 2, 5), "a value with # and $ and a ");
-  EXPECT_EQ(CorpusValue(*custom, 2, 5, 1, 1, 2), " sub");
+  EXPECT_EQ(ValueAt(*custom, 1, 3, 2, 1), "777");
+  EXPECT_EQ(ValueAt(*custom, 2, 5), "a value with # and $ and a ");
+  EXPECT_EQ(ValueAt(*custom, 2, 5, 1, 1, 2), " sub");
 
   auto batch = CorpusLoad(dir / "batch-fhs.hl7");
   EXPECT_EQ(batch->SegmentCount(), 12);
   EXPECT_EQ(batch->IndexOfSegment("BTS"), 10);
 
   auto utf8 = CorpusLoad(dir / "utf8.hl7");
-  EXPECT_EQ(CorpusValue(*utf8, 1, 5, 2, 1), "\xe6\x9d\xb1\xe4\xba\xac");
+  EXPECT_EQ(ValueAt(*utf8, 1, 5, 2, 1), "\xe6\x9d\xb1\xe4\xba\xac");
   auto latin1 = CorpusLoad(dir / "latin1.hl7");
-  EXPECT_EQ(CorpusValue(*latin1, 1, 5, 0, 2), "H\xc3\x89L\xc3\x88NE");
+  EXPECT_EQ(ValueAt(*latin1, 1, 5, 0, 2), "H\xc3\x89L\xc3\x88NE");
 }
 
 // ---------------------------------------------------------------------------
@@ -163,7 +151,8 @@ TEST(HL7Corpus, PublicCorpusAsExpected) {
   int accepted = 0;
   for (const auto& file : files) {
     SCOPED_TRACE(file.Path + " (" + file.Expect + ")");
-    const std::string wire = CorpusReadFile(fs::path(KX_SHARED_DIR) / "hl7-corpus" / file.Path);
+    const std::string wire =
+        test::ReadFileBytes((fs::path(KX_SHARED_DIR) / "hl7-corpus" / file.Path).string());
     auto m = THL7_Message::Create();
     m->SetReadDelimitors(true);
     const auto refused = RefusedByTheCodec.find(file.Path);
@@ -190,14 +179,15 @@ TEST(HL7Corpus, PublicCorpusAsExpected) {
 }
 
 TEST(HL7Corpus, PublicCorpusSplitsCustomDelimiters) {
-  const std::string wire = CorpusReadFile(fs::path(KX_SHARED_DIR) / "hl7-corpus" / "malformed" /
-                                          "pyhl7-nonstandard-separators.hl7");
+  const std::string wire = test::ReadFileBytes(
+      (fs::path(KX_SHARED_DIR) / "hl7-corpus" / "malformed" / "pyhl7-nonstandard-separators.hl7")
+          .string());
   auto m = THL7_Message::Create();
   m->SetReadDelimitors(true);
   m->SetHL7MessageRawString(wire, nullptr);
-  EXPECT_EQ(CorpusValue(*m, 1, 3), "555-44-4444");
-  EXPECT_EQ(CorpusValue(*m, 1, 5, 0, 2), "EVE");
-  EXPECT_EQ(CorpusValue(*m, 1, 5, 0, 6), "L");
+  EXPECT_EQ(ValueAt(*m, 1, 3), "555-44-4444");
+  EXPECT_EQ(ValueAt(*m, 1, 5, 0, 2), "EVE");
+  EXPECT_EQ(ValueAt(*m, 1, 5, 0, 6), "L");
 }
 
 // ---------------------------------------------------------------------------
@@ -258,7 +248,7 @@ TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
   for (const auto& file : PublicCorpus()) {
     if (file.Expect != "accept" || RefusedByTheCodec.count(file.Path)) continue;
     const fs::path path = fs::path(KX_SHARED_DIR) / "hl7-corpus" / file.Path;
-    const std::string wire = CorpusReadFile(path);
+    const std::string wire = test::ReadFileBytes(path.string());
     // The other parser splits segments at CR only and reads batches as one message.
     if (wire.find('\n') != std::string::npos) continue;
     files.push_back({path, wire.find("8859/1") != std::string::npos ? "latin-1" : "utf-8"});
@@ -328,7 +318,7 @@ TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
     int rep, comp, sub;
     std::string hex;
     in >> rep >> comp >> sub >> hex;
-    EXPECT_EQ(CorpusValue(m, seg, stored, rep, comp, sub), Unhex(hex));
+    EXPECT_EQ(ValueAt(m, seg, stored, rep, comp, sub), Unhex(hex));
     ++compared;
   }
   EXPECT_GT(compared, 5000u);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "HL7Cursor.h"
 #include "core/Exceptions.h"
 #include "core/StringBuffer.h"
 #include "hl7/HL7Decoder.h"
@@ -19,23 +20,11 @@ THL7_MessagePtr DecoderParse(const std::string& text, bool readDelimiters = fals
   return message;
 }
 
-std::string DecoderValue(THL7_Message& m, int seg, int field, int rep = 0, int comp = 0,
-                         int sub = 0) {
-  m.SetSegmentIndex(seg);
-  m.SetHL7Field(field);
-  m.SetHL7RepeatNo(rep);
-  m.SetHL7Component(comp);
-  m.SetHL7SubComponent(sub);
-  return m.GetValue();
-}
+using test::ValueAt;
 
 void DecoderWrite(THL7_Message& m, int seg, int field, int rep, int comp, int sub,
                   const std::string& value) {
-  m.SetSegmentIndex(seg);
-  m.SetHL7Field(field);
-  m.SetHL7RepeatNo(rep);
-  m.SetHL7Component(comp);
-  m.SetHL7SubComponent(sub);
+  test::MoveTo(m, seg, field, rep, comp, sub);
   m.SetValue(value);
 }
 
@@ -128,7 +117,7 @@ TEST(DecoderParse, LowerCaseFirstLineIsAcceptedButIsNoHeader) {
   EXPECT_EQ(message->SegmentName(0), "msh");
   // Not a header: its encoding characters split like any field.
   EXPECT_EQ(message->SegmentFields(0)->Count(), 2);
-  EXPECT_EQ(DecoderValue(*message, 0, 1, 2), "");
+  EXPECT_EQ(ValueAt(*message, 0, 1, 2), "");
   EXPECT_EQ(message->RepeatCount(), 2);
 }
 
@@ -139,15 +128,15 @@ TEST(DecoderParse, ReadDelimitorsTakesTheDelimitersFromTheHeaderLine) {
   EXPECT_EQ(message->Repetition_Sep(), "%");
   EXPECT_EQ(message->Escape_Char(), "!");
   EXPECT_EQ(message->SubComponent_Sep(), "@");
-  EXPECT_EQ(DecoderValue(*message, 0, 2), "APP");
-  EXPECT_EQ(DecoderValue(*message, 0, 3, 1, 2), "B");
-  EXPECT_EQ(DecoderValue(*message, 0, 3, 2, 2, 1), "D#x");
-  EXPECT_EQ(DecoderValue(*message, 1, 2, 1, 2), "R");
+  EXPECT_EQ(ValueAt(*message, 0, 2), "APP");
+  EXPECT_EQ(ValueAt(*message, 0, 3, 1, 2), "B");
+  EXPECT_EQ(ValueAt(*message, 0, 3, 2, 2, 1), "D#x");
+  EXPECT_EQ(ValueAt(*message, 1, 2, 1, 2), "R");
 
   // A sub-component separator equal to the field separator becomes "&".
   auto other = DecoderParse("MSH|^~\\||APP", true);
   EXPECT_EQ(other->SubComponent_Sep(), "&");
-  EXPECT_EQ(DecoderValue(*other, 0, 3), "APP");
+  EXPECT_EQ(ValueAt(*other, 0, 3), "APP");
 }
 
 TEST(DecoderParse, BatchParsesIntoOneFlatList) {
@@ -291,18 +280,18 @@ TEST(DecoderGetValue, ReadsEachLevelFromTextAndTree) {
         {4, 0, 0, 0, ""},  {5, 0, 0, 0, "a|b^c"}, {6, 1, 2, 2, "R"}, {6, 2, 1, 1, "S"},
         {6, 2, 2, 0, ""},  {0, 0, 0, 0, ""},      {30, 0, 0, 0, ""}};
     for (const auto& c : cases)
-      EXPECT_EQ(DecoderValue(*m, 1, c.Field, c.Rep, c.Comp, c.Sub), c.Expected)
+      EXPECT_EQ(ValueAt(*m, 1, c.Field, c.Rep, c.Comp, c.Sub), c.Expected)
           << c.Field << "." << c.Rep << "." << c.Comp << "." << c.Sub;
   }
 }
 
 TEST(DecoderGetValue, ZeroPositionsBecomeOneAndFarFieldsExtendTheList) {
   auto m = DecoderParse(MSH + "\rPID|1|2|3|4|5");
-  EXPECT_EQ(DecoderValue(*m, 1, 2), "2");
+  EXPECT_EQ(ValueAt(*m, 1, 2), "2");
   EXPECT_EQ(m->HL7RepeatNo(), 1);
   EXPECT_EQ(m->HL7Component(), 1);
   EXPECT_EQ(m->HL7SubComponent(), 1);
-  EXPECT_EQ(DecoderValue(*m, 1, 30), "");
+  EXPECT_EQ(ValueAt(*m, 1, 30), "");
   EXPECT_EQ(m->Hl7FieldCount(), 30);
   EXPECT_EQ(m->GetHL7SegmentString(1), "PID|1|2|3|4|5");
   EXPECT_EQ(m->Hl7FieldCount(), 5);
@@ -310,27 +299,27 @@ TEST(DecoderGetValue, ZeroPositionsBecomeOneAndFarFieldsExtendTheList) {
 
 TEST(DecoderGetValue, NullValueAndRawReading) {
   auto m = DecoderParse(MSH + "\rPID|\"\"|\\T\\");
-  EXPECT_EQ(DecoderValue(*m, 1, 1), "");
+  EXPECT_EQ(ValueAt(*m, 1, 1), "");
   m->SetClearNullFieldValues(false);
-  EXPECT_EQ(DecoderValue(*m, 1, 1), "\"\"");
-  EXPECT_EQ(DecoderValue(*m, 1, 2), "&");
+  EXPECT_EQ(ValueAt(*m, 1, 1), "\"\"");
+  EXPECT_EQ(ValueAt(*m, 1, 2), "&");
   m->SetRaw(true);
-  EXPECT_EQ(DecoderValue(*m, 1, 2), "\\T\\");
-  EXPECT_EQ(DecoderValue(*m, 0, 1), "^~\\&");
+  EXPECT_EQ(ValueAt(*m, 1, 2), "\\T\\");
+  EXPECT_EQ(ValueAt(*m, 0, 1), "^~\\&");
 }
 
 TEST(DecoderGetValue, EncodingCharactersFailTheDecoderUnlessRaw) {
   auto m = DecoderParse(MSH);
   try {
-    DecoderValue(*m, 0, 1);
+    ValueAt(*m, 0, 1);
     FAIL();
   } catch (const EFTInvalidTerminalEscapeCodes& e) {
     EXPECT_EQ(
         e.Message(),
         "Invalid terminal escape codes (Segment:1;Field1:Repeat:1:Component:1SubComponent:1)");
   }
-  EXPECT_EQ(DecoderValue(*m, 0, 2), "APP");
-  EXPECT_EQ(DecoderValue(*m, 0, 8, 0, 2), "R01");
+  EXPECT_EQ(ValueAt(*m, 0, 2), "APP");
+  EXPECT_EQ(ValueAt(*m, 0, 8, 0, 2), "R01");
 }
 
 TEST(DecoderGetValue, CursorOutsideTheSegmentList) {
@@ -550,7 +539,7 @@ TEST(DecoderSegments, SegmentTextsAndLines) {
   EXPECT_EQ(m->AddSegmentWithText("NTE", "  NTE|1||a comment  \r\n"), 3);
   EXPECT_EQ(m->GetHL7SegmentString(3), "NTE|1||a comment");
   EXPECT_EQ(m->AddSegmentLine("ZZ1|x^y"), 4);
-  EXPECT_EQ(DecoderValue(*m, 4, 1, 0, 2), "y");
+  EXPECT_EQ(ValueAt(*m, 4, 1, 0, 2), "y");
   EXPECT_EQ(m->AddSegmentLine("ZZ1"), -1);
   EXPECT_EQ(m->AddSegmentLine("ZZ1#x"), -1);
   EXPECT_EQ(m->SegmentCount(), 5);
@@ -558,7 +547,7 @@ TEST(DecoderSegments, SegmentTextsAndLines) {
   // A header segment's text starts with its encoding characters.
   m->SetHL7SegmentString(0, "MSH|^~\\&|NEW|FAC");
   EXPECT_EQ(m->GetHL7SegmentString(0), "MSH|^~\\&|NEW|FAC");
-  EXPECT_EQ(DecoderValue(*m, 0, 2), "NEW");
+  EXPECT_EQ(ValueAt(*m, 0, 2), "NEW");
 }
 
 TEST(DecoderSegments, DeleteAndSwapRepeatsAndFields) {

@@ -12,32 +12,25 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "support/Corpus.h"
+#include "support/Files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace kx {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string FuzzReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
+// The corpus inputs in file-name order, as the shared corpus reader gives them.
 std::vector<std::string> LoadCorpus() {
   std::vector<std::string> inputs;
-  std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(fs::path(KX_TEST_DATA_DIR) / "fuzz" / "hl7"))
-    if (entry.is_regular_file() && entry.path().extension() != ".md") files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) inputs.push_back(FuzzReadFile(file));
+  for (auto& [name, bytes] : test::ReadCorpus(test::TestDataPath("fuzz/hl7")))
+    inputs.push_back(std::move(bytes));
   return inputs;
 }
 

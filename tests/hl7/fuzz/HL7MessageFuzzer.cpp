@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../HL7Cursor.h"
 #include "core/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7FTConverter.h"
@@ -30,11 +31,7 @@ namespace {
 // One value at a position, or the class and text of the error reading it.
 std::string ValueOrError(kx::THL7_Message& m, int32_t s, int32_t f, int32_t r, int32_t c,
                          int32_t sc) {
-  m.SetSegmentIndex(s);
-  m.SetHL7Field(f);
-  m.SetHL7RepeatNo(r);
-  m.SetHL7Component(c);
-  m.SetHL7SubComponent(sc);
+  kx::test::MoveTo(m, s, f, r, c, sc);
   try {
     std::string value = m.GetValue();
     (void)kx::EncodeFT(value);
