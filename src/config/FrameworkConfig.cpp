@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 

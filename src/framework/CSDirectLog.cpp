@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/TextFilters.h"
+#include "core/text/TextFilters.h"
 #include "framework/CSFileDirect.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"

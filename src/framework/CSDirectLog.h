@@ -19,9 +19,9 @@
 #include <mutex>
 #include <string>
 
-#include "core/InterfacedObject.h"
-#include "core/SyncObjs.h"
-#include "core/ThreadSafeContainers.h"
+#include "core/object/InterfacedObject.h"
+#include "core/threading/SyncObjs.h"
+#include "core/threading/ThreadSafeContainers.h"
 #include "framework/LogIntf.h"
 
 namespace kx {

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/LogIntf.h"
 
 namespace kx {

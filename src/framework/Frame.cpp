@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/CreationLock.h"
-#include "core/Exceptions.h"
-#include "core/TempFiles.h"
+#include "core/object/CreationLock.h"
+#include "core/errors/Exceptions.h"
+#include "core/system/TempFiles.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"

@@ -1,6 +1,6 @@
 #include "framework/FrameworkRegistry.h"
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 
 namespace kx {
 

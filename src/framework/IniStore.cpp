@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/SystemInfo.h"
+#include "core/system/SystemInfo.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/IniDatabaseIntf.h"

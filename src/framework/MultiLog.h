@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/LogIntf.h"
 
 namespace kx {

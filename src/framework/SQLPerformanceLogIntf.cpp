@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/FrameworkRegistry.h"
 
 namespace kx {

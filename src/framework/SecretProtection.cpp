@@ -13,7 +13,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/Base64.h"
+#include "core/digests/Base64.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/CreationLock.h"
-#include "core/TempFiles.h"
+#include "core/object/CreationLock.h"
+#include "core/system/TempFiles.h"
 #include "framework/AppEditions.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/IniDatabaseIntf.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/ExceptionFactory.h"
-#include "core/Exceptions.h"
-#include "core/ObserverPattern.h"
+#include "core/errors/ExceptionFactory.h"
+#include "core/errors/Exceptions.h"
+#include "core/object/ObserverPattern.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/SecretProtection.h"
 #include "platform/CustomIniFile.h"

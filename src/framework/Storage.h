@@ -13,8 +13,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/CreationLock.h"
-#include "core/InterfacedObject.h"
+#include "core/object/CreationLock.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/StoreIntf.h"
 
 namespace kx {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/ExceptionFactory.h"
+#include "core/errors/ExceptionFactory.h"
 #include "platform/Interface.h"
 
 namespace kx {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkRegistry.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
-#include "core/SyncObjs.h"
+#include "core/object/InterfacedObject.h"
+#include "core/threading/SyncObjs.h"
 #include "framework/ThreadManagerIntf.h"
 #include "platform/DateTime.h"
 #include "platform/Thread.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "platform/Files.h"

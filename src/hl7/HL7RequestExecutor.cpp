@@ -1,6 +1,6 @@
 #include "hl7/HL7RequestExecutor.h"
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 
 namespace kx {
 

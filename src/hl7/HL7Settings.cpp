@@ -1,6 +1,6 @@
 #include "hl7/HL7Settings.h"
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 

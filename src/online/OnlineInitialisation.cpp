@@ -1,6 +1,6 @@
 #include "online/OnlineInitialisation.h"
 
-#include "core/GlobalThreadPool.h"
+#include "core/threading/GlobalThreadPool.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"

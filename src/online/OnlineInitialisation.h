@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "core/JobThread.h"
+#include "core/threading/JobThread.h"
 
 namespace kx {
 

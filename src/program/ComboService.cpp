@@ -12,8 +12,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/Launcher.h"
-#include "core/SystemInfo.h"
+#include "core/system/Launcher.h"
+#include "core/system/SystemInfo.h"
 #include "framework/Frame.h"
 #include "framework/PromptIntf.h"
 #include "platform/Application.h"

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/UIUtils.h"
+#include "ui/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"

@@ -7,7 +7,7 @@
 // Thread safety: no state between calls; each call builds its own request.
 #pragma once
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/ServiceIntf.h"
 #include "hl7/HL7RequestExecutor.h"
 

@@ -7,9 +7,9 @@
 #include <cerrno>
 
 #include "connection/EMailManager.h"
-#include "core/Launcher.h"
-#include "core/SystemInfo.h"
-#include "core/UIUtils.h"
+#include "core/system/Launcher.h"
+#include "core/system/SystemInfo.h"
+#include "ui/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"

@@ -1,6 +1,6 @@
 #include "server/TabularResponse.h"
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 #include "hl7/HL7DateTime.h"
 #include "platform/Interface.h"
 

@@ -1,6 +1,6 @@
 #include "servershell/OneTimeStartupTasks.h"
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/StoreIntf.h"

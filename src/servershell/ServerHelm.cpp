@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "platform/Application.h"

@@ -1,6 +1,6 @@
 #include "servershell/StorageProtection.h"
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/FrameworkRegistry.h"
 #include "platform/SysUtils.h"
 

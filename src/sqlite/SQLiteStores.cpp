@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "core/Base64.h"
-#include "core/InterfacedObject.h"
+#include "core/digests/Base64.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/SecretProtection.h"
 #include "framework/ServiceIntf.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/TextParsing.h"
+#include "core/text/TextParsing.h"
 #include "platform/SysUtils.h"
 #include "transport/DebugLog.h"
 #include "transport/TransportErrors.h"

@@ -1,6 +1,6 @@
 #include "transport/HTTPServer.h"
 
-#include "core/TextParsing.h"
+#include "core/text/TextParsing.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"

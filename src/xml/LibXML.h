@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "platform/Exception.h"
 #include "platform/Interface.h"
 #include "platform/SysUtils.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"

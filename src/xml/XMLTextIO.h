@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "ocl/XMLIOFactory.h"
 
 struct _xmlTextReader;

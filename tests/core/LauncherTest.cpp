@@ -1,7 +1,7 @@
 // The program launcher against real programs (sh, printf, env, od, sleep):
 // exit codes, captured output, arguments passed without a shell, environment
 // merging and %NAME% expansion, standard input, time-outs and clean-up.
-#include "core/Launcher.h"
+#include "core/system/Launcher.h"
 #include "support/StringLines.h"
 
 #include <dirent.h>

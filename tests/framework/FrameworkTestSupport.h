@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/ConfigObjects.h"
-#include "core/InterfacedObject.h"
-#include "core/Registrar.h"
+#include "core/object/InterfacedObject.h"
+#include "core/object/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
 #include "framework/FrameworkRegistry.h"

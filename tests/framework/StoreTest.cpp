@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/SecretProtection.h"

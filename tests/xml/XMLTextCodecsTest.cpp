@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 #include "platform/DateTime.h"
 #include "support/Exceptions.h"
 #include "support/TimeZone.h"
