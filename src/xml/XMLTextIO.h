@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/object/InterfacedObject.h"
-#include "ocl/XMLIOFactory.h"
+#include "xml/XMLIOFactory.h"
 
 struct _xmlTextReader;
 struct _xmlTextWriter;

@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "ocl/XMLIOFactory.h"
+#include "xml/XMLIOFactory.h"
 #include "xml/LibXMLSupport.h"
 #include "xml/XMLTextIO.h"
 

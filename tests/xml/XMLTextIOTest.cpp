@@ -5,7 +5,7 @@
 #include <string>
 
 #include "XmlTestSupport.h"
-#include "ocl/XMLIOFactory.h"
+#include "xml/XMLIOFactory.h"
 #include "platform/Streams.h"
 #include "support/Exceptions.h"
 #include "xml/XMLTextIO.h"

@@ -1,4 +1,4 @@
-#include "ocl/XMLIOFactory.h"
+#include "xml/XMLIOFactory.h"
 
 #include <mutex>
 
