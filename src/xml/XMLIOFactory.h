@@ -1,7 +1,7 @@
-// The streaming XML reader and writer interfaces of the typed object model and
-// the one factory that creates them. The model reads and writes its XML through
-// these interfaces only; the implementation (over libxml2's text reader and
-// writer, src/xml) installs itself as the factory when its library registers.
+// The streaming XML reader and writer interfaces and the one factory that
+// creates them. The typed object model above reads and writes its XML through
+// these interfaces only; the implementation over libxml2's text reader and
+// writer (XMLTextIO.h) installs itself as the factory when this library registers.
 //
 // Thread safety: installing and fetching the factory take one lock; the factory
 // itself has no state. Readers and writers belong to one thread.
