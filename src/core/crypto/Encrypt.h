@@ -62,58 +62,57 @@ class IEncryptionEngine : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{695409F7-CE14-49F8-8A8B-EA1B9BBB1974}");
   // keyName1, keyName2: filled with the names of the keys involved.
-  /* 1*/ virtual std::string Decrypt(const std::string& data, std::string& keyName1,
-                                     std::string& keyName2, bool flag) = 0;
-  /* 2*/ virtual bool CheckEncryptionKeyExists(const std::string& keyName,
-                                               const std::string& second) = 0;
-  /* 3*/ virtual void ImportPublicKey(const std::string& keyName, const std::string& publicKey) = 0;
+  virtual std::string Decrypt(const std::string& data, std::string& keyName1, std::string& keyName2,
+                              bool flag) = 0;
+  virtual bool CheckEncryptionKeyExists(const std::string& keyName, const std::string& second) = 0;
+  virtual void ImportPublicKey(const std::string& keyName, const std::string& publicKey) = 0;
   // Makes sure the server's public key is on the keyring, fetching it when
   // missing; fails when it still is not there.
-  /* 4*/ virtual void EnsureServerPublicKey(const TRoutingRecordRef& routingRecord) = 0;
-  /* 5*/ virtual std::string DecryptBinaryString(const std::string& data, std::string& keyName1,
-                                                 std::string& keyName2, bool flag) = 0;
-  /* 6*/ virtual TBytes DecryptBytes(const TBytes& data, std::string& keyName1,
-                                     std::string& keyName2, bool flag) = 0;
-  /* 7*/ virtual std::string DecryptToBinary(const std::string& data, std::string& keyName1,
-                                             std::string& keyName2, bool flag) = 0;
-  /* 8*/ virtual std::string DefaultKeyName() = 0;
+  virtual void EnsureServerPublicKey(const TRoutingRecordRef& routingRecord) = 0;
+  virtual std::string DecryptBinaryString(const std::string& data, std::string& keyName1,
+                                          std::string& keyName2, bool flag) = 0;
+  virtual TBytes DecryptBytes(const TBytes& data, std::string& keyName1, std::string& keyName2,
+                              bool flag) = 0;
+  virtual std::string DecryptToBinary(const std::string& data, std::string& keyName1,
+                                      std::string& keyName2, bool flag) = 0;
+  virtual std::string DefaultKeyName() = 0;
   // Interactive set-up of the engine.
-  /* 9*/ virtual void Setup() = 0;
+  virtual void Setup() = 0;
   // Cipher text for the key the routing record names, signed with the default key.
-  /*10*/ virtual std::string EncryptForServer(const std::string& data,
-                                              const TRoutingRecordRef& routingRecord,
-                                              const std::string& third) = 0;
+  virtual std::string EncryptForServer(const std::string& data,
+                                       const TRoutingRecordRef& routingRecord,
+                                       const std::string& third) = 0;
   // signingKey "Default" means DefaultKeyName.
-  /*11*/ virtual std::string Encrypt(const std::string& data, const std::string& recipientKey,
+  virtual std::string Encrypt(const std::string& data, const std::string& recipientKey,
+                              const std::string& signingKey) = 0;
+  virtual std::string EncryptForKeys(const std::string& data, const TStrings& recipientKeys,
                                      const std::string& signingKey) = 0;
-  /*12*/ virtual std::string EncryptForKeys(const std::string& data, const TStrings& recipientKeys,
-                                            const std::string& signingKey) = 0;
-  /*13*/ virtual TBytes EncryptBytes(const TBytes& data, const std::string& recipientKey,
-                                     const std::string& signingKey) = 0;
-  /*14*/ virtual std::string EncryptedMimeType() = 0;
-  /*15*/ virtual std::string PayloadMimeType() = 0;
-  /*16*/ virtual std::string ExportPublicKey(const std::string& keyName) = 0;
-  /*17*/ virtual std::string EngineName() = 0;
-  /*18*/ virtual TEncryptionType EncryptionType() = 0;
+  virtual TBytes EncryptBytes(const TBytes& data, const std::string& recipientKey,
+                              const std::string& signingKey) = 0;
+  virtual std::string EncryptedMimeType() = 0;
+  virtual std::string PayloadMimeType() = 0;
+  virtual std::string ExportPublicKey(const std::string& keyName) = 0;
+  virtual std::string EngineName() = 0;
+  virtual TEncryptionType EncryptionType() = 0;
   // A text no caller gives a role (empty or a placeholder).
-  /*19*/ virtual std::string EngineText() = 0;
-  /*20*/ virtual std::string EncodingName() = 0;
-  /*21*/ virtual std::string AttachmentMimeType() = 0;
-  /*22*/ virtual IFrameworkPtr GetFramework() = 0;
-  /*23*/ virtual void SetFramework(const IFrameworkPtr& framework) = 0;
+  virtual std::string EngineText() = 0;
+  virtual std::string EncodingName() = 0;
+  virtual std::string AttachmentMimeType() = 0;
+  virtual IFrameworkPtr GetFramework() = 0;
+  virtual void SetFramework(const IFrameworkPtr& framework) = 0;
   // ownKeys: the keys that can sign; otherwise the keys that can be encrypted to.
-  /*24*/ virtual void ListKeys(bool ownKeys, TStrings& keys, const std::string& filter) = 0;
-  /*25*/ virtual void GetKeyProperties(const std::string& keyName, TStrings& properties) = 0;
-  /*26*/ virtual bool RetrieveServerPublicKey(const TRoutingRecordRef& routingRecord,
-                                              std::string& keyName) = 0;
-  /*27*/ virtual std::string OwnPublicKey() = 0;
-  /*28*/ virtual void AssignFramework(const IFrameworkPtr& framework) = 0;
+  virtual void ListKeys(bool ownKeys, TStrings& keys, const std::string& filter) = 0;
+  virtual void GetKeyProperties(const std::string& keyName, TStrings& properties) = 0;
+  virtual bool RetrieveServerPublicKey(const TRoutingRecordRef& routingRecord,
+                                       std::string& keyName) = 0;
+  virtual std::string OwnPublicKey() = 0;
+  virtual void AssignFramework(const IFrameworkPtr& framework) = 0;
   // Certifies the named key with the engine's own key; false when it is not found.
-  /*29*/ virtual bool SignKey(const std::string& keyName) = 0;
-  /*30*/ virtual void SMIME_Decrypt(const std::string& input, std::string& output) = 0;
-  /*31*/ virtual void SMIME_EncryptAndSign(const std::string& input, std::string& output) = 0;
-  /*32*/ virtual void XSP_Decrypt(const std::string& input, std::string& output) = 0;
-  /*33*/ virtual void XSP_EncryptAndSign(const std::string& input, std::string& output) = 0;
+  virtual bool SignKey(const std::string& keyName) = 0;
+  virtual void SMIME_Decrypt(const std::string& input, std::string& output) = 0;
+  virtual void SMIME_EncryptAndSign(const std::string& input, std::string& output) = 0;
+  virtual void XSP_Decrypt(const std::string& input, std::string& output) = 0;
+  virtual void XSP_EncryptAndSign(const std::string& input, std::string& output) = 0;
 };
 using IEncryptionEnginePtr = std::shared_ptr<IEncryptionEngine>;
 

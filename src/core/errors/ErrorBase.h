@@ -32,22 +32,22 @@ enum TErrorKind : uint8_t {
 class IdbErrorHandler : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{E9BAEB61-8BD2-11D2-8F2C-444553540000}");
-  /* 1*/ virtual void AddError(const std::string& msg, uint8_t kind) = 0;
+  virtual void AddError(const std::string& msg, uint8_t kind) = 0;
   // The implementing object.
-  /* 2*/ virtual TObject* ErrorObject() = 0;
+  virtual TObject* ErrorObject() = 0;
   // The display object of the user-interface handler; none on the server.
-  /* 3*/ virtual TObject* DisplayObject() = 0;
+  virtual TObject* DisplayObject() = 0;
   // 1: no error; 0: errors and no warnings; 2: errors and warnings.
-  /* 4*/ virtual int32_t ErrorState() = 0;
+  virtual int32_t ErrorState() = 0;
   // Dialog and activity settings of the user-interface handler; the server's
   // handlers answer 0 and ignore the settings.
-  /* 5*/ virtual int32_t DialogFlag() = 0;
-  /* 6*/ virtual int32_t ActivityFlag() = 0;
-  /* 7*/ virtual void SetDialogFlag(int32_t value) = 0;
-  /* 8*/ virtual void SetActivityFlag(int32_t value) = 0;
-  /* 9*/ virtual void SetHL7Section(const std::string& value) = 0;
-  /*10*/ virtual TStringList& Messages() = 0;
-  /*11*/ virtual std::string GetHL7Section() = 0;
+  virtual int32_t DialogFlag() = 0;
+  virtual int32_t ActivityFlag() = 0;
+  virtual void SetDialogFlag(int32_t value) = 0;
+  virtual void SetActivityFlag(int32_t value) = 0;
+  virtual void SetHL7Section(const std::string& value) = 0;
+  virtual TStringList& Messages() = 0;
+  virtual std::string GetHL7Section() = 0;
 };
 using IdbErrorHandlerPtr = std::shared_ptr<IdbErrorHandler>;
 

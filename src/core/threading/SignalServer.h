@@ -47,23 +47,23 @@ class ISignalServer : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{C9B80720-9867-11D2-8F2D-444553540000}");
   // Empty when index is negative or beyond the end.
-  /* 1*/ virtual std::string GetParam(int index) = 0;
+  virtual std::string GetParam(int index) = 0;
   // Appends empty entries until index exists, then sets it.
-  /* 2*/ virtual void SetParam(int index, const std::string& value) = 0;
-  /* 3*/ virtual int32_t GetTag() = 0;
-  /* 4*/ virtual void SetTag(int32_t value) = 0;
-  /* 5*/ virtual TStringList& Data() = 0;
-  /* 6*/ virtual void AssignData(const TStrings& source) = 0;
+  virtual void SetParam(int index, const std::string& value) = 0;
+  virtual int32_t GetTag() = 0;
+  virtual void SetTag(int32_t value) = 0;
+  virtual TStringList& Data() = 0;
+  virtual void AssignData(const TStrings& source) = 0;
   // Empties the parameters and Data; the tag becomes 0.
-  /* 7*/ virtual void ClearParams() = 0;
+  virtual void ClearParams() = 0;
   // -1 when index is out of range.
-  /* 8*/ virtual int32_t GetParamValue(int index) = 0;
-  /* 9*/ virtual void Subscribe(const std::string& key, const ISubScribePtr& subscriber) = 0;
-  /*10*/ virtual void SetParamValue(int index, int32_t value) = 0;
-  /*11*/ virtual void TriggerEvent(const std::string& key, const ISubScribePtr& sender) = 0;
+  virtual int32_t GetParamValue(int index) = 0;
+  virtual void Subscribe(const std::string& key, const ISubScribePtr& subscriber) = 0;
+  virtual void SetParamValue(int index, int32_t value) = 0;
+  virtual void TriggerEvent(const std::string& key, const ISubScribePtr& sender) = 0;
   // A key other than "*" and "": removes that key's subscription of the
   // subscriber; "*" or "": every subscription of the subscriber.
-  /*12*/ virtual void Unsubscribe(const std::string& key, uintptr_t subscriberId) = 0;
+  virtual void Unsubscribe(const std::string& key, uintptr_t subscriberId) = 0;
 };
 
 using TSignalHandler = std::function<void(const std::string& key, const ISignalServerPtr& server)>;
