@@ -11,14 +11,13 @@
 #include <string>
 
 #include "core/errors/ExceptionFactory.h"
+#include "core/object/ObjectFwd.h"
 #include "platform/Interface.h"
 
 namespace kx {
 
 class TStringList;
 class IkxStorage;
-class IkxObservers;
-using IkxObserversPtr = std::shared_ptr<IkxObservers>;
 
 // Access protection of a storage's sections and keys: protected items are
 // refused to remote configuration access and left out of exports, and the

@@ -3,12 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include "ui/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
+#include "hl7/HL7RequestExecutor.h"
 #include "platform/StringList.h"
 #include "server/HL7SPRProcess.h"
+#include "ui/UIUtils.h"
 
 namespace kx {
 

@@ -9,7 +9,7 @@
 
 #include "core/object/InterfacedObject.h"
 #include "framework/ServiceIntf.h"
-#include "hl7/HL7RequestExecutor.h"
+#include "hl7/HL7Fwd.h"
 
 namespace kx {
 
