@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/object/CreationLock.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/CreationLock.h"
 #include "core/system/TempFiles.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"

@@ -9,7 +9,6 @@
 #include "connection/EMailManager.h"
 #include "core/system/Launcher.h"
 #include "core/system/SystemInfo.h"
-#include "ui/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"
@@ -21,6 +20,7 @@
 #include "program/SwitchValue.h"
 #include "program/UpgradeSignature.h"
 #include "servershell/ServiceManager.h"
+#include "ui/UIUtils.h"
 
 namespace kx {
 

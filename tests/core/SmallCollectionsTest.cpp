@@ -5,10 +5,10 @@
 
 #include "TextTestSupport.h"
 #include "core/data/BitArray.h"
-#include "core/text/ParallelStringLists.h"
 #include "core/data/IntegerList.h"
 #include "core/object/InterfaceMap.h"
 #include "core/text/ObjectStringList.h"
+#include "core/text/ParallelStringLists.h"
 #include "core/text/StringListUtils.h"
 #include "support/Exceptions.h"
 

@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/object/CoreServices.h"
 #include "core/errors/ExceptionFactory.h"
+#include "core/object/CoreServices.h"
 #include "platform/StringList.h"
 
 namespace kx {

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/object/ClassMap.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/ClassMap.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
