@@ -12,6 +12,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Interface.h"
+#include "xml/XmlFwd.h"
 
 namespace kx {
 
@@ -23,11 +24,6 @@ class EXMLTextReader : public Exception {
 class EXMLTextWriter : public Exception {
   using Exception::Exception;
 };
-
-class IXMLTextReader;
-class IXMLTextWriter;
-using IXMLTextReaderPtr = std::shared_ptr<IXMLTextReader>;
-using IXMLTextWriterPtr = std::shared_ptr<IXMLTextWriter>;
 
 // Node types are libxml2's reader node types: 1 element, 3 text, 4 CDATA,
 // 8 comment, 14 significant white space, 15 end element.

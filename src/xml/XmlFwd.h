@@ -1,5 +1,6 @@
 // Names of the XML library's documents, nodes, readers and writers, for headers
-// that only pass them on. The defining headers declare the same shared-pointer aliases.
+// that only pass them on. The defining headers take them from here or declare
+// the same aliases.
 #pragma once
 
 #include <memory>
