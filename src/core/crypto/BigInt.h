@@ -154,7 +154,7 @@ int BigIntToBytes(const TBigInt& a, uint8_t* buffer);
 // Truncates to bits and answers a.
 TBigInt& BigIntMaskBits(TBigInt& a, int bits);
 int BigIntCompare(const TBigInt& a, const TBigInt& b);
-// The MD5 digest of a buffer (the other MD5 steps are those of core/Digests.h).
+// The MD5 digest of a buffer (the other MD5 steps are those of core/digests/Digests.h).
 void MD5Digest(const void* buffer, size_t length, TMD5Digest& digest);
 
 }  // namespace kx

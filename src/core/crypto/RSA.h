@@ -1,6 +1,6 @@
 // The system's own RSA for the OpenPGP code: key-pair generation, encryption
 // of session keys, decryption, signing and verification with PKCS#1 v1.5
-// (RFC 2313) block types 1 and 2, over the big integers of core/BigInt.h.
+// (RFC 2313) block types 1 and 2, over the big integers of core/crypto/BigInt.h.
 //
 // The four operations share one calling shape and return the output length,
 // or -1 on any failure; the TRSAClass methods of the same names raise

@@ -2,7 +2,7 @@
 //
 // Class names are spelled exactly as declared (irregular capitals included):
 // they travel in error text records between servers and are mapped back to
-// classes by name (core/ExceptionFactory.h).
+// classes by name (core/errors/ExceptionFactory.h).
 #pragma once
 
 #include <cstdint>

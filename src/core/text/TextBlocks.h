@@ -1,6 +1,6 @@
 // Text toolbox, text blocks and lines: cutting an HL7 message out of
 // surrounding text, lines of a text, line wrapping and splitting SQL scripts
-// into statements. Conventions: see core/TextCutting.h.
+// into statements. Conventions: see core/text/TextCutting.h.
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // and identifiers, character-class tests that validate input fields, and small
 // conversions between texts and Booleans, integers, enumeration names and check
 // characters. Case mapping is ASCII-only whatever the locale. Conventions: see
-// core/TextCutting.h.
+// core/text/TextCutting.h.
 #pragma once
 
 #include <cstdint>

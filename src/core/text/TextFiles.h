@@ -1,5 +1,5 @@
 // Text toolbox, file names and whole-file and whole-stream reads and writes.
-// Conventions: see core/TextCutting.h. Path delimiters are the platform's
+// Conventions: see core/text/TextCutting.h. Path delimiters are the platform's
 // ("/", and "\" where a name arrives in the Windows form).
 #pragma once
 

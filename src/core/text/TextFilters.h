@@ -2,7 +2,7 @@
 // characters at either end, trailing delimiters, and filling to a width.
 // Outside text (HL7 text, mail addresses, file names, AS2 identifiers) is cleaned
 // with these before it is stored, compared or used in headers and paths, so the
-// character classes below are exact. Conventions: see core/TextCutting.h.
+// character classes below are exact. Conventions: see core/text/TextCutting.h.
 #pragma once
 
 #include <bitset>

@@ -1,8 +1,8 @@
 // The names under which the HL7 codec and the transport library call the small
 // token and number scanners. Fetch, FetchQuoted and TrimControls are the
-// scanners of core/DateTimeUtils.h (which also gives FetchInt, WordIndex,
+// scanners of core/text/DateTimeUtils.h (which also gives FetchInt, WordIndex,
 // LowerCaseASCII and TrimBlanks under these same names); HexToInt is in
-// core/Base64.h.
+// core/digests/Base64.h.
 #pragma once
 
 #include <cstdint>

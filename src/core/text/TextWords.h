@@ -1,7 +1,7 @@
 // Text toolbox, domain knowledge: person-name prefixes, street addresses with
 // the street-type table, numbers in words, month names and state abbreviations,
 // XML date-time text, the RTF link document and command-line values.
-// Conventions: see core/TextCutting.h.
+// Conventions: see core/text/TextCutting.h.
 #pragma once
 
 #include <string>
