@@ -251,6 +251,13 @@ bool IsValidUtf8(std::string_view text) {
   return DecodeUtf8(text, TUtf8Policy::Strict, [](char32_t) {});
 }
 
+size_t Utf8CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   encoding_detail::Utf8To16(text, out, TUtf8Policy::Replace);

@@ -110,6 +110,9 @@ bool DecodeUtf8(std::string_view text, TUtf8Policy policy, TEmit&& emit) {
 }
 
 bool IsValidUtf8(std::string_view text);
+// The characters of a UTF-8 text as a display counts them: every byte that is
+// not a continuation byte, so a malformed byte counts as one character.
+size_t Utf8CharacterCount(std::string_view text);
 // Appends the UTF-8 form of a code point below U+110000. A surrogate (a lone
 // UTF-16 unit) gets its three-byte form; callers that must not write one
 // check for it first.

@@ -116,6 +116,15 @@ TEST(Charsets, ReadUtf8CharNamesEachFaultAndWhatTheBytesSpell) {
   }
 }
 
+TEST(Charsets, CharacterCountSkipsContinuationBytesOnly) {
+  EXPECT_EQ(Utf8CharacterCount(""), 0u);
+  EXPECT_EQ(Utf8CharacterCount("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
+  EXPECT_EQ(Utf8CharacterCount("\xFF"
+                               "a\xC3"),
+            3u)
+      << "a malformed byte shows as one character";
+}
+
 TEST(Charsets, DecodeUtf8StopsOrReplacesByPolicy) {
   const std::string text = "a\xE2\x82\xAC\xC3z\xF0\x9F\x98\x80";
   std::u32string decoded;
