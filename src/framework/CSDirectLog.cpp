@@ -213,7 +213,9 @@ class TLoggingThread final : public TThread {
 // ---------------------------------------------------------------------------
 // TkxCSLog
 
-TkxCSLog::TkxCSLog() = default;
+TkxCSLog::TkxCSLog() {
+  FLogLevel = llDebug;
+}
 
 void TkxCSLog::AfterConstruction() {
   LoadSettings();
@@ -399,7 +401,7 @@ void TkxCSLogFramework::LoadSettings() {
 }
 
 void RegisterCSLog() {
-  RegistrarRegisterClass<TkxCSLogFramework>("IkxLog", "TkxCSLogFramework", "ANY");
+  RegistrarRegister<IkxLog, TkxCSLogFramework>("ANY");
 }
 
 }  // namespace kx

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "core/CreationLock.h"
 #include "core/InterfacedObject.h"
@@ -27,6 +28,14 @@ class TCustomIniFile;
 void ValidateStorageSection(const std::string& section);
 void ValidateStorageKey(const std::string& key);
 void ValidateStorageValue(const std::string& value);
+// What a write validates: section and key, and the value when it is text.
+void ValidateStorageWrite(const std::string& section, const std::string& key,
+                          const std::string& value);
+template <class T>
+void ValidateStorageWrite(const std::string& section, const std::string& key, const T&) {
+  ValidateStorageSection(section);
+  ValidateStorageKey(key);
+}
 
 // The access protection through the registrar ("IkxStorageProtection"); raises
 // "Nothing to implement IkxStorageProtection with" when none is registered.
@@ -66,25 +75,12 @@ class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
   ~TkxStorageInterfaceAdapter() override;
 
   bool SectionExists(const std::string& section) override;
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override;
-  void WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
-  int32_t ReadInteger(const std::string& section, const std::string& key,
-                      int32_t defaultValue) override;
-  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
-  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
-  void WriteBool(const std::string& section, const std::string& key, bool value) override;
-  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
-  double ReadDateTime(const std::string& section, const std::string& key,
-                      double defaultValue) override;
-  double ReadFloat(const std::string& section, const std::string& key,
-                   double defaultValue) override;
-  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
-  void WriteDate(const std::string& section, const std::string& key, double value) override;
-  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
-  void WriteFloat(const std::string& section, const std::string& key, double value) override;
-  void WriteTime(const std::string& section, const std::string& key, double value) override;
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                              \
+  Type Read##Name(const std::string& section, const std::string& key,                             \
+                  TStorageParam<Type> defaultValue) override;                                     \
+  void Write##Name(const std::string& section, const std::string& key, TStorageParam<Type> value) \
+      override;
+#include "framework/StorageValues.def"
   void ReadSection(const std::string& section, TStringList& names) override;
   void ReadSections(TStringList& names) override;
   void ReadSectionValues(const std::string& section, TStringList& lines) override;
@@ -99,10 +95,16 @@ class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
   int SealProtectedValues();
 
  private:
-  // The stored text, decrypted when it is in the protected form; the default
-  // when the key is missing.
+  // The readers of the value rows. The stored text, decrypted when it is in
+  // the protected form; the default when the key is missing.
   std::string ReadValue(const std::string& section, const std::string& key,
                         const std::string& defaultValue);
+  // A protected integer is decrypted first and read as the database reads text.
+  int32_t ReadWholeNumber(const std::string& section, const std::string& key, int32_t defaultValue);
+  bool ReadFlag(const std::string& section, const std::string& key, bool defaultValue);
+  // The stored text parsed; the default when it is empty or does not parse.
+  template <bool (*Parse)(std::string_view, double&)>
+  double ReadParsed(const std::string& section, const std::string& key, double defaultValue);
   // Stores text, encrypted when the key is protected.
   void StoreValue(const std::string& section, const std::string& key, const std::string& value);
   std::string KeyFolder() const;
@@ -160,25 +162,12 @@ class TkxStorageBase : public TkxStorageCore,
 
   // --- IkxStorage (forwarded; the protection is the store's own)
   bool SectionExists(const std::string& section) override;
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override;
-  void WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
-  int32_t ReadInteger(const std::string& section, const std::string& key,
-                      int32_t defaultValue) override;
-  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
-  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
-  void WriteBool(const std::string& section, const std::string& key, bool value) override;
-  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
-  double ReadDateTime(const std::string& section, const std::string& key,
-                      double defaultValue) override;
-  double ReadFloat(const std::string& section, const std::string& key,
-                   double defaultValue) override;
-  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
-  void WriteDate(const std::string& section, const std::string& key, double value) override;
-  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
-  void WriteFloat(const std::string& section, const std::string& key, double value) override;
-  void WriteTime(const std::string& section, const std::string& key, double value) override;
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                              \
+  Type Read##Name(const std::string& section, const std::string& key,                             \
+                  TStorageParam<Type> defaultValue) override;                                     \
+  void Write##Name(const std::string& section, const std::string& key, TStorageParam<Type> value) \
+      override;
+#include "framework/StorageValues.def"
   void ReadSection(const std::string& section, TStringList& names) override;
   void ReadSections(TStringList& names) override;
   void ReadSectionValues(const std::string& section, TStringList& lines) override;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "core/ExceptionFactory.h"
 #include "platform/Interface.h"
@@ -26,6 +28,7 @@ using IkxObserversPtr = std::shared_ptr<IkxObservers>;
 class IkxStorageProtection : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{3B413CCB-0CB5-410C-AB71-750E2151D380}");
+  static constexpr std::string_view RegistryName = "IkxStorageProtection";
   using TKeyTest =
       std::function<bool(const std::string& section, const std::string& key, IkxStorage* storage)>;
   using TSectionTest = std::function<bool(const std::string& section, IkxStorage* storage)>;
@@ -57,10 +60,13 @@ class ISync : public virtual IInterface {
 };
 using ISyncPtr = std::shared_ptr<ISync>;
 
+// How a storage value is passed: text by reference, the others by value.
+template <class T>
+using TStorageParam = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
+
 // Sections and keys (also the source of the INI export, WriteStorageAsIni).
-// Reads never validate; writes validate section, key and
-// (WriteString) value and raise EHL7ValidationError "Validation error".
-// Booleans are stored as "1"/"0" and read as integers (non-zero is true).
+// Reads never validate; the typed values are the rows of
+// framework/StorageValues.def.
 class IkxStorage : public virtual IkxIniSource {
  public:
   static constexpr TGUID IID = TGUID::Parse("{799EE5C0-F7CD-11D4-88D3-0010A497C634}");
@@ -70,34 +76,12 @@ class IkxStorage : public virtual IkxIniSource {
   /* 4*/ virtual bool IsSectionProtected(const std::string& section) = 0;
   /* 5*/ virtual void CheckSectionsAccess(const TStringList& sections) = 0;
   /* 6*/ virtual bool SectionExists(const std::string& section) = 0;
-  /* 7*/ virtual std::string ReadString(const std::string& section, const std::string& key,
-                                        const std::string& defaultValue) = 0;
-  /* 8*/ virtual void WriteString(const std::string& section, const std::string& key,
-                                  const std::string& value) = 0;
-  /* 9*/ virtual int32_t ReadInteger(const std::string& section, const std::string& key,
-                                     int32_t defaultValue) = 0;
-  /*10*/ virtual void WriteInteger(const std::string& section, const std::string& key,
-                                   int32_t value) = 0;
-  /*11*/ virtual bool ReadBool(const std::string& section, const std::string& key,
-                               bool defaultValue) = 0;
-  /*12*/ virtual void WriteBool(const std::string& section, const std::string& key, bool value) = 0;
-  // Date-time values are TDateTime (days since 1899-12-30).
-  /*13*/ virtual double ReadDate(const std::string& section, const std::string& key,
-                                 double defaultValue) = 0;
-  /*14*/ virtual double ReadDateTime(const std::string& section, const std::string& key,
-                                     double defaultValue) = 0;
-  /*15*/ virtual double ReadFloat(const std::string& section, const std::string& key,
-                                  double defaultValue) = 0;
-  /*16*/ virtual double ReadTime(const std::string& section, const std::string& key,
-                                 double defaultValue) = 0;
-  /*17*/ virtual void WriteDate(const std::string& section, const std::string& key,
-                                double value) = 0;
-  /*18*/ virtual void WriteDateTime(const std::string& section, const std::string& key,
-                                    double value) = 0;
-  /*19*/ virtual void WriteFloat(const std::string& section, const std::string& key,
-                                 double value) = 0;
-  /*20*/ virtual void WriteTime(const std::string& section, const std::string& key,
-                                double value) = 0;
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                           \
+  virtual Type Read##Name(const std::string& section, const std::string& key,  \
+                          TStorageParam<Type> defaultValue) = 0;               \
+  virtual void Write##Name(const std::string& section, const std::string& key, \
+                           TStorageParam<Type> value) = 0;
+#include "framework/StorageValues.def"
   /*21*/ virtual void ReadSection(const std::string& section, TStringList& names) = 0;
   /*22*/ virtual void ReadSections(TStringList& names) = 0;
   /*23*/ virtual void ReadSectionValues(const std::string& section, TStringList& lines) = 0;
@@ -188,6 +172,7 @@ using IkxFormSettingsPtr = std::shared_ptr<IkxFormSettings>;
 class IkxStore : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{76E37EA1-F9E3-11D4-88D3-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IkxStore";
   /* 1*/ virtual void SetUseGlobal(bool value) = 0;
   /* 2*/ virtual bool GetUseGlobal() = 0;
   /* 3*/ virtual IkxFormSettingsPtr FormSettings() = 0;

@@ -110,26 +110,24 @@ int RunProgramBody(const std::string& version) {
 
 }  // namespace
 
+void RegisterProgram() {
+  RegisterHttpServerWinLog();
+  RegisterSQLPerformanceLog();
+  RegisterPostCode();
+  RegisterStartupSteps();
+}
+
 void RegisterProgramLibraries() {
   RegisterFramework();
-  RegisterCoreFrameworkSteps();
-  RegisterCSLog();
-  RegisterThreadManager();
-  RegisterStatusManager();
-  RegisterFrameworkServices();
   RegisterSQLiteStores();
   RegisterServerShell();
-  RegisterServerHelm();
   RegisterConfig();
   RegisterJson();
   RegisterOcl();
   RegisterXml();
   RegisterTransport();
-  RegisterHttpServerWinLog();
-  RegisterSQLPerformanceLog();
-  RegisterPostCode();
   RegisterTabularResponse();
-  RegisterStartupSteps();
+  RegisterProgram();
 }
 
 int KestrinMain(int argc, char** argv, const std::string& version) {

@@ -71,7 +71,7 @@ void TSQLPerformanceLog::ResetSQLPerformanceLog() {
 }
 
 void RegisterSQLPerformanceLog() {
-  RegistrarRegisterClass<TSQLPerformanceLog>("ISQLPerformanceLog", "TSQLPerformanceLog", "ANY");
+  RegistrarRegister<ISQLPerformanceLog, TSQLPerformanceLog>("ANY");
 }
 
 }  // namespace kx
