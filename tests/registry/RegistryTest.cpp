@@ -1,0 +1,165 @@
+// Every interface that the program's start-up registers resolves to an object
+// of the class registered for it, and each class is registered under its own
+// name; the registrar answers what it does not know in its own way.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Registrar.h"
+#include "framework/Frame.h"
+#include "framework/FrameworkRegistry.h"
+#include "framework/IniDatabaseIntf.h"
+#include "framework/LogIntf.h"
+#include "framework/NeighbourServicesIntf.h"
+#include "framework/SQLPerformanceLogIntf.h"
+#include "framework/ServiceIntf.h"
+#include "framework/StatusManagerIntf.h"
+#include "framework/StoreIntf.h"
+#include "framework/ThreadManagerIntf.h"
+#include "platform/Files.h"
+#include "program/ProgramBody.h"
+#include "support/TempFolder.h"
+#include "transport/HTTPServer.h"
+
+namespace kx::test {
+namespace {
+
+// The HL7 registrar belongs to a subsystem not built yet; the slow-SQL log asks
+// it for the server's identity when it is created.
+class TRegistryTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
+ public:
+  std::string ApplicationNamespaceID() override { return "KESTRINTRAY"; }
+  std::string ServerEntityIdentifier() override { return "LAB-SERVER-7"; }
+  void ServerHD(std::string& nameSpaceID, std::string& universalID,
+                std::string& universalIDType) override {
+    nameSpaceID = "LABNS";
+    universalID = "1.2.36.1.2001.1005.77";
+    universalIDType = "ISO";
+  }
+};
+
+struct TRegisteredCase {
+  std::string RegistryName;       // what the interface carries
+  std::string InterfaceTypeName;  // the interface's own type name
+  std::string Mode;
+  std::function<IInterfacePtr(const std::string& mode)> Get;
+  std::string ExpectedClass;
+};
+
+template <RegisteredInterface I>
+TRegisteredCase Registered(const char* mode, const char* expectedClass) {
+  return {std::string(I::RegistryName), ClassNameOfType(typeid(I)), mode,
+          [](const std::string& m) -> IInterfacePtr { return RegistrarGet<I>(m, false); },
+          expectedClass};
+}
+
+std::string DynamicClassName(const IInterfacePtr& object) {
+  return object ? ClassNameOfType(typeid(*object)) : std::string("<none>");
+}
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    FFolder = new TTempFolder();  // released in TearDownTestSuite
+    FTarget = "target=" + FFolder->Path() + "kestrin.ini";
+    const char* argv[] = {"kx_registry_tests", FTarget.c_str()};
+    SetCommandLine(2, argv);
+    RegisterProgramLibraries();
+    RegistrarRegister<IHL7Registrar, TRegistryTestHL7Registrar>("FULL");
+    StartDefaultFramework();
+  }
+  static void TearDownTestSuite() {
+    if (DefaultFrameworkRunning()) StopDefaultFramework();
+    FinalizeFrameworkReg();
+    RegistrarUnregister<IHL7Registrar, TRegistryTestHL7Registrar>("FULL");
+    delete FFolder;
+    FFolder = nullptr;
+  }
+
+  static inline TTempFolder* FFolder = nullptr;
+  static inline std::string FTarget;
+};
+
+TEST_F(RegistryTest, EveryRegisteredInterfaceResolvesToItsClass) {
+  const std::vector<TRegisteredCase> cases = {
+      Registered<IkxStore>("ANY", "TkxIniStore"),
+      Registered<IkxLog>("MULTI", "TMultiLogFramework"),
+      Registered<IHttpServerLog>("ANY", "TkxHttpServerWinLog"),
+      Registered<IStatusManager>("ANY", "TStatusManager"),
+      Registered<IThreadManager>("ANY", "TThreadmanager"),
+      Registered<IkxPopup>("ANY", "TkxPopup2"),
+      Registered<IkxResource>("ANY", "TdmResource"),
+      Registered<IProvideHelp>("ANY", "TkxHTMLHelp"),
+      Registered<IPostCode>("RUNTIME", "TkxPostCode"),
+      Registered<ISQLPerformanceLog>("ANY", "TSQLPerformanceLog"),
+      Registered<IkxStorageProtection>("ANY", "TkxStorageProtection"),
+      Registered<IkxIniDatabaseProvider>("ANY", "TSQLiteIniDatabaseProvider"),
+      Registered<ITabularResponse>("ANY", "TdmTBR"),
+  };
+  for (const TRegisteredCase& c : cases) {
+    SCOPED_TRACE(c.RegistryName + " / " + c.Mode);
+    // The name under which the interface is registered is its own type name.
+    EXPECT_EQ(c.RegistryName, c.InterfaceTypeName);
+    const IInterfacePtr object = c.Get(c.Mode);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(DynamicClassName(object), c.ExpectedClass);
+    // The class is known under the name it carries, so the entry and the class
+    // cannot name different things.
+    EXPECT_TRUE(Registrar().FindClassFactory(c.ExpectedClass));
+  }
+}
+
+TEST_F(RegistryTest, TheLogBackEndsAreEveryAnyEntryInRegistryOrder) {
+  std::vector<std::string> names;
+  for (const IkxLogPtr& log : RegistrarGetList<IkxLog>("ANY", false))
+    names.push_back(DynamicClassName(log));
+  EXPECT_EQ(names, (std::vector<std::string>{"TkxCSLogFramework", "TkxWinEventLogFramework"}));
+}
+
+TEST_F(RegistryTest, AClassIsFoundUnderItsNameInAnyCase) {
+  // The thread manager was once registered as "TThreadManager"; names compare
+  // without regard to case, so that spelling still finds its factory and entry.
+  EXPECT_TRUE(Registrar().FindClassFactory("TThreadManager"));
+  EXPECT_TRUE(Registrar().IsRegistered("ithreadmanager", "ANY"));
+}
+
+class IRegistryTestUnknown : public virtual IInterface {
+ public:
+  static constexpr std::string_view RegistryName = "IRegistryTestUnknown";
+};
+
+class IRegistryTestBroken : public virtual IInterface {
+ public:
+  static constexpr std::string_view RegistryName = "IRegistryTestBroken";
+};
+
+TEST_F(RegistryTest, AnUnknownInterfaceResolvesToNothingAndABrokenEntryRaises) {
+  EXPECT_EQ(RegistrarGet<IRegistryTestUnknown>("ANY", false), nullptr);
+  EXPECT_TRUE(RegistrarGetList<IRegistryTestUnknown>("ANY", false).empty());
+  EXPECT_FALSE(Registrar().IsRegistered("IRegistryTestUnknown", "ANY"));
+
+  // An entry whose class no library registered: the registrar's creation error.
+  Registrar().RegisterObject("IRegistryTestBroken", "TRegistryTestMissing", okInterfacedObject,
+                             "ANY");
+  try {
+    RegistrarGet<IRegistryTestBroken>("ANY", false);
+    ADD_FAILURE() << "a broken entry resolved";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind(" Error creating IREGISTRYTESTBROKEN: Class TRegistryTestMissing "
+                                "Not found",
+                                0),
+              0u)
+        << e.Message();
+  }
+  // The failure leaves the entry (and nothing cached) behind.
+  EXPECT_TRUE(Registrar().IsRegistered("IRegistryTestBroken", "ANY"));
+  Registrar().UnregisterObject("IRegistryTestBroken", "TRegistryTestMissing", okInterfacedObject,
+                               "ANY");
+  EXPECT_FALSE(Registrar().IsRegistered("IRegistryTestBroken", "ANY"));
+}
+
+}  // namespace
+}  // namespace kx::test
