@@ -8,6 +8,7 @@
 #include "core/TempFiles.h"
 #include "framework/AppEditions.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/FrameworkSettings.h"
 #include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
 #include "framework/ServiceIntf.h"
@@ -205,14 +206,8 @@ std::shared_ptr<IkxLog> TServerFramework::Log() {
   if (created) {
     // The configured level replaces whatever the back ends started with.
     std::shared_ptr<ISync> sync = Sync();
-    if (sync) sync->Lock();
-    try {
-      log->SetLogLevel(Storage()->ReadInteger("GENERAL", "LOGLEVEL", DefaultFrameworkLogLevel));
-    } catch (...) {
-      if (sync) sync->Unlock();
-      throw;
-    }
-    if (sync) sync->Unlock();
+    TStoreReadLock lock(sync.get());
+    log->SetLogLevel(settings::LogLevel(*Storage()));
   }
   return log;
 }

@@ -467,10 +467,9 @@ void TkxStorageBase::SaveFormState(IkxFormPlacement& form) {
 }
 
 void TkxStorageBase::ExportGlobalStore(TStringList& lines, bool includeProtected) {
-  Lock();
+  TStoreReadLock lock(*this);
   auto global = GlobalStorage();
   WriteStorageAsIni(lines, *global, includeProtected);
-  Unlock();
 }
 
 int32_t TkxStorageBase::ReadComponentInteger(const std::string& ownerName,

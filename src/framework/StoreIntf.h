@@ -193,4 +193,42 @@ class IkxStore : public virtual IInterface {
 };
 using IkxStorePtr = std::shared_ptr<IkxStore>;
 
+// The store's brackets for one scope: TStoreReadLock holds Lock/Unlock,
+// TStoreWriteLock LockExclusive/UnlockExclusive. Either takes the store or its
+// ISync; an empty ISync (a framework without one) brackets nothing.
+template <bool Exclusive>
+class TStoreLock {
+ public:
+  explicit TStoreLock(IkxStore& store) : FStore(&store) {
+    if constexpr (Exclusive)
+      FStore->LockExclusive();
+    else
+      FStore->Lock();
+  }
+  explicit TStoreLock(ISync* sync) : FSync(sync) {
+    if (!FSync) return;
+    if constexpr (Exclusive)
+      FSync->LockExclusive();
+    else
+      FSync->Lock();
+  }
+  ~TStoreLock() {
+    if constexpr (Exclusive) {
+      if (FStore) FStore->UnlockExclusive();
+      if (FSync) FSync->UnlockExclusive();
+    } else {
+      if (FStore) FStore->Unlock();
+      if (FSync) FSync->Unlock();
+    }
+  }
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+
+ private:
+  IkxStore* FStore = nullptr;
+  ISync* FSync = nullptr;
+};
+using TStoreReadLock = TStoreLock<false>;
+using TStoreWriteLock = TStoreLock<true>;
+
 }  // namespace kx
