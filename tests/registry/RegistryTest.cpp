@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config/ConfigSettings.h"
 #include "core/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/FrameworkSettings.h"
 #include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
 #include "framework/NeighbourServicesIntf.h"
@@ -20,7 +23,10 @@
 #include "framework/StoreIntf.h"
 #include "framework/ThreadManagerIntf.h"
 #include "platform/Files.h"
+#include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "program/ProgramBody.h"
+#include "program/ProgramSettings.h"
 #include "support/TempFolder.h"
 #include "transport/HTTPServer.h"
 
@@ -159,6 +165,71 @@ TEST_F(RegistryTest, AnUnknownInterfaceResolvesToNothingAndABrokenEntryRaises) {
   Registrar().UnregisterObject("IRegistryTestBroken", "TRegistryTestMissing", okInterfacedObject,
                                "ANY");
   EXPECT_FALSE(Registrar().IsRegistered("IRegistryTestBroken", "ANY"));
+}
+
+// ---- settings tables
+
+TEST_F(RegistryTest, EveryKeyHasOneRowInAllTheTables) {
+  std::set<std::string> seen;
+  for (const TSettingRow& row : settings::AllSettingRows()) {
+    const std::string name = UpperCase(row.Section + "/" + row.Key);
+    EXPECT_TRUE(seen.insert(name).second) << name << " has two rows";
+  }
+  EXPECT_GT(seen.count("GENERAL/LOGLEVEL"), 0u);
+  EXPECT_GT(seen.count("THREADING/MAXIMUMTHREADS"), 0u);
+  EXPECT_GT(seen.count("UPGRADE/PUBLICKEYFILE"), 0u);
+}
+
+TEST_F(RegistryTest, TheProtectedRowsAreProtectedInTheRunningStore) {
+  IkxStoragePtr storage = GetFramework()->Storage();
+  int protectedRows = 0;
+  for (const TSettingRow& row : settings::AllSettingRows()) {
+    SCOPED_TRACE(row.Section + "/" + row.Key);
+    if (!row.Protected) continue;
+    EXPECT_TRUE(storage->IsKeyProtected(row.Section, row.Key));
+    ++protectedRows;
+  }
+  EXPECT_EQ(protectedRows, 4);
+}
+
+TEST_F(RegistryTest, TheStarterConfigurationReadsBackAsEveryDefault) {
+  TStringList lines;
+  StarterConfiguration(lines);
+  IkxStoragePtr storage = GetFramework()->Storage();
+  std::string section;
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string line = lines[i];
+    EXPECT_FALSE(line.empty());
+    if (line.front() == '[') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    ASSERT_FALSE(section.empty()) << "a key before its section: " << line;
+    storage->WriteString(section, lines.Names(i), lines.ValueFromIndex(i));
+  }
+  for (const TSettingRow& row : settings::AllSettingRows()) {
+    SCOPED_TRACE(row.Section + "/" + row.Key);
+    if (row.Protected) {
+      EXPECT_FALSE(storage->ValueExists(row.Section, row.Key)) << "a secret has no starter value";
+      continue;
+    }
+    // Each value reads back through the row's type as the default it stands for.
+    switch (row.Type) {
+      case TSettingType::stString:
+        EXPECT_EQ(storage->ReadString(row.Section, row.Key, "<missing>"), row.Default);
+        break;
+      case TSettingType::stInteger:
+        EXPECT_EQ(storage->ReadInteger(row.Section, row.Key, -12345), StrToInt(row.Default));
+        break;
+      case TSettingType::stBool:
+        EXPECT_EQ(storage->ReadBool(row.Section, row.Key, row.Default != "1"), row.Default == "1");
+        break;
+    }
+  }
+  // The typed accessors read the same rows.
+  EXPECT_EQ(settings::LogLevel(), llError);
+  EXPECT_EQ(settings::ServiceAccount(), "kestrin");
+  EXPECT_FALSE(settings::DeveloperMode());
 }
 
 }  // namespace
