@@ -1,15 +1,5 @@
 #include "config/ConfigSettings.h"
 
-namespace kx::settings {
-
-#define KX_SETTING_ROW KX_STORE_SETTING_DEFINED
-#include "config/ConfigSettings.def"
-
-std::vector<TSettingRow> ConfigSettingRows() {
-  return {
-#define KX_SETTING_ROW KX_SETTING_LISTED
-#include "config/ConfigSettings.def"
-  };
-}
-
-}  // namespace kx::settings
+#define KX_SETTINGS_TABLE "config/ConfigSettings.def"
+#define KX_SETTINGS_LISTING ConfigSettingRows
+#include "framework/StoreSettingsDefinitions.inc"

@@ -1,15 +1,5 @@
 #include "framework/FrameworkSettings.h"
 
-namespace kx::settings {
-
-#define KX_SETTING_ROW KX_STORE_SETTING_DEFINED
-#include "framework/FrameworkSettings.def"
-
-std::vector<TSettingRow> FrameworkSettingRows() {
-  return {
-#define KX_SETTING_ROW KX_SETTING_LISTED
-#include "framework/FrameworkSettings.def"
-  };
-}
-
-}  // namespace kx::settings
+#define KX_SETTINGS_TABLE "framework/FrameworkSettings.def"
+#define KX_SETTINGS_LISTING FrameworkSettingRows
+#include "framework/StoreSettingsDefinitions.inc"

@@ -29,20 +29,6 @@ typename Kind::Value ConfiguredOrDefault(const TSetting<Kind>& setting) {
 
 }  // namespace
 
-namespace settings {
-
-#define KX_SETTING_ROW KX_STORE_SETTING_DEFINED
-#include "hl7/HL7Settings.def"
-
-std::vector<TSettingRow> HL7SettingRows() {
-  return {
-#define KX_SETTING_ROW KX_SETTING_LISTED
-#include "hl7/HL7Settings.def"
-  };
-}
-
-}  // namespace settings
-
 int HL7FTWordWrapWidth() {
   return ConfiguredOrDefault(settings::FTWordWrapWidthSetting);
 }
@@ -52,3 +38,7 @@ std::string HL7ConfiguredTimeZone() {
 }
 
 }  // namespace kx
+
+#define KX_SETTINGS_TABLE "hl7/HL7Settings.def"
+#define KX_SETTINGS_LISTING HL7SettingRows
+#include "framework/StoreSettingsDefinitions.inc"

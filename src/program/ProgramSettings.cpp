@@ -8,19 +8,13 @@
 #include "hl7/HL7Settings.h"
 #include "platform/StringList.h"
 
+#define KX_SETTINGS_TABLE "program/ProgramSettings.def"
+#define KX_SETTINGS_LISTING ProgramSettingRows
+#include "framework/StoreSettingsDefinitions.inc"
+
 namespace kx {
 
 namespace settings {
-
-#define KX_SETTING_ROW KX_STORE_SETTING_DEFINED
-#include "program/ProgramSettings.def"
-
-std::vector<TSettingRow> ProgramSettingRows() {
-  return {
-#define KX_SETTING_ROW KX_SETTING_LISTED
-#include "program/ProgramSettings.def"
-  };
-}
 
 std::vector<TSettingRow> AllSettingRows() {
   std::vector<TSettingRow> rows;

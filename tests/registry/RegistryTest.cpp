@@ -26,26 +26,13 @@
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
 #include "program/ProgramBody.h"
+#include "program/ProgramFixture.h"
 #include "program/ProgramSettings.h"
 #include "support/TempFolder.h"
 #include "transport/HTTPServer.h"
 
 namespace kx::test {
 namespace {
-
-// The HL7 registrar belongs to a subsystem not built yet; the slow-SQL log asks
-// it for the server's identity when it is created.
-class TRegistryTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
- public:
-  std::string ApplicationNamespaceID() override { return "KESTRINTRAY"; }
-  std::string ServerEntityIdentifier() override { return "LAB-SERVER-7"; }
-  void ServerHD(std::string& nameSpaceID, std::string& universalID,
-                std::string& universalIDType) override {
-    nameSpaceID = "LABNS";
-    universalID = "1.2.36.1.2001.1005.77";
-    universalIDType = "ISO";
-  }
-};
 
 struct TRegisteredCase {
   std::string RegistryName;       // what the interface carries
@@ -74,13 +61,15 @@ class RegistryTest : public ::testing::Test {
     const char* argv[] = {"kx_registry_tests", FTarget.c_str()};
     SetCommandLine(2, argv);
     RegisterProgramLibraries();
-    RegistrarRegister<IHL7Registrar, TRegistryTestHL7Registrar>("FULL");
+    // The HL7 registrar belongs to a subsystem not built yet; the slow-SQL log
+    // asks it for the server's identity when it is created.
+    RegistrarRegister<IHL7Registrar, TTestHL7Registrar>("FULL");
     StartDefaultFramework();
   }
   static void TearDownTestSuite() {
     if (DefaultFrameworkRunning()) StopDefaultFramework();
     FinalizeFrameworkReg();
-    RegistrarUnregister<IHL7Registrar, TRegistryTestHL7Registrar>("FULL");
+    RegistrarUnregister<IHL7Registrar, TTestHL7Registrar>("FULL");
     delete FFolder;
     FFolder = nullptr;
   }
