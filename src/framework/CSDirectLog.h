@@ -46,32 +46,25 @@ class TkxCSLog : public TkxInterfacedObject, public TkxLogBase {
   // Stops the writer thread; entries still queued are not written.
   ~TkxCSLog() override;
 
-  void LogValue(int32_t level, const std::string& name, int32_t value) override;
+#define KX_LOG_ENTRY(Name, Parameters, Arguments) void Name Parameters override;
+#include "framework/LogMethods.def"
   void SendMemoryStatus(int32_t level) override;
-  void Log(int32_t level, const std::string& message, const std::string& details) override;
-  void SendEnterMethod(const TLogObject& object, const std::string& methodName) override;
   IInterfacePtr EnterMethod(const TLogObject& object, const std::string& methodName) override;
-  void SendExitMethod(const TLogObject& object, const std::string& methodName) override;
   void SendException(const std::exception* e, const std::string& where, bool backTrace) override;
   // The file comes from the settings; a file name set later is ignored.
   void SetFileName(const std::string&) override {}
-  void LogStrings(int32_t level, const std::string& name, const TStringList& list) override;
-  void SendKind(int32_t level, int32_t kind, const std::string& text) override;
-  void LogBoolean(int32_t level, int32_t kind, const std::string& name, bool value) override;
-  void LogFloat(int32_t level, int32_t kind, const std::string& name, long double value) override;
-  void LogInteger(int32_t level, int32_t kind, const std::string& name, int32_t value) override;
-  void SendExceptionText(const std::exception* e, const std::string& where,
-                         const std::string& backTrace) override;
-  void SendFmt(int32_t level, int32_t kind, const std::string& format,
-               const TLogFormatArgs& args) override;
-  void SendText(int32_t level, int32_t kind, const std::string& text) override;
   void SendStackTrace(int32_t level, const std::string& name) override;
-  void SendXml(int32_t level, const std::string& name, const std::string& xml) override;
 
-  int32_t MaxParts() const { return FMaxParts; }
-  int32_t MaxSize() const { return FMaxSize; }
+  int32_t MaxParts() const {
+    return FMaxParts;
+  }
+  int32_t MaxSize() const {
+    return FMaxSize;
+  }
   // Entries queued and not yet taken by the writer thread.
-  int32_t QueuedCount() const { return FQueue ? FQueue->Count() : 0; }
+  int32_t QueuedCount() const {
+    return FQueue ? FQueue->Count() : 0;
+  }
 
  protected:
   // Level 4, "<program folder>Log", 50000 KiB, 10 parts. Runs before anything
@@ -84,7 +77,9 @@ class TkxCSLog : public TkxInterfacedObject, public TkxLogBase {
   int32_t FFlushInterval = 0;
 
  private:
-  bool Keeps(int32_t level) const { return level <= FLogLevel.load(); }
+  bool Keeps(int32_t level) const {
+    return level <= FLogLevel.load();
+  }
   void Queue(const IInterfacePtr& entry);
 
   IInterfacedQueuePtr FQueue;

@@ -119,26 +119,13 @@ class TkxWinEventLog : public TkxWinEventLogBase,
   int32_t GetLogLevel() override { return FMaximumLevel.load(); }
   // The smaller of level and the administrator's maximum.
   void SetLogLevel(int32_t level) override;
-  void LogValue(int32_t level, const std::string& name, int32_t value) override;
-  void Log(int32_t level, const std::string& message, const std::string& details) override;
-  void SendEnterMethod(const TLogObject& object, const std::string& methodName) override;
+#define KX_LOG_ENTRY(Name, Parameters, Arguments) void Name Parameters override;
+#include "framework/LogMethods.def"
   IInterfacePtr EnterMethod(const TLogObject& object, const std::string& methodName) override;
-  void SendExitMethod(const TLogObject& object, const std::string& methodName) override;
   void SendException(const std::exception* e, const std::string& where, bool backTrace) override;
   // The journal has no file name; one set is ignored.
   void SetFileName(const std::string&) override {}
-  void LogStrings(int32_t level, const std::string& name, const TStringList& list) override;
-  void SendKind(int32_t level, int32_t kind, const std::string& text) override;
-  void LogBoolean(int32_t level, int32_t kind, const std::string& name, bool value) override;
-  void LogFloat(int32_t level, int32_t kind, const std::string& name, long double value) override;
-  void LogInteger(int32_t level, int32_t kind, const std::string& name, int32_t value) override;
   void LogDateTime(int32_t level, int32_t kind, const std::string& name, double value) override;
-  void SendExceptionText(const std::exception* e, const std::string& where,
-                         const std::string& backTrace) override;
-  void SendFmt(int32_t level, int32_t kind, const std::string& format,
-               const TLogFormatArgs& args) override;
-  void SendText(int32_t level, int32_t kind, const std::string& text) override;
-  void SendXml(int32_t level, const std::string& name, const std::string& xml) override;
 
  private:
   void Write(uint16_t id, int32_t level, const std::string& message,

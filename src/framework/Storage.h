@@ -74,21 +74,7 @@ class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
   explicit TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile);
   ~TkxStorageInterfaceAdapter() override;
 
-  bool SectionExists(const std::string& section) override;
-#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                              \
-  Type Read##Name(const std::string& section, const std::string& key,                             \
-                  TStorageParam<Type> defaultValue) override;                                     \
-  void Write##Name(const std::string& section, const std::string& key, TStorageParam<Type> value) \
-      override;
-#include "framework/StorageValues.def"
-  void ReadSection(const std::string& section, TStringList& names) override;
-  void ReadSections(TStringList& names) override;
-  void ReadSectionValues(const std::string& section, TStringList& lines) override;
-  void EraseSection(const std::string& section) override;
-  void DeleteKey(const std::string& section, const std::string& key) override;
-  std::string GetFileName() override;
-  void UpdateFile() override;
-  bool ValueExists(const std::string& section, const std::string& key) override;
+#include "framework/StorageOperations.inc"
 
   // Re-writes the stored values of protected keys that are still in clear in
   // the protected form; answers how many were sealed.
@@ -161,21 +147,7 @@ class TkxStorageBase : public TkxStorageCore,
   void SealProtectedKeys() override;
 
   // --- IkxStorage (forwarded; the protection is the store's own)
-  bool SectionExists(const std::string& section) override;
-#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                              \
-  Type Read##Name(const std::string& section, const std::string& key,                             \
-                  TStorageParam<Type> defaultValue) override;                                     \
-  void Write##Name(const std::string& section, const std::string& key, TStorageParam<Type> value) \
-      override;
-#include "framework/StorageValues.def"
-  void ReadSection(const std::string& section, TStringList& names) override;
-  void ReadSections(TStringList& names) override;
-  void ReadSectionValues(const std::string& section, TStringList& lines) override;
-  void EraseSection(const std::string& section) override;
-  void DeleteKey(const std::string& section, const std::string& key) override;
-  std::string GetFileName() override;
-  void UpdateFile() override;
-  bool ValueExists(const std::string& section, const std::string& key) override;
+#include "framework/StorageOperations.inc"
 
   // --- IkxFormSettings (each switches the store to the user storage)
   bool RestoreFormState(IkxFormPlacement& form) override;
