@@ -50,7 +50,9 @@ TRegisteredCase Registered(const char* mode, const char* expectedClass) {
 }
 
 std::string DynamicClassName(const IInterfacePtr& object) {
-  return object ? ClassNameOfType(typeid(*object)) : std::string("<none>");
+  if (!object) return "<none>";
+  const IInterface& dynamic = *object;
+  return ClassNameOfType(typeid(dynamic));
 }
 
 class RegistryTest : public ::testing::Test {
