@@ -30,8 +30,7 @@ std::string AdminMessageSubject(const std::string& subject) {
 }
 
 IEMailManagerPtr GetEMailManager() {
-  if (auto registered = Supports<IEMailManager>(RegistrarGetObject("IEMailManager", "ANY", true)))
-    return registered;
+  if (auto registered = RegistrarGet<IEMailManager>("ANY", true)) return registered;
   return TkxInterfacedObject::Create<TLogEMailManager>();
 }
 

@@ -24,8 +24,7 @@ constexpr const char* ImportedSuffix = ".imported";
 constexpr const char* UserConfigurationFileName = "UserConfiguration.ini";
 
 IkxIniDatabaseProviderPtr IniDatabaseProvider() {
-  auto provider =
-      Supports<IkxIniDatabaseProvider>(RegistrarGetObject("IkxIniDatabaseProvider", "ANY", true));
+  auto provider = RegistrarGet<IkxIniDatabaseProvider>("ANY", true);
   if (!provider) throw Exception("Nothing to implement IkxIniDatabaseProvider with");
   return provider;
 }
@@ -151,7 +150,7 @@ void TkxIniStore::ScrubLegacyFiles(IkxStorage& global) {
 }
 
 void RegisterIniStore() {
-  RegistrarRegisterClass<TkxIniStore>("IkxStore", "TkxIniStore", "ANY");
+  RegistrarRegister<IkxStore, TkxIniStore>("ANY");
 }
 
 }  // namespace kx

@@ -55,7 +55,7 @@ void TStatusManager::RemoveClient(const IStatusClientPtr& client) {
 }
 
 void RegisterStatusManager() {
-  RegistrarRegisterClass<TStatusManager>("IStatusManager", "TStatusManager", "ANY");
+  RegistrarRegister<IStatusManager, TStatusManager>("ANY");
 }
 
 }  // namespace kx

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "core/errors/ExceptionFactory.h"
 #include "core/object/ObjectFwd.h"
@@ -25,6 +27,7 @@ class IkxStorage;
 class IkxStorageProtection : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{3B413CCB-0CB5-410C-AB71-750E2151D380}");
+  static constexpr std::string_view RegistryName = "IkxStorageProtection";
   using TKeyTest =
       std::function<bool(const std::string& section, const std::string& key, IkxStorage* storage)>;
   using TSectionTest = std::function<bool(const std::string& section, IkxStorage* storage)>;
@@ -56,10 +59,13 @@ class ISync : public virtual IInterface {
 };
 using ISyncPtr = std::shared_ptr<ISync>;
 
+// How a storage value is passed: text by reference, the others by value.
+template <class T>
+using TStorageParam = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
+
 // Sections and keys (also the source of the INI export, WriteStorageAsIni).
-// Reads never validate; writes validate section, key and
-// (WriteString) value and raise EHL7ValidationError "Validation error".
-// Booleans are stored as "1"/"0" and read as integers (non-zero is true).
+// Reads never validate; the typed values are the rows of
+// framework/StorageValues.def.
 class IkxStorage : public virtual IkxIniSource {
  public:
   static constexpr TGUID IID = TGUID::Parse("{799EE5C0-F7CD-11D4-88D3-0010A497C634}");
@@ -69,28 +75,12 @@ class IkxStorage : public virtual IkxIniSource {
   virtual bool IsSectionProtected(const std::string& section) = 0;
   virtual void CheckSectionsAccess(const TStringList& sections) = 0;
   virtual bool SectionExists(const std::string& section) = 0;
-  virtual std::string ReadString(const std::string& section, const std::string& key,
-                                 const std::string& defaultValue) = 0;
-  virtual void WriteString(const std::string& section, const std::string& key,
-                           const std::string& value) = 0;
-  virtual int32_t ReadInteger(const std::string& section, const std::string& key,
-                              int32_t defaultValue) = 0;
-  virtual void WriteInteger(const std::string& section, const std::string& key, int32_t value) = 0;
-  virtual bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) = 0;
-  virtual void WriteBool(const std::string& section, const std::string& key, bool value) = 0;
-  // Date-time values are TDateTime (days since 1899-12-30).
-  virtual double ReadDate(const std::string& section, const std::string& key,
-                          double defaultValue) = 0;
-  virtual double ReadDateTime(const std::string& section, const std::string& key,
-                              double defaultValue) = 0;
-  virtual double ReadFloat(const std::string& section, const std::string& key,
-                           double defaultValue) = 0;
-  virtual double ReadTime(const std::string& section, const std::string& key,
-                          double defaultValue) = 0;
-  virtual void WriteDate(const std::string& section, const std::string& key, double value) = 0;
-  virtual void WriteDateTime(const std::string& section, const std::string& key, double value) = 0;
-  virtual void WriteFloat(const std::string& section, const std::string& key, double value) = 0;
-  virtual void WriteTime(const std::string& section, const std::string& key, double value) = 0;
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                           \
+  virtual Type Read##Name(const std::string& section, const std::string& key,  \
+                          TStorageParam<Type> defaultValue) = 0;               \
+  virtual void Write##Name(const std::string& section, const std::string& key, \
+                           TStorageParam<Type> value) = 0;
+#include "framework/StorageValues.def"
   virtual void ReadSection(const std::string& section, TStringList& names) = 0;
   virtual void ReadSections(TStringList& names) = 0;
   virtual void ReadSectionValues(const std::string& section, TStringList& lines) = 0;
@@ -181,6 +171,7 @@ using IkxFormSettingsPtr = std::shared_ptr<IkxFormSettings>;
 class IkxStore : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{76E37EA1-F9E3-11D4-88D3-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IkxStore";
   virtual void SetUseGlobal(bool value) = 0;
   virtual bool GetUseGlobal() = 0;
   virtual IkxFormSettingsPtr FormSettings() = 0;
@@ -200,5 +191,43 @@ class IkxStore : public virtual IInterface {
   virtual void SealProtectedKeys() = 0;
 };
 using IkxStorePtr = std::shared_ptr<IkxStore>;
+
+// The store's brackets for one scope: TStoreReadLock holds Lock/Unlock,
+// TStoreWriteLock LockExclusive/UnlockExclusive. Either takes the store or its
+// ISync; an empty ISync (a framework without one) brackets nothing.
+template <bool Exclusive>
+class TStoreLock {
+ public:
+  explicit TStoreLock(IkxStore& store) : FStore(&store) {
+    if constexpr (Exclusive)
+      FStore->LockExclusive();
+    else
+      FStore->Lock();
+  }
+  explicit TStoreLock(ISync* sync) : FSync(sync) {
+    if (!FSync) return;
+    if constexpr (Exclusive)
+      FSync->LockExclusive();
+    else
+      FSync->Lock();
+  }
+  ~TStoreLock() {
+    if constexpr (Exclusive) {
+      if (FStore) FStore->UnlockExclusive();
+      if (FSync) FSync->UnlockExclusive();
+    } else {
+      if (FStore) FStore->Unlock();
+      if (FSync) FSync->Unlock();
+    }
+  }
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+
+ private:
+  IkxStore* FStore = nullptr;
+  ISync* FSync = nullptr;
+};
+using TStoreReadLock = TStoreLock<false>;
+using TStoreWriteLock = TStoreLock<true>;
 
 }  // namespace kx

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -15,6 +16,7 @@ class TThread;
 class IThreadManager : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{88294B9C-CBB0-43FD-A0DC-3F96686AC5C3}");
+  static constexpr std::string_view RegistryName = "IThreadManager";
   virtual int32_t Count() = 0;
   virtual void TerminateAll() = 0;
   virtual bool WaitForThreads() = 0;

@@ -134,11 +134,9 @@ void TkxHTMLHelp::LoadHelpImage(const std::string& name, TStream& stream) {
 }
 
 void RegisterUIServices() {
-  RegistrarRegisterClass<TkxPopup2>("IkxPopup", "TkxPopup2", "ANY");
-  TkxRegistrar& registrar = Registrar();
-  registrar.RegisterComponentClass<TdmResource>("TdmResource");
-  registrar.RegisterObject("IkxResource", "TdmResource", okComponent, "ANY");
-  RegistrarRegisterClass<TkxHTMLHelp>("IProvideHelp", "TkxHTMLHelp", "ANY");
+  RegistrarRegister<IkxPopup, TkxPopup2>("ANY");
+  RegistrarRegister<IkxResource, TdmResource>("ANY");
+  RegistrarRegister<IProvideHelp, TkxHTMLHelp>("ANY");
 }
 
 }  // namespace kx

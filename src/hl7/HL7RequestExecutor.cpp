@@ -5,8 +5,7 @@
 namespace kx {
 
 IHL7RequestExecutorPtr GetHL7RequestExecutor() {
-  auto executor =
-      Supports<IHL7RequestExecutor>(Registrar().GetObject("IHL7RequestExecutor", "ANY", false));
+  auto executor = RegistrarGet<IHL7RequestExecutor>("ANY", false);
   if (!executor) throw Exception("Nothing to implement IHL7RequestExecutor with");
   return executor;
 }

@@ -118,7 +118,7 @@ void TkxPostCode::GetMatchingCities(const std::string& country, const std::strin
 }
 
 void RegisterPostCode() {
-  RegistrarRegisterClass<TkxPostCode>("IPostCode", "TkxPostCode", "ANY");
+  RegistrarRegister<IPostCode, TkxPostCode>("ANY");
 }
 
 }  // namespace kx

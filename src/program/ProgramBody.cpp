@@ -5,16 +5,11 @@
 
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
-#include "framework/CSDirectLog.h"
-#include "framework/CoreFrameworkSteps.h"
 #include "framework/EventTraceLog.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
-#include "framework/FrameworkServices.h"
 #include "framework/LogIntf.h"
 #include "framework/ProcessReport.h"
-#include "framework/StatusManager.h"
-#include "framework/ThreadManager.h"
 #include "json/Json.h"
 #include "ocl/Ocl.h"
 #include "online/OnlineInitialisation.h"
@@ -30,7 +25,6 @@
 #include "program/UpgradeOnStartup.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
-#include "servershell/ServerHelm.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
 #include "transport/RegisterTransport.h"
@@ -110,26 +104,24 @@ int RunProgramBody(const std::string& version) {
 
 }  // namespace
 
+void RegisterProgram() {
+  RegisterHttpServerWinLog();
+  RegisterSQLPerformanceLog();
+  RegisterPostCode();
+  RegisterStartupSteps();
+}
+
 void RegisterProgramLibraries() {
   RegisterFramework();
-  RegisterCoreFrameworkSteps();
-  RegisterCSLog();
-  RegisterThreadManager();
-  RegisterStatusManager();
-  RegisterFrameworkServices();
   RegisterSQLiteStores();
   RegisterServerShell();
-  RegisterServerHelm();
   RegisterConfig();
   RegisterJson();
   RegisterOcl();
   RegisterXml();
   RegisterTransport();
-  RegisterHttpServerWinLog();
-  RegisterSQLPerformanceLog();
-  RegisterPostCode();
   RegisterTabularResponse();
-  RegisterStartupSteps();
+  RegisterProgram();
 }
 
 int KestrinMain(int argc, char** argv, const std::string& version) {

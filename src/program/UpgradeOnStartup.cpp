@@ -17,6 +17,7 @@
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "program/ProcessWait.h"
+#include "program/ProgramSettings.h"
 #include "program/SwitchValue.h"
 #include "program/UpgradeSignature.h"
 #include "servershell/ServiceManager.h"
@@ -195,8 +196,7 @@ void TfrmUpgradeOnStartup::TryUpgrade() {
 bool TfrmUpgradeOnStartup::VerifySource() {
   if (!InstallNew) return true;
   try {
-    const std::string publicKey =
-        GetFramework()->Storage()->ReadString(UpgradeSection, UpgradePublicKeyKey, "");
+    const std::string publicKey = settings::UpgradePublicKeyFile(*GetFramework()->Storage());
     std::string bytes = ReadFileToString(Source);
     std::string signature;
     try {

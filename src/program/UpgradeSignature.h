@@ -16,8 +16,6 @@ class EUpgradeSignature : public Exception {
   using Exception::Exception;
 };
 
-inline constexpr const char* UpgradeSection = "UPGRADE";
-inline constexpr const char* UpgradePublicKeyKey = "PublicKeyFile";
 // The signature file beside a program file.
 inline constexpr const char* UpgradeSignatureExtension = ".sig";
 

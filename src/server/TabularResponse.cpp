@@ -95,9 +95,7 @@ std::string TdmTBR::ResponseText() {
 }
 
 void RegisterTabularResponse() {
-  TkxRegistrar& registrar = Registrar();
-  registrar.RegisterInterfacedClass<TdmTBR>("TdmTBR");
-  registrar.RegisterObject("ITabularResponse", "TdmTBR", okInterfacedObject, "ANY");
+  RegistrarRegister<ITabularResponse, TdmTBR>("ANY");
 }
 
 }  // namespace kx

@@ -3,6 +3,7 @@
 #include "core/errors/Exceptions.h"
 #include "framework/FrameworkRegistry.h"
 #include "platform/SysUtils.h"
+#include "servershell/ServerHelm.h"
 
 namespace kx {
 
@@ -91,8 +92,8 @@ void TkxStorageProtection::RegisterSectionTest(TSectionTest test) {
 }
 
 void RegisterServerShell() {
-  RegistrarRegisterClass<TkxStorageProtection>("IkxStorageProtection", "TkxStorageProtection",
-                                               "ANY");
+  RegistrarRegister<IkxStorageProtection, TkxStorageProtection>("ANY");
+  RegisterServerHelm();
 }
 
 }  // namespace kx

@@ -43,7 +43,8 @@ class TkxStorageProtection : public TkxInterfacedObject, public virtual IkxStora
   std::vector<TSectionTest> FSectionTests;
 };
 
-// Registers TkxStorageProtection as "IkxStorageProtection" under "ANY".
+// The server shell library's registrations: TkxStorageProtection as
+// "IkxStorageProtection" under "ANY" and the helm's shutdown procedures.
 void RegisterServerShell();
 
 }  // namespace kx

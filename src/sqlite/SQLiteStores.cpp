@@ -246,8 +246,7 @@ class TSQLiteIniDatabaseProvider : public TkxInterfacedObject,
 }  // namespace
 
 void RegisterSQLiteStores() {
-  RegistrarRegisterClass<TSQLiteIniDatabaseProvider>("IkxIniDatabaseProvider",
-                                                     "TSQLiteIniDatabaseProvider", "ANY");
+  RegistrarRegister<IkxIniDatabaseProvider, TSQLiteIniDatabaseProvider>("ANY");
 }
 
 }  // namespace kx

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/DateTime.h"
 #include "transport/HTTPHeaders.h"
@@ -53,6 +54,7 @@ struct THttpRequestLogRecord {
 class IHttpServerLog : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{14DF1A75-3C64-4802-8F22-241D87BBDD7B}");
+  static constexpr std::string_view RegistryName = "IHttpServerLog";
   static constexpr uint8_t OptionCookie = 0x20;
   static constexpr uint8_t OptionReferrer = 0x40;
   virtual uint8_t GetOptions() = 0;

@@ -140,10 +140,10 @@ inline IInterfacePtr TRecordingLog::EnterMethod(const TLogObject& object, const 
 inline void RegisterTestLibraries() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterFramework();
+    RegisterFrameworkCore();
     RegisterSQLiteStores();
     RegisterServerShell();
-    RegistrarRegisterClass<TRecordingLog>("IkxLog", "TRecordingLog", "ANY");
+    RegistrarRegister<IkxLog, TRecordingLog>("ANY");
   });
 }
 

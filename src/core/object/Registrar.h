@@ -13,11 +13,14 @@
 // the registrar. The class factory table is guarded the same way.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/object/InterfacedObject.h"
@@ -112,5 +115,67 @@ class TkxRegistrar : public TObject {
 
 // The one registrar of the process, created on first use.
 TkxRegistrar& Registrar();
+
+// ---- typed registry
+// An interface the registrar hands out carries the name it is registered under
+// beside its IID, so that the name is written once:
+//   static constexpr std::string_view RegistryName = "IkxLog";
+template <class I>
+concept RegisteredInterface = requires {
+  { I::RegistryName } -> std::convertible_to<std::string_view>;
+};
+
+template <RegisteredInterface I>
+std::string RegistryNameOf() {
+  return std::string(I::RegistryName);
+}
+
+// The name a class is registered under: its own class name, so that the
+// registry entry and the class cannot drift apart.
+template <class T>
+std::string RegisteredClassName() {
+  return ClassNameOfType(typeid(T));
+}
+
+// Registers T by its class name (as a component when it is one, else as an
+// interfaced object) and as an implementation of I under the mode.
+template <RegisteredInterface I, class T>
+void RegistrarRegister(const std::string& mode) {
+  static_assert(std::is_base_of_v<I, T>, "the class must implement the interface");
+  TkxRegistrar& registrar = Registrar();
+  const std::string className = RegisteredClassName<T>();
+  if constexpr (std::is_base_of_v<TInterfacedComponent, T>) {
+    registrar.RegisterComponentClass<T>(className);
+    registrar.RegisterObject(RegistryNameOf<I>(), className, okComponent, mode);
+  } else {
+    registrar.RegisterInterfacedClass<T>(className);
+    registrar.RegisterObject(RegistryNameOf<I>(), className, okInterfacedObject, mode);
+  }
+}
+
+// Undoes RegistrarRegister<I, T>(mode); raises as UnregisterObject does.
+template <RegisteredInterface I, class T>
+void RegistrarUnregister(const std::string& mode) {
+  const uint8_t kind =
+      std::is_base_of_v<TInterfacedComponent, T> ? okComponent : okInterfacedObject;
+  Registrar().UnregisterObject(RegistryNameOf<I>(), RegisteredClassName<T>(), kind, mode);
+}
+
+// GetObject for I; empty when nothing is registered (or the object found does
+// not support I). Creation errors are raised as GetObject raises them.
+template <RegisteredInterface I>
+std::shared_ptr<I> RegistrarGet(const std::string& mode, bool cache) {
+  return Supports<I>(Registrar().GetObject(RegistryNameOf<I>(), mode, cache));
+}
+
+// GetObjectList for I, in registry order; objects that do not support I are
+// left out.
+template <RegisteredInterface I>
+std::vector<std::shared_ptr<I>> RegistrarGetList(const std::string& mode, bool cache) {
+  std::vector<std::shared_ptr<I>> result;
+  for (const IInterfacePtr& object : Registrar().GetObjectList(RegistryNameOf<I>(), mode, cache))
+    if (auto typed = Supports<I>(object)) result.push_back(std::move(typed));
+  return result;
+}
 
 }  // namespace kx

@@ -3,13 +3,13 @@
 #include <mutex>
 
 #include "core/object/CoreServices.h"
+#include "core/threading/CoreSettings.h"
 
 namespace kx {
 
 namespace {
 
 constexpr const char* kMclPoolUnit = "lib\\core\\kxMclPool";
-constexpr const char* kThreadingSection = "THREADING";
 
 struct TGlobalPool {
   std::mutex Lock;  // the creation lock; also guards the two fields
@@ -29,12 +29,10 @@ TThreadPoolSettings ReadThreadPoolSettings() {
   ICoreServicesPtr services = CoreServices();
   {
     TCoreSettingsLock lock(*services);
-    settings.MinimumThreads = services->ReadInteger(kThreadingSection, "MINIMUMTHREADS", 5);
-    settings.MaximumThreads = services->ReadInteger(kThreadingSection, "MAXIMUMTHREADS", 100);
-    settings.ThreadTimeOut =
-        static_cast<uint32_t>(services->ReadInteger(kThreadingSection, "THREADTIMEOUT", 20000));
-    settings.MaximumQueuedJobs =
-        services->ReadInteger(kThreadingSection, "MAXIMUMQUEUEDJOBS", 1000);
+    settings.MinimumThreads = settings::MinimumThreads(*services);
+    settings.MaximumThreads = settings::MaximumThreads(*services);
+    settings.ThreadTimeOut = static_cast<uint32_t>(settings::ThreadTimeOut(*services));
+    settings.MaximumQueuedJobs = settings::MaximumQueuedJobs(*services);
   }
   if (settings.MaximumThreads == 15) settings.MaximumThreads = 50;
   Assert(settings.MinimumThreads >= 1, "MINIMUMTHREADS must be at least 1", kMclPoolUnit, __LINE__);
@@ -55,11 +53,7 @@ IPoolControllerPtr CurrentThreadPool() {
         settings.MinimumThreads, settings.MaximumThreads, settings.ThreadTimeOut,
         settings.MaximumQueuedJobs, true);
     // The settings become visible in the store.
-    ICoreServicesPtr services = CoreServices();
-    services->EnsureStoreInteger(kThreadingSection, "MINIMUMTHREADS", 5);
-    services->EnsureStoreInteger(kThreadingSection, "MAXIMUMTHREADS", 100);
-    services->EnsureStoreInteger(kThreadingSection, "MAXIMUMQUEUEDJOBS", 1000);
-    services->EnsureStoreInteger(kThreadingSection, "THREADTIMEOUT", 20000);
+    settings::EnsureCoreSettings(*CoreServices());
   }
   return global.Pool;
 }
