@@ -187,6 +187,12 @@ int TtslTCPServer::SessionCount() {
   return static_cast<int>(FSessions.size());
 }
 
+int TtslTCPServer::IdleSessionCount() {
+  std::lock_guard guard(FLock);
+  return static_cast<int>(std::count_if(FSessions.begin(), FSessions.end(),
+                                        [](TtslTCPServerSession* s) { return s->Idle(); }));
+}
+
 int TtslTCPServer::ListeningPort() const {
   std::lock_guard guard(ServerList()->Lock());
   return FListeners.empty() ? 0 : FListeners.front()->LocalPort();

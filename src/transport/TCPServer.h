@@ -184,6 +184,8 @@ class TtslTCPServer : public TObject {
   int ListeningPort() const;
   // Live sessions.
   int SessionCount();
+  // Live sessions that only wait for their client (TtslTCPServerSession::SetIdle).
+  int IdleSessionCount();
   // At most this many sessions of this server at once from one peer address;
   // 0 (the default) for no limit. Set it while the server is not active.
   int MaxConnectionsPerAddress() const { return FMaxConnectionsPerAddress; }

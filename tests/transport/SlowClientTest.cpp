@@ -4,8 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -92,6 +95,41 @@ TEST_F(SlowClientTest, HeaderBlockAndBodyEachHaveADeadlineForTheWhole) {
   EXPECT_GE(FLog->Count("duvServer: a session passed its deadline and is closed."), 3);
   // The server still serves a client that sends its request at once.
   EXPECT_TRUE(Answered(5000));
+}
+
+// Resident memory of this process in bytes.
+int64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  int64_t size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// A declared length alone costs no memory: the body buffer grows with what arrives.
+TEST_F(SlowClientTest, BodyBufferGrowsWithTheBytesThatArrive) {
+  Start();
+  constexpr int kClients = 8;
+  const int64_t before = ResidentBytes();
+  std::vector<TRawClient> clients(kClients);
+  for (TRawClient& client : clients) {
+    client.Connect(Port());
+    client.Send("POST /big HTTP/1.1\r\nHost: t\r\nContent-Length: " +
+                std::to_string(TtslBaseHTTPServer::MaxContentLength) + "\r\n\r\nb");
+  }
+  // Every session has its headers and waits for the body.
+  ASSERT_TRUE(test::WaitUntil(
+      [&] { return FServer.SessionCount() == kClients && FServer.IdleSessionCount() == 0; }));
+  // Allocated at the declared size, the bodies would take 512 MiB: the
+  // memory would show within the time (zero-filling is slow under the sanitizers).
+  int64_t grown = 0;
+  EXPECT_FALSE(test::WaitUntil(
+      [&] {
+        grown = std::max(grown, ResidentBytes() - before);
+        return grown > (128 << 20);
+      },
+      3000))
+      << grown;
+  EXPECT_EQ(FServed, 0);
 }
 
 TEST_F(SlowClientTest, ConnectionsPerAddressAreLimited) {
