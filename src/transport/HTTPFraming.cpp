@@ -1,6 +1,7 @@
 #include "transport/HTTPFraming.h"
 
 #include <array>
+#include <string_view>
 
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"

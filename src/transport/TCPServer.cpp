@@ -134,10 +134,7 @@ void TtslTCPServer::RemoveSession(TtslTCPServerSession* session) {
   std::lock_guard guard(FLock);
   auto it = std::find(FSessions.begin(), FSessions.end(), session);
   if (it != FSessions.end()) FSessions.erase(it);
-  if (!session->FCountedAddress.empty()) {
-    auto count = FAddressCounts.find(session->FCountedAddress);
-    if (count != FAddressCounts.end() && --count->second <= 0) FAddressCounts.erase(count);
-  }
+  if (!session->FCountedAddress.empty()) ReleaseAddressLocked(session->FCountedAddress);
   FSessionsGone.notify_all();
 }
 
@@ -154,6 +151,10 @@ bool TtslTCPServer::ReserveAddress(const std::string& address) {
 
 void TtslTCPServer::ReleaseAddress(const std::string& address) {
   std::lock_guard guard(FLock);
+  ReleaseAddressLocked(address);
+}
+
+void TtslTCPServer::ReleaseAddressLocked(const std::string& address) {
   auto count = FAddressCounts.find(address);
   if (count != FAddressCounts.end() && --count->second <= 0) FAddressCounts.erase(count);
 }

@@ -207,6 +207,7 @@ class TtslTCPServer : public TObject {
   // Counts a connection from the address; false when its limit is reached.
   bool ReserveAddress(const std::string& address);
   void ReleaseAddress(const std::string& address);
+  void ReleaseAddressLocked(const std::string& address);
   // Under FLock: the session that has been idle longest (nullptr when none is).
   TtslTCPServerSession* IdlestSession(int64_t& idleSince);
   // Closes the sessions whose deadline has passed by now (steady-clock ticks).

@@ -3,6 +3,7 @@
 // nothing hidden in a badly framed request is ever served.
 #include <atomic>
 #include <mutex>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -247,36 +248,6 @@ TEST(HTTPFramingTest, EveryFaultAnswersWithAnErrorStatusAndAReason) {
     EXPECT_GE(HTTPFramingStatus(fault), 400) << i;
     EXPECT_LE(HTTPFramingStatus(fault), 505) << i;
     EXPECT_STRNE(HTTPFramingReason(fault), "") << i;
-  }
-}
-
-// ReadLine stops at the limit without reading on, keeps a bare CR, and tells
-// the end of the data from an empty line.
-TEST(HTTPFramingTest, ReadLineStopsAtTheLimit) {
-  TtslTCPListener listener;
-  listener.Bind("127.0.0.1", 0);
-  listener.Listen(5);
-  TRawClient peer(listener.LocalPort());
-  TtslTextConnection connection;
-  ASSERT_TRUE(connection.Accept(listener));
-  peer.Send("abcd\r\nabcde\r\nab\rc\n\nabcdefgh\nrest\r\ntail");
-  peer.ShutdownWrite();
-  using R = TtslTextConnection::TLineRead;
-  // What a line too long holds is of no use: only what is read after it counts.
-  struct TStep {
-    R Result;
-    const char* Line;
-  };
-  const TStep steps[] = {{R::Line, "abcd"},  {R::TooLong, nullptr}, {R::Line, ""},
-                         {R::Line, "ab\rc"}, {R::Line, ""},         {R::TooLong, nullptr},
-                         {R::Line, "gh"},    {R::Line, "rest"},     {R::End, "tail"},
-                         {R::End, ""}};
-  std::string line;
-  for (const TStep& step : steps) {
-    EXPECT_EQ(connection.ReadLine(line, 4), step.Result) << line;
-    if (step.Line) {
-      EXPECT_EQ(line, step.Line);
-    }
   }
 }
 

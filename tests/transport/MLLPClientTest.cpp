@@ -140,6 +140,19 @@ void Aim(TidHL7& client, const TMLLPServer& server, int timeout) {
   client.SetTimeout(timeout);
 }
 
+// Sends the message, which must time out and leave the client disconnected.
+void ExpectTimeOut(TidHL7& client, const std::string& controlId) {
+  std::string reply = "untouched";
+  try {
+    client.SynchronousSend(Message(controlId), reply);
+    ADD_FAILURE() << controlId << " must time out";
+  } catch (const EtslSocketError& e) {
+    EXPECT_EQ(e.ErrorCode(), WSAETIMEDOUT);
+  }
+  EXPECT_EQ(reply, "untouched");
+  EXPECT_FALSE(client.Connected());
+}
+
 TEST(MLLPClientTest, ControlIdsAreReadFromMSHAndMSA) {
   struct TCase {
     const char* Name;
@@ -187,16 +200,10 @@ TEST(MLLPClientTest, ALateAnswerIsNeverCreditedToTheNextMessage) {
   TMLLPServer server("late");
   TidHL7 client;
   Aim(client, server, 500);
-  std::string reply;
-  try {
-    client.SynchronousSend(Message("LATE-1"), reply);
-    FAIL() << "the first message must time out";
-  } catch (const EtslSocketError& e) {
-    EXPECT_EQ(e.ErrorCode(), WSAETIMEDOUT);
-  }
-  EXPECT_FALSE(client.Connected());
+  ExpectTimeOut(client, "LATE-1");
   // The acknowledgement of LATE-1 comes while the next message waits.
   client.SetTimeout(5000);
+  std::string reply;
   client.SynchronousSend(Message("NEXT-2"), reply);
   EXPECT_EQ(AcknowledgedId(reply), "NEXT-2");
   EXPECT_EQ(server.Received(), (std::vector<std::string>{"LATE-1", "NEXT-2"}));
@@ -223,15 +230,8 @@ TEST(MLLPClientTest, TheTimeOutBoundsTheWholeReplyNotEachRead) {
   TidHL7 client;
   Aim(client, server, 1000);
   const auto start = std::chrono::steady_clock::now();
-  std::string reply;
-  try {
-    client.SynchronousSend(Message("SLOW-1"), reply);
-    FAIL() << "a reply still arriving after the time-out must not be waited for";
-  } catch (const EtslSocketError& e) {
-    EXPECT_EQ(e.ErrorCode(), WSAETIMEDOUT);
-  }
+  ExpectTimeOut(client, "SLOW-1");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
-  EXPECT_FALSE(client.Connected());
 }
 
 TEST(MLLPClientTest, TheFrameLimitCountsTheReplysContent) {
