@@ -38,7 +38,7 @@ constexpr std::array<bool, 256> MakeTokenTable() {
 }
 constexpr std::array<bool, 256> kTokenChars = MakeTokenTable();
 
-bool IsToken(const std::string& text, size_t from, size_t to) {
+bool IsToken(std::string_view text, size_t from, size_t to) {
   if (from >= to) return false;
   for (size_t i = from; i < to; ++i)
     if (!kTokenChars[static_cast<unsigned char>(text[i])]) return false;
@@ -65,14 +65,14 @@ int HexValue(char c) {
 }
 
 // Without the optional white space around it.
-std::string TrimOWS(const std::string& text) {
+std::string_view TrimOWS(std::string_view text) {
   size_t from = 0, to = text.size();
   while (from < to && IsSpaceOrTab(text[from])) ++from;
   while (to > from && IsSpaceOrTab(text[to - 1])) --to;
   return text.substr(from, to - from);
 }
 
-bool SameName(const std::string& name, std::string_view expected) {
+bool SameName(std::string_view name, std::string_view expected) {
   return name.size() == expected.size() && SameText(name, expected);
 }
 
@@ -118,7 +118,7 @@ TRequestLine ParseRequestLine(const std::string& line) {
   return {line.substr(0, first), line.substr(first + 1, second - first - 1), version.substr(5)};
 }
 
-void ParseFieldLine(const std::string& line, std::string& name, std::string& value) {
+void ParseFieldLine(std::string_view line, std::string_view& name, std::string_view& value) {
   if (!line.empty() && IsSpaceOrTab(line[0])) Refuse(THTTPFramingFault::ObsoleteLineFolding);
   const size_t colon = line.find(':');
   if (colon == std::string::npos || colon == 0) Refuse(THTTPFramingFault::BadHeaderLine);
@@ -128,7 +128,7 @@ void ParseFieldLine(const std::string& line, std::string& name, std::string& val
   value = TrimOWS(line.substr(colon + 1));
 }
 
-void TRequestFraming::AddField(const std::string& name, const std::string& value) {
+void TRequestFraming::AddField(std::string_view name, std::string_view value) {
   if (SameName(name, "content-length")) {
     if (value.empty()) Refuse(THTTPFramingFault::BadContentLength);
     int64_t length = 0;
@@ -147,7 +147,7 @@ void TRequestFraming::AddField(const std::string& name, const std::string& value
     while (start <= value.size()) {
       size_t comma = value.find(',', start);
       if (comma == std::string::npos) comma = value.size();
-      const std::string coding = TrimOWS(value.substr(start, comma - start));
+      const std::string_view coding = TrimOWS(value.substr(start, comma - start));
       // Empty list elements count for nothing.
       if (!coding.empty()) {
         FLastIsChunked = SameName(coding, "chunked");
@@ -206,7 +206,8 @@ void ReadRequestChunkEnd(TtslTextConnection& connection) {
 }
 
 void ReadRequestTrailer(TtslTextConnection& connection) {
-  std::string line, name, value;
+  std::string line;
+  std::string_view name, value;
   for (int lines = 0;; ++lines) {
     if (ReadRequestLine(connection, line, MaxHTTPLineLength) !=
             TtslTextConnection::TLineRead::Line ||

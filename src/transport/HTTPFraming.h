@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "transport/TransportErrors.h"
 
@@ -66,8 +67,9 @@ struct TRequestLine {
 TRequestLine ParseRequestLine(const std::string& line);
 
 // Checks the syntax of a header (or trailer) line and gives its name and its
-// value without the blanks around it; raises EHTTPFramingError.
-void ParseFieldLine(const std::string& line, std::string& name, std::string& value);
+// value without the blanks around it (both parts of line); raises
+// EHTTPFramingError.
+void ParseFieldLine(std::string_view line, std::string_view& name, std::string_view& value);
 
 // How the body of a request is delimited.
 struct TBodyFraming {
@@ -81,7 +83,7 @@ struct TBodyFraming {
 class TRequestFraming {
  public:
   // Takes a header field; raises EHTTPFramingError for a bad Content-Length.
-  void AddField(const std::string& name, const std::string& value);
+  void AddField(std::string_view name, std::string_view value);
   // Raises EHTTPFramingError when the fields contradict each other.
   TBodyFraming Finish(bool http10) const;
 

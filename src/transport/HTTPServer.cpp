@@ -314,7 +314,7 @@ bool TSyncHTTPSession::ReadRequest() {
     if (!piece.empty()) request.Params.Add(DecodeQueryPiece(piece));
   }
   TRequestFraming framing;
-  std::string name, value;
+  std::string_view name, value;
   for (;;) {
     read = connection.ReadLine(line, TtslBaseHTTPServer::MaxLineLength);
     // A request cut off before the end of its headers is no request.

@@ -84,7 +84,7 @@ TEST(HTTPFramingTest, HeaderLines) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string name, value;
+    std::string_view name, value;
     EXPECT_EQ(FaultOf([&] { ParseFieldLine(c.Line, name, value); }), c.Fault);
     if (!c.Fault) {
       EXPECT_EQ(value, c.Value);
