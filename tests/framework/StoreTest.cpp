@@ -171,6 +171,7 @@ TEST_F(TStoreTest, ProtectedKeysAreEncryptedAtRestAndScrubbedFromTheImport) {
 TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
   TTempFolder folderA, folderB;
   const std::string a = folderA.Path(), b = folderB.Path();
+  EnsureInstallationKey(a, [] { return true; });
   const std::string sealed = ProtectSecret("hunter2", a);
   EXPECT_NE(sealed, ProtectSecret("hunter2", a)) << "each value gets its own nonce";
   EXPECT_EQ(UnprotectSecret(sealed, a), "hunter2");
@@ -195,7 +196,9 @@ TEST_F(TStoreTest, UserConfigurationIsImportedWithItsKeyProtected) {
   const std::string key =
       Sqlite("SELECT value FROM user_settings WHERE name='totpAuthenticationKey';");
   EXPECT_EQ(key.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << key;
-  EXPECT_EQ(UnprotectSecret(key.substr(0, key.size() - 1), FFolder), "jbswy3dpehpk3pxp");
+  EXPECT_EQ(UnprotectSecret(key.substr(0, key.size() - 1), FFolder,
+                            SecretContext("user_settings", "totpAuthenticationKey")),
+            "jbswy3dpehpk3pxp");
   EXPECT_FALSE(FileExists(FFolder + "UserConfiguration.ini"));
   const std::string imported = ReadFileToString(FFolder + "UserConfiguration.ini.imported");
   EXPECT_EQ(imported.find("jbswy3dpehpk3pxp"), std::string::npos);
