@@ -168,6 +168,52 @@ TEST_F(TStoreTest, ProtectedKeysAreEncryptedAtRestAndScrubbedFromTheImport) {
   EXPECT_NE(lines.Text().find("server=localhost"), std::string::npos);
 }
 
+// A sealed value belongs to its section and key: copied under a key that is
+// not protected it stays the text it is; copied under another protected key
+// it does not decrypt.
+TEST_F(TStoreTest, ASealedValueCopiedUnderAnotherKeyIsNotDecrypted) {
+  RegisterConfig();
+  StartDefaultFramework();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("DATABASE", "password", "s3cret-db");
+  storage->WriteString("PKI", "PASSWORD", "pki-pass");
+  storage->WriteString("GENERAL", "ServiceIdentifier", "LAB");
+  const std::string sealed = Sqlite(
+      "SELECT KeyValue FROM Keys JOIN Sections USING (SectionID) WHERE SectionName='DATABASE' "
+      "AND KeyName='password';");
+  ASSERT_EQ(sealed.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << sealed;
+  const std::string copy =
+      "UPDATE Keys SET KeyValue=(SELECT k.KeyValue FROM Keys k JOIN Sections s USING (SectionID) "
+      "WHERE s.SectionName='DATABASE' AND k.KeyName='password') WHERE KeyName IN "
+      "('ServiceIdentifier', 'PASSWORD');";
+  ASSERT_EQ(Sqlite(copy), "");
+  const std::string read = storage->ReadString("GENERAL", "ServiceIdentifier", "");
+  EXPECT_EQ(read + "\n", sealed) << "decrypted under another key";
+  TStringList lines;
+  storage->ReadSectionValues("GENERAL", lines);
+  EXPECT_EQ(lines.Values("ServiceIdentifier") + "\n", sealed);
+  EXPECT_THROW(storage->ReadString("PKI", "PASSWORD", ""), ESecretProtection);
+  EXPECT_EQ(storage->ReadString("DATABASE", "password", ""), "s3cret-db");
+}
+
+// Keys whose names say they hold secrets are protected without being listed.
+TEST_F(TStoreTest, SecretKeyNamesAreProtectedByTheirName) {
+  StartDefaultFramework();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  const std::pair<const char*, bool> keys[] = {
+      {"SmtpPassword", true},      {"client secret", true},   {"Api_Token", true},
+      {"TLS-Private-Key", true},   {"KeyPassphrase", true},   {"ServiceIdentifier", false},
+      {"PublicKeyFile", false},    {"PrivateFolder", false}};
+  for (const auto& [key, secret] : keys) {
+    storage->WriteString("MAIL", key, "value-of-" + std::string(key));
+    EXPECT_EQ(storage->IsKeyProtected("MAIL", key), secret) << key;
+    EXPECT_EQ(storage->ReadString("MAIL", key, ""), "value-of-" + std::string(key)) << key;
+    const std::string stored = Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='" +
+                                      std::string(key) + "';");
+    EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0) == 0, secret) << key << stored;
+  }
+}
+
 TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
   TTempFolder folderA, folderB;
   const std::string a = folderA.Path(), b = folderB.Path();
