@@ -169,11 +169,11 @@ TFileHandle OpenPrivateTempFile(const std::string& prefix) {
 // Environment variables that carry the server's secrets and credentials:
 // exact names, and parts of names (compared in upper case). A child gets
 // them only when its caller names them.
-constexpr const char* CredentialVariables[] = {"CREDENTIALS_DIRECTORY", "NOTIFY_SOCKET",
-                                               "ISC_USER", "SSLKEYLOGFILE", "KRB5CCNAME"};
-constexpr const char* CredentialNameParts[] = {"PASSWORD", "PASSWD", "PASSPHRASE", "SECRET",
-                                               "TOKEN", "PRIVATE_KEY", "PRIVATEKEY",
-                                               "CREDENTIAL", "API_KEY", "APIKEY"};
+constexpr const char* CredentialVariables[] = {"CREDENTIALS_DIRECTORY", "NOTIFY_SOCKET", "ISC_USER",
+                                               "SSLKEYLOGFILE", "KRB5CCNAME"};
+constexpr const char* CredentialNameParts[] = {
+    "PASSWORD",    "PASSWD",     "PASSPHRASE", "SECRET",  "TOKEN",
+    "PRIVATE_KEY", "PRIVATEKEY", "CREDENTIAL", "API_KEY", "APIKEY"};
 
 bool IsCredentialVariable(const std::string& name) {
   const std::string upper = UpperCase(Trim(name));
@@ -363,9 +363,11 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const TStart& start) {
   auto argvPointers = launcher_detail::PointerArray(argv);
   // Without an environment of its own the child inherits this one without
   // the server's secrets and credentials (unless the caller keeps some).
-  const std::vector<std::string> inherited =
-      start.Environment ? std::vector<std::string>() : launcher_detail::ScrubbedEnvironment(start.Keep);
-  const auto envPointers = launcher_detail::PointerArray(start.Environment ? *start.Environment : inherited);
+  const std::vector<std::string> inherited = start.Environment
+                                                 ? std::vector<std::string>()
+                                                 : launcher_detail::ScrubbedEnvironment(start.Keep);
+  const auto envPointers =
+      launcher_detail::PointerArray(start.Environment ? *start.Environment : inherited);
 
   // A bare name is found in PATH only, never in the working folder.
   std::string program = start.Program;

@@ -147,8 +147,8 @@ class TkxLauncher : public TComponent {
 
   void Execute();
   // True when the program was found before or FileName names an existing
-  // file (a bare name: a program in PATH); otherwise raises EWinExError "Could not Find Executable: <name>",
-  // unless SkipExecutableCheck is set.
+  // file (a bare name: a program in PATH); otherwise raises EWinExError "Could not Find Executable:
+  // <name>", unless SkipExecutableCheck is set.
   bool CheckExecutable();
 
  private:
@@ -192,7 +192,8 @@ std::vector<std::string> SplitCommandLine(const std::string& parameters);
 void RunProgram(const std::string& FileName, const std::string& Parameters);
 // Starts the program with exactly these arguments (an argument vector, never
 // a command line joined as text) without waiting; raises EOSError.
-void RunProgramWithArguments(const std::string& FileName, const std::vector<std::string>& Arguments);
+void RunProgramWithArguments(const std::string& FileName,
+                             const std::vector<std::string>& Arguments);
 // Starts the program in its own folder without waiting; raises EOSError.
 void RunProgramInFolder(const std::string& FileName, const std::string& Parameters);
 // Starts the program with elevated rights (through pkexec) without waiting;

@@ -49,7 +49,8 @@ using TCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, TCipherCtxFree>;
   throw ESecretProtection(text);
 }
 
-void CheckFolder(const std::string& path) {
+// Checks the key's folder; answers its owner.
+uid_t CheckFolder(const std::string& path) {
   const std::string folder = ExtractFileDir(path);
   struct stat st {};
   if (::stat(folder.empty() ? "." : folder.c_str(), &st) != 0)
@@ -57,11 +58,19 @@ void CheckFolder(const std::string& path) {
   if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
     Refuse("The main folder " + folder +
            " must not be writable by group or others (the installation key lives there)");
+  return st.st_uid;
+}
+
+// The server's user owns the key. Root, running an administrator's command on
+// an installation, also takes the key of the main folder's owner.
+bool TrustedKeyOwner(uid_t owner, uid_t folderOwner) {
+  const uid_t self = ::geteuid();
+  return owner == self || (self == 0 && owner == folderOwner);
 }
 
 // False when the file is missing; raises when it exists but cannot be trusted.
 bool ReadKeyFile(const std::string& path, TKey& key) {
-  CheckFolder(path);
+  const uid_t folderOwner = CheckFolder(path);
   TFileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (!fd.Valid()) {
     if (errno == ENOENT) return false;
@@ -72,7 +81,7 @@ bool ReadKeyFile(const std::string& path, TKey& key) {
   if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
       st.st_size != static_cast<off_t>(KeyBytes))
     Refuse("Installation key " + path + " is not a valid key file");
-  if (st.st_uid != ::geteuid())
+  if (!TrustedKeyOwner(st.st_uid, folderOwner))
     Refuse("Installation key " + path + " is owned by another user than the server's");
   if ((st.st_mode & 077) != 0)
     Refuse("Installation key " + path + " must not be readable by other users (mode 0600)");

@@ -11,8 +11,9 @@
 // are sealed again in the bound form at start-up.
 //
 // The key file is used only when it is a regular file (never a link) owned by
-// this process's user and private to it (mode 0600), in a folder that group
-// and others cannot write; otherwise every use fails, so nothing protected is
+// this process's user (for root: also the main folder's owner, the service
+// account an administrator works for) and private to it (mode 0600), in a
+// folder that group and others cannot write; otherwise every use fails, so nothing protected is
 // ever written in clear. A missing key is created only when the caller says
 // the store holds no protected value (a new key would orphan them all).
 //

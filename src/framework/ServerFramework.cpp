@@ -296,9 +296,8 @@ std::string TServerFramework::MainDirectory() {
   // the installed program's main folder, never one named by a Redirect.ini
   // beside the downloaded file.
   std::string installed;
-  const std::string program =
-      ExpandFileName(GetInstallSwitch(installed) && !installed.empty() ? installed
-                                                                        : ProgramFileName());
+  const std::string program = ExpandFileName(
+      GetInstallSwitch(installed) && !installed.empty() ? installed : ProgramFileName());
   const std::string programFolder = ExtractFilePath(program);
   TMemIniFile redirect(programFolder + "Redirect.ini");
   std::string folder = redirect.ReadString(ExtractFileName(program), "MainDir", programFolder);

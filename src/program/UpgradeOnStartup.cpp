@@ -79,7 +79,10 @@ void WriteNewFile(const std::string& fileName, const std::string& bytes, mode_t 
 void ReplaceFile(const std::string& fileName, const std::string& bytes, mode_t mode,
                  const struct stat* timeOf) {
   std::string temp = fileName + ".XXXXXX";
-  { TFileHandle reserve = OpenUniqueFile(temp); if (!reserve.Valid()) RaiseLastOSError(); }
+  {
+    TFileHandle reserve = OpenUniqueFile(temp);
+    if (!reserve.Valid()) RaiseLastOSError();
+  }
   ::unlink(temp.c_str());
   WriteNewFile(temp, bytes, mode, timeOf);
   if (::rename(temp.c_str(), fileName.c_str()) != 0) {
@@ -196,8 +199,8 @@ TProcessHandle HandedOverProcess(const std::string& installedProgram) {
   }
   const pid_t parent = ::getppid();
   if (GetSwitchValue("WAITPID", value) && StrToInt(value) != parent)
-    throw Exception(Format("Process pid=%s was not handed over: only the parent is waited for",
-                           {value}));
+    throw Exception(
+        Format("Process pid=%s was not handed over: only the parent is waited for", {value}));
   if (parent <= 1) throw Exception("Unable to deterimine PID to wait and kill");
   if (installedProgram.empty())
     throw Exception("No installed program is recorded (UPGRADE/InstalledProgram)");

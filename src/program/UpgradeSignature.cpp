@@ -53,7 +53,8 @@ std::vector<unsigned long> VersionParts(const std::string& text) {
   for (;;) {
     const size_t dot = text.find('.', from);
     const std::string part = text.substr(from, dot == std::string::npos ? dot : dot - from);
-    if (part.empty() || part.size() > 9 || part.find_first_not_of("0123456789") != std::string::npos)
+    if (part.empty() || part.size() > 9 ||
+        part.find_first_not_of("0123456789") != std::string::npos)
       Refuse("\"" + text + "\" is not a version");
     parts.push_back(std::stoul(part));
     if (dot == std::string::npos) break;
@@ -92,7 +93,8 @@ std::string ReadTrustedKeyFile(const std::string& publicKeyFile) {
     Refuse("Cannot read the upgrade public key " + publicKeyFile);
   }
   struct stat st {};
-  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(MaxKeyFileBytes))
+  if (::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size > static_cast<off_t>(MaxKeyFileBytes))
     Refuse("The upgrade public key " + publicKeyFile + " is not a regular key file");
   if (st.st_uid != 0 && st.st_uid != ::geteuid())
     Refuse("The upgrade public key " + publicKeyFile + " is owned by another user");
@@ -111,8 +113,8 @@ void VerifyDetachedSignature(const std::string& data, const std::string& signatu
   TPKey key(bio ? ::PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr,
             &::EVP_PKEY_free);
   if (!key)
-    Refuse("The upgrade public key " + publicKeyFile + " is not a PEM public key: " +
-           OpenSSLError());
+    Refuse("The upgrade public key " + publicKeyFile +
+           " is not a PEM public key: " + OpenSSLError());
   if (signature.empty()) Refuse("The new version has no signature");
   const int type = ::EVP_PKEY_get_base_id(key.get());
   const EVP_MD* digest =
@@ -129,7 +131,8 @@ void VerifyDetachedSignature(const std::string& data, const std::string& signatu
 
 int CompareVersions(const std::string& a, const std::string& b) {
   std::vector<unsigned long> left = VersionParts(a), right = VersionParts(b);
-  if (left.empty() || right.empty()) return left.empty() == right.empty() ? 0 : left.empty() ? -1 : 1;
+  if (left.empty() || right.empty())
+    return left.empty() == right.empty() ? 0 : left.empty() ? -1 : 1;
   left.resize(4, 0);
   right.resize(4, 0);
   return left < right ? -1 : left == right ? 0 : 1;
@@ -160,7 +163,8 @@ TUpgradeManifest ParseUpgradeManifest(const std::string& text) {
     const std::string name = line.substr(0, equals);
     size_t index = 0;
     while (index < std::size(fields) && name != fields[index].Name) ++index;
-    if (index == std::size(fields)) Refuse("The upgrade manifest has an unknown field \"" + name + "\"");
+    if (index == std::size(fields))
+      Refuse("The upgrade manifest has an unknown field \"" + name + "\"");
     if (seen[index]) Refuse("The upgrade manifest names " + name + " twice");
     seen[index] = true;
     manifest.*fields[index].Value = line.substr(equals + 1);

@@ -155,9 +155,8 @@ TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
 // caller names the variable.
 TEST(Launcher, ChildrenDoNotInheritTheServersSecrets) {
   const std::pair<const char*, bool> variables[] = {
-      {"ISC_PASSWORD", false},          {"KX_DB_PASSWORD", false},
-      {"ACME_API_TOKEN", false},        {"CREDENTIALS_DIRECTORY", false},
-      {"kx_tls_private_key", false},    {"NOTIFY_SOCKET", false},
+      {"ISC_PASSWORD", false},          {"KX_DB_PASSWORD", false},     {"ACME_API_TOKEN", false},
+      {"CREDENTIALS_DIRECTORY", false}, {"kx_tls_private_key", false}, {"NOTIFY_SOCKET", false},
       {"KX_LAUNCH_PLAIN", true},        {"HOME_FOLDER_NAME", true}};
   for (const auto& [name, passed] : variables) ASSERT_EQ(::setenv(name, "leaked", 1), 0);
   std::vector<std::vector<std::string>> runs;

@@ -201,15 +201,15 @@ TEST_F(TStoreTest, SecretKeyNamesAreProtectedByTheirName) {
   StartDefaultFramework();
   IkxStoragePtr storage = GetFramework()->Storage();
   const std::pair<const char*, bool> keys[] = {
-      {"SmtpPassword", true},      {"client secret", true},   {"Api_Token", true},
-      {"TLS-Private-Key", true},   {"KeyPassphrase", true},   {"ServiceIdentifier", false},
-      {"PublicKeyFile", false},    {"PrivateFolder", false}};
+      {"SmtpPassword", true},    {"client secret", true}, {"Api_Token", true},
+      {"TLS-Private-Key", true}, {"KeyPassphrase", true}, {"ServiceIdentifier", false},
+      {"PublicKeyFile", false},  {"PrivateFolder", false}};
   for (const auto& [key, secret] : keys) {
     storage->WriteString("MAIL", key, "value-of-" + std::string(key));
     EXPECT_EQ(storage->IsKeyProtected("MAIL", key), secret) << key;
     EXPECT_EQ(storage->ReadString("MAIL", key, ""), "value-of-" + std::string(key)) << key;
-    const std::string stored = Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='" +
-                                      std::string(key) + "';");
+    const std::string stored =
+        Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='" + std::string(key) + "';");
     EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0) == 0, secret) << key << stored;
   }
 }

@@ -118,8 +118,8 @@ TEST(UpgradeManifestTest, OnlyAFreshManifestOfThisProductForTheseBytesVerifies) 
     return std::pair{ReadFileToString(file), ReadFileToString(file + ".sig")};
   };
   const std::string sha = Sha256Hex(bytes);
-  auto text = [&](const std::string& product, const std::string& version,
-                  const std::string& digest, const std::string& notAfter) {
+  auto text = [&](const std::string& product, const std::string& version, const std::string& digest,
+                  const std::string& notAfter) {
     return "product=" + product + "\nversion=" + version + "\nsha256=" + digest +
            "\nnot-after=" + notAfter + "\n";
   };
@@ -156,8 +156,12 @@ TEST(UpgradeManifestTest, OnlyAFreshManifestOfThisProductForTheseBytesVerifies) 
       {"other bytes",
        signedManifest("bytes", text("kestrintray", "2.1.0", Sha256Hex("other"), "2030-01-31")),
        keys.RsaPublic(), "2.0", "2030-01-01", "not the program"},
-      {"manifest changed after signing", {good.first + "\n", good.second}, keys.RsaPublic(), "2.0",
-       "2030-01-01", "does not match"},
+      {"manifest changed after signing",
+       {good.first + "\n", good.second},
+       keys.RsaPublic(),
+       "2.0",
+       "2030-01-01",
+       "does not match"},
       {"key writable by others", good, open, "2.0", "2030-01-01", "writable by group or others"},
       {"key is a link", good, link, "2.0", "2030-01-01", "is a link"},
       {"unknown field",
@@ -212,6 +216,14 @@ class TUpgradeTest : public TProgramFixture {
     if (withKey)
       GetFramework()->Storage()->WriteString("UPGRADE", "PublicKeyFile", FKeys->RsaPublic());
     FApplication.Initialize();
+  }
+  // A runnable copy of the new version in another folder (made when missing).
+  std::string CopyOfSource(const std::string& folder) {
+    ForceDirectories(folder);
+    const std::string copy = folder + "kestrintray";
+    WriteStringToFileAtomic(copy, ReadFileToString(FSource));
+    ::chmod(copy.c_str(), 0755);
+    return copy;
   }
   std::unique_ptr<TfrmUpgradeOnStartup> Form() {
     auto form = std::make_unique<TfrmUpgradeOnStartup>(FApplication);
@@ -383,11 +395,7 @@ TEST_F(TUpgradeTest, AnInstalledVersionIsNeverInstalledAgainNorAnOlderOne) {
 
 TEST_F(TUpgradeTest, TheRestartGetsTheSourcePathAsOneArgumentWhateverItHolds) {
   Start({"startparams=-a"});
-  const std::string odd = FFolder + "new \"x\" -evil/";
-  ForceDirectories(odd);
-  const std::string source = odd + "kestrintray";
-  WriteStringToFileAtomic(source, ReadFileToString(FSource));
-  ::chmod(source.c_str(), 0755);
+  const std::string source = CopyOfSource(FFolder + "new \"x\" -evil/");
   FKeys->Release(source);
   auto form = Form();
   form->Source = source;
@@ -423,9 +431,8 @@ struct TSleeper {
       ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    WaitUntil(
-        [&] { return ReadFileBytes("/proc/" + std::to_string(Pid) + "/comm") == "sleep\n"; },
-        5000);
+    WaitUntil([&] { return ReadFileBytes("/proc/" + std::to_string(Pid) + "/comm") == "sleep\n"; },
+              5000);
   }
   ~TSleeper() {
     ::kill(Pid, SIGKILL);
@@ -476,10 +483,7 @@ TEST_F(TUpgradeTest, AVersionThatDoesNotVerifyEndsNoProcess) {
 TEST_F(TUpgradeTest, TheServerStartsOnlyTheBytesItVerifiedFromItsOwnFolder) {
   Start({"NameSpaceID=LAB"});
   const std::string downloads = FFolder + "downloads/";
-  ForceDirectories(downloads);
-  const std::string download = downloads + "kestrintray";
-  WriteStringToFileAtomic(download, ReadFileToString(FSource));
-  ::chmod(download.c_str(), 0755);
+  const std::string download = CopyOfSource(downloads);
   // Signed with a key of the attacker's choosing, named beside the download.
   TSigningKeys attacker(downloads);
   WriteUpgradeManifest(download, "99.0");
