@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,9 +34,6 @@ struct TKey {
   TKey(const TKey&) = default;
   TKey& operator=(const TKey&) = default;
   ~TKey() { OPENSSL_cleanse(Bytes.data(), Bytes.size()); }
-  bool operator==(const TKey& other) const {
-    return CRYPTO_memcmp(Bytes.data(), other.Bytes.data(), KeyBytes) == 0;
-  }
 };
 
 struct TCipherCtxFree {
@@ -112,32 +108,26 @@ void CreateKeyFile(const std::string& path) {
   if (!ok) Refuse("Installation key " + path + " cannot be created");
 }
 
-struct TKeyCache {
-  std::mutex Lock;
-  std::map<std::string, TKey> Keys;
-};
-
-TKeyCache& KeyCache() {
-  static TKeyCache cache;
-  return cache;
+// Serialises the creation of key files within the process.
+std::mutex& KeyLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 // The folder's key, read (and checked) afresh each time so that a key file
-// replaced, removed or opened up behind the process's back is noticed.
+// replaced, removed or opened up behind the process's back is noticed; no
+// copy of it is kept.
 TKey InstallationKey(const std::string& mainFolder, const std::function<bool()>* mayCreate) {
   const std::string path = InstallationKeyFile(mainFolder);
-  TKeyCache& cache = KeyCache();
-  std::lock_guard guard(cache.Lock);
+  std::lock_guard guard(KeyLock());
   TKey key;
   if (!ReadKeyFile(path, key)) {
-    cache.Keys.erase(path);
     if (!mayCreate || !(*mayCreate)())
       Refuse("Installation key " + path +
              " is missing, and the store holds values protected with it; restore the file");
     CreateKeyFile(path);
     if (!ReadKeyFile(path, key)) Refuse("Installation key " + path + " cannot be read");
   }
-  cache.Keys[path] = key;
   return key;
 }
 

@@ -17,8 +17,9 @@
 // ever written in clear. A missing key is created only when the caller says
 // the store holds no protected value (a new key would orphan them all).
 //
-// Thread safe: keys are loaded once per key file under a process-wide lock;
-// two processes creating the same key file at once agree on one key.
+// Thread safe: the key file is read (and checked) at each use under a
+// process-wide lock, and wiped from memory after it; two processes creating
+// the same key file at once agree on one key.
 #pragma once
 
 #include <functional>

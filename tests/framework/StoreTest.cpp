@@ -7,6 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include <openssl/evp.h>
+
+#include "core/Base64.h"
 #include "core/Exceptions.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkTestSupport.h"
@@ -212,6 +215,49 @@ TEST_F(TStoreTest, SecretKeyNamesAreProtectedByTheirName) {
         Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='" + std::string(key) + "';");
     EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0) == 0, secret) << key << stored;
   }
+}
+
+// The unbound form of earlier versions: Base64 of nonce, cipher text and tag
+// under the installation key, without associated data.
+std::string LegacySeal(const std::string& plain, const std::string& keyFile) {
+  const std::string key = ReadFileToString(keyFile);
+  unsigned char out[12 + 64 + 16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int length = 0;
+  EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key.data()), out),
+            1);
+  EXPECT_EQ(EVP_EncryptUpdate(ctx, out + 12, &length,
+                              reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())),
+            1);
+  EXPECT_EQ(EVP_EncryptFinal_ex(ctx, out + 12 + length, &length), 1);
+  EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out + 12 + plain.size()), 1);
+  EVP_CIPHER_CTX_free(ctx);
+  return std::string(LegacySecretPrefix) +
+         Base64Encode(out, static_cast<std::ptrdiff_t>(12 + plain.size() + 16));
+}
+
+// Values sealed by an earlier version stay readable under their protected
+// key and are sealed again, bound to their place, at start-up; under a key
+// that is not protected they stay text.
+TEST_F(TStoreTest, ValuesSealedBeforeTheBindingAreSealedAgainAtStart) {
+  RegisterConfig();
+  StartDefaultFramework();
+  GetFramework()->Storage()->WriteString("PKI", "PASSWORD", "first");  // makes the key
+  StopDefaultFramework();
+  const std::string legacy = LegacySeal("old-db-pass", InstallationKeyFile(FFolder));
+  ASSERT_EQ(Sqlite("UPDATE Keys SET KeyValue='" + legacy +
+                   "' WHERE KeyName='PASSWORD';"
+                   "INSERT INTO Sections (SectionName) VALUES ('GENERAL');"
+                   "INSERT INTO Keys (SectionID, KeyName, KeyValue) SELECT SectionID, 'Note', '" +
+                   legacy + "' FROM Sections WHERE SectionName='GENERAL';"),
+            "");
+  StartDefaultFramework();
+  const std::string stored = Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='PASSWORD';");
+  EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << stored;
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("PKI", "PASSWORD", ""), "old-db-pass");
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("GENERAL", "Note", ""), legacy);
 }
 
 TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
