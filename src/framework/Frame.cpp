@@ -165,6 +165,17 @@ bool GetTargetSwitch(std::string& value) {
   return false;
 }
 
+bool GetInstallSwitch(std::string& value) {
+  for (int i = 1; i <= ParamCount(); ++i) {
+    const std::string argument = ParamStr(i);
+    if (argument.size() >= 8 && SameText(argument.substr(0, 8), "install=")) {
+      value = argument.substr(8);
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TFrameworkBase
 

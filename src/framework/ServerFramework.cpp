@@ -279,7 +279,12 @@ std::string TServerFramework::MainDirectory() {
     std::lock_guard guard(FFieldLock);
     if (FMainDirectoryKnown) return FMainDirectory;
   }
-  const std::string program = ExpandFileName(ProgramFileName());
+  // A new version started to replace the installed program (install=) takes
+  // the installed program's main folder, never one named by a Redirect.ini
+  // beside the downloaded file.
+  std::string installed;
+  const std::string program = ExpandFileName(
+      GetInstallSwitch(installed) && !installed.empty() ? installed : ProgramFileName());
   const std::string programFolder = ExtractFilePath(program);
   TMemIniFile redirect(programFolder + "Redirect.ini");
   std::string folder = redirect.ReadString(ExtractFileName(program), "MainDir", programFolder);

@@ -141,16 +141,38 @@ std::string TkxStorageInterfaceAdapter::ReadValue(const std::string& section,
                                                   const std::string& key,
                                                   const std::string& defaultValue) {
   std::string value = FIniFile->ReadString(section, key, defaultValue);
-  if (IsProtectedSecret(value)) value = UnprotectSecret(value, KeyFolder());
+  // Only a protected key's value is decrypted, with its own place as context:
+  // a sealed value copied under another key stays the text it is.
+  if (IsProtectedSecret(value) && IsKeyProtected(section, key))
+    value = UnprotectSecret(value, KeyFolder(), SecretContext(section, key));
   return value;
 }
 
 void TkxStorageInterfaceAdapter::StoreValue(const std::string& section, const std::string& key,
                                             const std::string& value) {
-  if (IsKeyProtected(section, key))
-    FIniFile->WriteString(section, key, ProtectSecret(value, KeyFolder()));
-  else
+  if (IsKeyProtected(section, key)) {
+    EnsureKey();
+    FIniFile->WriteString(section, key,
+                          ProtectSecret(value, KeyFolder(), SecretContext(section, key)));
+  } else {
     FIniFile->WriteString(section, key, value);
+  }
+}
+
+void TkxStorageInterfaceAdapter::EnsureKey() {
+  EnsureInstallationKey(KeyFolder(), [this] { return !HoldsProtectedValue(); });
+}
+
+bool TkxStorageInterfaceAdapter::HoldsProtectedValue() {
+  TStringList sections;
+  FIniFile->ReadSections(sections);
+  for (int s = 0; s < sections.Count(); ++s) {
+    TStringList lines;
+    FIniFile->ReadSectionValues(sections[s], lines);
+    for (int i = 0; i < lines.Count(); ++i)
+      if (IsProtectedSecret(lines.ValueFromIndex(i))) return true;
+  }
+  return false;
 }
 
 bool TkxStorageInterfaceAdapter::SectionExists(const std::string& section) {
@@ -201,8 +223,10 @@ void TkxStorageInterfaceAdapter::ReadSectionValues(const std::string& section, T
   FIniFile->ReadSectionValues(section, lines);
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string value = lines.ValueFromIndex(i);
-    if (IsProtectedSecret(value))
-      lines.SetStrings(i, lines.Names(i) + "=" + UnprotectSecret(value, KeyFolder()));
+    const std::string name = lines.Names(i);
+    if (IsProtectedSecret(value) && IsKeyProtected(section, name))
+      lines.SetStrings(
+          i, name + "=" + UnprotectSecret(value, KeyFolder(), SecretContext(section, name)));
   }
 }
 
@@ -231,6 +255,8 @@ bool TkxStorageInterfaceAdapter::ValueExists(const std::string& section, const s
 }
 
 int TkxStorageInterfaceAdapter::SealProtectedValues() {
+  // Fails closed: without a usable key nothing is sealed and start-up stops.
+  EnsureKey();
   int sealed = 0;
   TStringList sections;
   FIniFile->ReadSections(sections);
@@ -241,9 +267,12 @@ int TkxStorageInterfaceAdapter::SealProtectedValues() {
     for (int k = 0; k < keys.Count(); ++k) {
       const std::string key = keys[k];
       if (!IsKeyProtected(section, key)) continue;
-      const std::string stored = FIniFile->ReadString(section, key, std::string());
-      if (IsProtectedSecret(stored)) continue;
-      FIniFile->WriteString(section, key, ProtectSecret(stored, KeyFolder()));
+      const std::string context = SecretContext(section, key);
+      std::string stored = FIniFile->ReadString(section, key, std::string());
+      if (IsProtectedSecret(stored) && !IsLegacyProtectedSecret(stored)) continue;
+      // Clear values, and values sealed before they were bound to their place.
+      if (IsLegacyProtectedSecret(stored)) stored = UnprotectSecret(stored, KeyFolder(), context);
+      FIniFile->WriteString(section, key, ProtectSecret(stored, KeyFolder(), context));
       ++sealed;
     }
   }

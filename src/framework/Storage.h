@@ -94,6 +94,10 @@ class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
   // Stores text, encrypted when the key is protected.
   void StoreValue(const std::string& section, const std::string& key, const std::string& value);
   std::string KeyFolder() const;
+  // The installation key is usable; a missing one is made only while the file
+  // holds no protected value.
+  void EnsureKey();
+  bool HoldsProtectedValue();
 
   std::unique_ptr<TCustomIniFile> FIniFile;
 };

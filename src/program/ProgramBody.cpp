@@ -10,6 +10,9 @@
 #include "framework/Framework.h"
 #include "framework/LogIntf.h"
 #include "framework/ProcessReport.h"
+#include "framework/StatusManager.h"
+#include "framework/StoreIntf.h"
+#include "framework/ThreadManager.h"
 #include "json/Json.h"
 #include "ocl/Ocl.h"
 #include "online/OnlineInitialisation.h"
@@ -138,10 +141,22 @@ int KestrinMain(int argc, char** argv, const std::string& version) {
     RegisterProgramLibraries();
     StartProcessReporter();
     StartDefaultFramework();
+    // Secrets fail closed: a start-up step's error is only logged, but a store
+    // whose protected values cannot be sealed (an unusable or missing
+    // installation key) must stop the program here.
+    GetFramework()->Store()->SealProtectedKeys();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrintray could not start: %s: %s\n", ExceptionClassName(e).c_str(),
                  ExceptionMessage(e).c_str());
+    if (DefaultFrameworkRunning()) {
+      try {
+        StopDefaultFramework();
+      } catch (const std::exception&) {
+        // Ending anyway, with the start's failure.
+      }
+    }
     StopProcessReporter();
+    FinalizeFrameworkReg();
     return 1;
   }
   int exitCode = 1;

@@ -268,5 +268,29 @@ TEST_F(TProcessReportTest, SignalFromTheSameProgramWritesAPrivateReport) {
   EXPECT_FALSE(SignalProcessReport(0));
 }
 
+// The report goes to the main folder's report place (its LOG folder), the
+// main folder named by target= in any of its spellings.
+TEST_F(TProcessReportTest, TheReportIsWrittenIntoTheMainFoldersLogFolder) {
+  ForceDirectories(FFolder + "main/LOG");
+  ForceDirectories(FFolder + "other");
+  for (const std::string& argument :
+       {"target=" + FFolder + "main/kestrin.ini", "t=" + FFolder + "main/kestrin.ini",
+        "/target=" + FFolder + "main/kestrin.ini"}) {
+    const std::string program = ProgramFileName();
+    const char* argv[] = {program.c_str(), argument.c_str()};
+    SetCommandLine(2, argv);
+    const std::string report = WriteProcessReport();
+    EXPECT_EQ(ExtractFilePath(report), FFolder + "main/LOG/") << argument;
+    EXPECT_TRUE(FileExists(report)) << argument;
+    DeleteFile(report);
+  }
+  // Without a LOG folder: the main folder itself.
+  const std::string program = ProgramFileName();
+  const std::string argument = "target=" + FFolder + "other/kestrin.ini";
+  const char* argv[] = {program.c_str(), argument.c_str()};
+  SetCommandLine(2, argv);
+  EXPECT_EQ(ExtractFilePath(WriteProcessReport()), FFolder + "other/");
+}
+
 }  // namespace
 }  // namespace kx::test

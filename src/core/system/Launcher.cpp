@@ -13,9 +13,11 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <thread>
 
 #include "core/system/SystemInfo.h"
+#include "core/system/TempFiles.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
@@ -52,12 +54,6 @@ std::vector<char*> PointerArray(const std::vector<std::string>& strings) {
 
 void Check(int rc) {
   if (rc != 0) RaiseLastOSError(rc);
-}
-
-std::vector<std::string> InheritedEnvironment() {
-  std::vector<std::string> lines;
-  for (char** entry = environ; entry && *entry; ++entry) lines.emplace_back(*entry);
-  return lines;
 }
 
 std::string NameOf(const std::string& line) {
@@ -155,15 +151,50 @@ std::vector<std::string> Arguments(const std::string& parameters,
   return args;
 }
 
-// A new temporary file, open for reading and writing and already removed from
-// its folder, so that nothing is left behind whatever happens.
+// A new temporary file, open for reading and writing, that has no name (or
+// loses it at once): it is only ever reached through this descriptor, so no
+// one can swap another file in under its name, and nothing is left behind.
 TFileHandle OpenPrivateTempFile(const std::string& prefix) {
-  const std::string name = GetTempFileNameWithPrefix(prefix);
-  TFileHandle file(::open(name.c_str(), O_RDWR | O_CLOEXEC));
-  const int error = errno;
+  const std::string folder = IncludeTrailingPathDelimiter(GetWindowsTempPath());
+  TFileHandle file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file.Valid()) return file;
+  std::string name = folder + prefix + "XXXXXX";
+  file = OpenUniqueFile(name);
+  if (!file.Valid()) RaiseLastOSError(errno);
   ::unlink(name.c_str());
-  if (!file.Valid()) RaiseLastOSError(error);
+  if (::fcntl(file.Get(), F_SETFD, FD_CLOEXEC) != 0) RaiseLastOSError(errno);
   return file;
+}
+
+// Environment variables that carry the server's secrets and credentials:
+// exact names, and parts of names (compared in upper case). A child gets
+// them only when its caller names them.
+constexpr const char* CredentialVariables[] = {"CREDENTIALS_DIRECTORY", "NOTIFY_SOCKET", "ISC_USER",
+                                               "SSLKEYLOGFILE", "KRB5CCNAME"};
+constexpr const char* CredentialNameParts[] = {
+    "PASSWORD",    "PASSWD",     "PASSPHRASE", "SECRET",  "TOKEN",
+    "PRIVATE_KEY", "PRIVATEKEY", "CREDENTIAL", "API_KEY", "APIKEY"};
+
+bool IsCredentialVariable(const std::string& name) {
+  const std::string upper = UpperCase(Trim(name));
+  for (const char* exact : CredentialVariables)
+    if (upper == exact) return true;
+  for (const char* part : CredentialNameParts)
+    if (upper.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The inherited environment without the credential variables, except those
+// named in kept.
+std::vector<std::string> ScrubbedEnvironment(const std::vector<std::string>& kept) {
+  std::vector<std::string> lines;
+  for (char** entry = environ; entry && *entry; ++entry) {
+    const std::string line = *entry;
+    const std::string name = NameOf(line);
+    if (IsCredentialVariable(name) && IndexOfName(kept, name) < 0) continue;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 [[nodiscard]] bool ReadAll(int fd, std::string& bytes) {
@@ -178,19 +209,50 @@ TFileHandle OpenPrivateTempFile(const std::string& prefix) {
   }
 }
 
+bool IsExecutablePath(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// A bare program name looked up in the absolute folders of PATH only: never
+// in the working folder (an empty or relative PATH entry is skipped). Empty
+// when not found.
+std::string SearchPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= folders.size()) {
+    size_t end = folders.find(':', from);
+    if (end == std::string::npos) end = folders.size();
+    const std::string folder = folders.substr(from, end - from);
+    from = end + 1;
+    if (folder.empty() || folder[0] != '/') continue;
+    const std::string candidate = IncludeTrailingPathDelimiter(folder) + name;
+    if (IsExecutablePath(candidate)) return candidate;
+  }
+  return {};
+}
+
+bool IsBareName(const std::string& path) {
+  return path.find('/') == std::string::npos;
+}
+
 // The path to start, absolute, because the program starts in its working
-// folder: a bare name that names a file here is that file, any other bare
-// name is looked up in PATH.
+// folder: a path is taken as it is; a bare name is looked up in PATH (and
+// stays bare, failing to start, when it is not there).
 std::string ProgramPath(const std::string& fileName) {
   const std::string path = NormalizePath(fileName);
-  if (path.find('/') == std::string::npos && !FileExists(path)) return path;
+  if (IsBareName(path)) {
+    const std::string found = SearchPath(path);
+    return found.empty() ? path : found;
+  }
   return ExpandFileName(path);
 }
 
 bool IsExecutableFile(const std::string& fileName) {
   const std::string path = NormalizePath(fileName);
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+  if (IsBareName(path)) return !SearchPath(path).empty();
+  return IsExecutablePath(path);
 }
 
 // The program and arguments that open FileName: a program runs itself,
@@ -299,16 +361,23 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const TStart& start) {
   std::vector<std::string> argv{start.Program};
   argv.insert(argv.end(), start.Args.begin(), start.Args.end());
   auto argvPointers = launcher_detail::PointerArray(argv);
-  std::vector<char*> envPointers;
-  if (start.Environment) envPointers = launcher_detail::PointerArray(*start.Environment);
-  char* const* envp = start.Environment ? envPointers.data() : environ;
+  // Without an environment of its own the child inherits this one without
+  // the server's secrets and credentials (unless the caller keeps some).
+  const std::vector<std::string> inherited = start.Environment
+                                                 ? std::vector<std::string>()
+                                                 : launcher_detail::ScrubbedEnvironment(start.Keep);
+  const auto envPointers =
+      launcher_detail::PointerArray(start.Environment ? *start.Environment : inherited);
 
+  // A bare name is found in PATH only, never in the working folder.
+  std::string program = start.Program;
+  if (launcher_detail::IsBareName(program)) {
+    program = launcher_detail::SearchPath(program);
+    if (program.empty()) RaiseLastOSError(ENOENT);
+  }
   pid_t pid = 0;
-  const bool searchPath = start.Program.find('/') == std::string::npos;
-  const int rc = searchPath ? posix_spawnp(&pid, start.Program.c_str(), &actions.Actions,
-                                           &attr.Attr, argvPointers.data(), envp)
-                            : posix_spawn(&pid, start.Program.c_str(), &actions.Actions, &attr.Attr,
-                                          argvPointers.data(), envp);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions.Actions, &attr.Attr,
+                             argvPointers.data(), envPointers.data());
   if (rc != 0) RaiseLastOSError(rc);
   return std::make_unique<TChildProcess>(TKey(), pid);
 }
@@ -379,9 +448,21 @@ void TkxLauncher::AddLiteralEnvironment(const std::string& name, const std::stri
   FEnvironment.AddObject(name + "=" + value, launcher_detail::TLiteralLine{});
 }
 
+std::vector<std::string> TkxLauncher::KeptVariables() const {
+  std::vector<std::string> names;
+  for (int i = 0; i < FKeepVariables.Count(); ++i) names.push_back(FKeepVariables[i]);
+  return names;
+}
+
+void TkxLauncher::PassEnvironmentVariable(const std::string& name) {
+  FKeepVariables.Add(Trim(name));
+}
+
 bool TkxLauncher::CheckExecutable() {
   if (FFound) return true;
-  if (FileExists(FFileName)) {
+  const std::string path = NormalizePath(FFileName);
+  if (launcher_detail::IsBareName(path) ? !launcher_detail::SearchPath(path).empty()
+                                        : FileExists(FFileName)) {
     FFound = true;
     return true;
   }
@@ -426,6 +507,7 @@ void TkxLauncher::RunWithoutCapture() {
   else
     throw EWinExError(launcher_detail::kNoAssociation);
   start.Directory = FStartDir;
+  start.Keep = KeptVariables();
   std::unique_ptr<TChildProcess> child;
   try {
     child = TChildProcess::Start(start);
@@ -441,7 +523,7 @@ std::vector<std::string> TkxLauncher::BuildEnvironment() {
     for (int i = 0; i < FEnvironment.Count(); ++i) lines.push_back(FEnvironment[i]);
     return lines;
   }
-  lines = launcher_detail::InheritedEnvironment();
+  lines = launcher_detail::ScrubbedEnvironment(KeptVariables());
   std::vector<std::string> literalNames;
   for (int i = 0; i < FEnvironment.Count(); ++i) {
     const std::string line = FEnvironment[i];
@@ -487,7 +569,7 @@ void TkxLauncher::RunCaptured() {
   std::vector<std::string> environment;
   if (haveEnvironment) environment = BuildEnvironment();
   const std::vector<std::string> lookup =
-      haveEnvironment ? environment : launcher_detail::InheritedEnvironment();
+      haveEnvironment ? environment : launcher_detail::ScrubbedEnvironment(KeptVariables());
 
   TChildProcess::TStart start;
   start.Program = launcher_detail::ProgramPath(FFileName);
@@ -497,6 +579,7 @@ void TkxLauncher::RunCaptured() {
   start.Args = launcher_detail::Arguments(FParameters, FExpandVariables ? &lookup : nullptr);
   start.Directory = folder;
   start.Environment = haveEnvironment ? &environment : nullptr;
+  start.Keep = KeptVariables();
   start.StdIn = input.Get();
   start.StdOut = output.Get();
   start.StdErr = output.Get();
@@ -528,6 +611,14 @@ void TkxLauncher::RunCaptured() {
 
 void RunProgram(const std::string& FileName, const std::string& Parameters) {
   launcher_detail::Detach(TChildProcess::Start(launcher_detail::OpenRequest(FileName, Parameters)));
+}
+
+void RunProgramWithArguments(const std::string& FileName,
+                             const std::vector<std::string>& Arguments) {
+  TChildProcess::TStart start;
+  start.Program = launcher_detail::ProgramPath(FileName);
+  start.Args = Arguments;
+  launcher_detail::Detach(TChildProcess::Start(start));
 }
 
 void RunProgramInFolder(const std::string& FileName, const std::string& Parameters) {

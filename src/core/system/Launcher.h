@@ -11,6 +11,10 @@
 // that a value (a file name from a message, say) stays one argument and is
 // never split, re-expanded or interpreted. The child gets its own process
 // group, default signal handling and no descriptors beyond the standard three.
+// A bare program name is looked up in PATH only (never in the working
+// folder). The environment a child inherits leaves out the server's secrets
+// and credentials unless the caller names a variable; captured output and
+// keyboard input go through temporary files that have no name.
 // A program that outlives the time-out is killed with its process group; every
 // started program is reaped and every descriptor closed.
 //
@@ -52,10 +56,14 @@ enum TkxShowMode { smNormal, smMaximized, smMinimized, smHide };
 class TChildProcess {
  public:
   struct TStart {
-    std::string Program;            // a path, or a name looked up in PATH
+    std::string Program;            // a path, or a bare name looked up in PATH only
     std::vector<std::string> Args;  // after argv[0]
     std::string Directory;          // working folder; empty: the current one
-    const std::vector<std::string>* Environment = nullptr;  // NAME=VALUE; null: inherited
+    // NAME=VALUE; null: inherited without the server's secrets and
+    // credentials (passwords, tokens, keys, credential folders), except the
+    // variables named in Keep.
+    const std::vector<std::string>* Environment = nullptr;
+    std::vector<std::string> Keep;
     int StdIn = -1, StdOut = -1, StdErr = -1;  // descriptors for 0, 1, 2; -1: inherited
   };
   // Raises EOSError with the reason when the program cannot be started.
@@ -117,6 +125,9 @@ class TkxLauncher : public TComponent {
   // Adds NAME=VALUE to Environment as a literal line: its value is taken as it
   // stands, never expanded. Data from messages goes in this way.
   void AddLiteralEnvironment(const std::string& name, const std::string& value);
+  // Lets the inherited variable reach the program although its name marks a
+  // secret or credential (which are otherwise removed).
+  void PassEnvironmentVariable(const std::string& name);
   bool ReplaceEnvironment() const { return FReplaceEnvironment; }
   void SetReplaceEnvironment(bool value) { FReplaceEnvironment = value; }
   bool ExpandVariables() const { return FExpandVariables; }
@@ -136,8 +147,8 @@ class TkxLauncher : public TComponent {
 
   void Execute();
   // True when the program was found before or FileName names an existing
-  // file; otherwise raises EWinExError "Could not Find Executable: <name>",
-  // unless SkipExecutableCheck is set.
+  // file (a bare name: a program in PATH); otherwise raises EWinExError "Could not Find Executable:
+  // <name>", unless SkipExecutableCheck is set.
   bool CheckExecutable();
 
  private:
@@ -147,6 +158,7 @@ class TkxLauncher : public TComponent {
   std::vector<std::string> BuildEnvironment();
   // Waits as the time-out says and fires the events.
   void WaitFor(TChildProcess& child);
+  std::vector<std::string> KeptVariables() const;
 
   std::string FAction{"Open"};
   std::string FFileName;
@@ -157,6 +169,7 @@ class TkxLauncher : public TComponent {
   bool FCaptureScreen = false;
   TStringList FKeyboardInput;
   TStringList FEnvironment;
+  TStringList FKeepVariables;
   bool FReplaceEnvironment = false;
   bool FExpandVariables = false;
   bool FSkipExecutableCheck = false;
@@ -177,6 +190,10 @@ std::vector<std::string> SplitCommandLine(const std::string& parameters);
 // Opens a program (or, through the desktop's opener, a document or address)
 // without waiting; raises EOSError when it cannot be started.
 void RunProgram(const std::string& FileName, const std::string& Parameters);
+// Starts the program with exactly these arguments (an argument vector, never
+// a command line joined as text) without waiting; raises EOSError.
+void RunProgramWithArguments(const std::string& FileName,
+                             const std::vector<std::string>& Arguments);
 // Starts the program in its own folder without waiting; raises EOSError.
 void RunProgramInFolder(const std::string& FileName, const std::string& Parameters);
 // Starts the program with elevated rights (through pkexec) without waiting;
