@@ -137,10 +137,24 @@ class TXHTMLParser : public TkxInterfacedObject, public virtual IXHTMLParser {
 
 IXHTMLParserPtr CreateXHTMLParser(TXHTMLCallback Callback = nullptr);
 
+// Outside HTML larger or deeper than these is refused before Tidy sees it:
+// Tidy's cost grows with the nesting, and the XHTML it writes must still load
+// into the XMLLite model.
+inline constexpr size_t HTMLToXHTMLMaxBytes = 16 * 1024 * 1024;
+inline constexpr int HTMLToXHTMLMaxDepth = 512;
+
+// The deepest element nesting an HTML parser could build from the text, found
+// in one pass without building anything. It never answers less than Tidy
+// builds: tags are counted wherever they might be read, an end tag closes only
+// the element on top (after the elements whose end tags HTML lets a writer
+// leave out), and the count stops once it passes Limit.
+int HTMLNestingDepth(const std::string& HTML, int Limit = HTMLToXHTMLMaxDepth);
+
 // HTML to XHTML through HTML Tidy (XHTML output, XML declaration, loose
 // DOCTYPE, no Tidy mark), "&nbsp;" written as "&#160;", empty titles filled.
-// Answers the input unchanged when Tidy cannot take it; raises
-// EHTMLToXHTMLException when Tidy fails to write its result.
+// Raises EHTMLToXHTMLException for HTML beyond the limits above and when Tidy
+// fails to write its result; answers the input unchanged when Tidy cannot
+// take it otherwise.
 std::string HTMLToXHTML(const std::string& HTML);
 // Writes "title" into every title element whose text is empty.
 std::string FixEmptyTitle(const std::string& XHTML);
