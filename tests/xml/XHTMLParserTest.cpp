@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "XmlTestSupport.h"
+#include "fuzz/HTMLToXHTMLFuzz.h"
+#include "support/Corpus.h"
 #include "support/Exceptions.h"
+#include "support/Files.h"
 #include "xml/XHTMLParser.h"
 #include "xml/XMLLite.h"
 
@@ -197,6 +200,10 @@ TEST(HTMLToXHTML, RefusesHTMLTooDeepOrTooLargeBeforeTidyReadsIt) {
   const std::string large(HTMLToXHTMLMaxBytes + 1, 'x');
   EXPECT_EQ(test::MessageOf<EHTMLToXHTMLException>([&] { HTMLToXHTML(large); }),
             "HTML of more than 16777216 bytes is not converted to XHTML");
+}
+
+TEST(HTMLToXHTMLFuzzCorpus, EveryInputRunsCleanly) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/html"), test::FuzzHTMLToXHTML);
 }
 
 }  // namespace
