@@ -97,12 +97,13 @@ bool HoldsRawText(std::string_view name) {
 // HTML leaves room for readings, the scan takes the deeper one: "<" ends a tag
 // as well as ">", quotes and comments hide nothing, raw text ends at the first
 // "</" followed by a letter, and inline elements stay open when the element
-// around them closes.
+// around them closes. It also sums, over the elements that are not inline, the
+// inline elements open around them: a parser may reopen all of them inside.
 class THTMLNestingScan {
  public:
   THTMLNestingScan(const std::string& html, int limit) : FHTML(html), FLimit(limit) {}
 
-  int Run() {
+  THTMLNesting Run() {
     size_t pos = 0;
     while (FDeepest <= FLimit && (pos = FHTML.find('<', pos)) != std::string::npos) {
       ++pos;
@@ -111,7 +112,7 @@ class THTMLNestingScan {
       else if (pos < FHTML.size() && FHTML[pos] == '/' && LetterAt(pos + 1))
         pos = EndTag(pos + 1);
     }
-    return FDeepest;
+    return {FDeepest, FReopened};
   }
 
  private:
@@ -143,6 +144,10 @@ class THTMLNestingScan {
     const std::string_view family = SiblingFamily(name);
     if (!family.empty())
       CloseFirst([family](const std::string& open) { return SiblingFamily(open) == family; });
+    if (IsInlineElement(name))
+      ++FOpenInline;
+    else
+      FReopened += FOpenInline;  // a parser may reopen them all inside this element
     FOpen.push_back(name);
     FDeepest = std::max(FDeepest, static_cast<int>(FOpen.size()));
     return HoldsRawText(name) ? RawTextEnd(end) : end;
@@ -171,6 +176,7 @@ class THTMLNestingScan {
     const size_t bottom = top > kCloseWindow ? top - kCloseWindow : 0;
     for (size_t i = top; i-- > bottom;) {
       if (matches(FOpen[i])) {
+        if (IsInlineElement(FOpen[i])) --FOpenInline;
         std::vector<std::string> kept;
         for (size_t j = i + 1; j < top; ++j)
           if (IsInlineElement(FOpen[j])) kept.push_back(std::move(FOpen[j]));
@@ -185,14 +191,16 @@ class THTMLNestingScan {
   const std::string& FHTML;
   const int FLimit;
   std::vector<std::string> FOpen;
+  int FOpenInline = 0;  // inline elements in FOpen
   int FDeepest = 0;
+  int64_t FReopened = 0;
 };
 
 }  // namespace xhtml_parser_detail
 
 using namespace xhtml_parser_detail;
 
-int HTMLNestingDepth(const std::string& HTML, int Limit) {
+THTMLNesting ScanHTMLNesting(const std::string& HTML, int Limit) {
   return THTMLNestingScan(HTML, Limit).Run();
 }
 
@@ -336,9 +344,13 @@ std::string HTMLToXHTML(const std::string& HTML) {
   if (HTML.size() > HTMLToXHTMLMaxBytes)
     throw EHTMLToXHTMLException("HTML of more than " + IntToStr(int64_t{HTMLToXHTMLMaxBytes}) +
                                 " bytes is not converted to XHTML");
-  if (HTMLNestingDepth(HTML) > HTMLToXHTMLMaxDepth)
+  const THTMLNesting nesting = ScanHTMLNesting(HTML);
+  if (nesting.Depth > HTMLToXHTMLMaxDepth)
     throw EHTMLToXHTMLException("HTML with elements nested deeper than " +
                                 IntToStr(HTMLToXHTMLMaxDepth) + " is not converted to XHTML");
+  if (nesting.Reopened > HTMLToXHTMLMaxReopened(HTML.size()))
+    throw EHTMLToXHTMLException(
+        "HTML that leaves inline elements open across too many blocks is not converted to XHTML");
   TTidyDocument tidy;
   if (!tidy.Doc) return HTML;
   TTidyBuffer errors;

@@ -197,6 +197,17 @@ TEST(HTMLToXHTML, RefusesHTMLTooDeepOrTooLargeBeforeTidyReadsIt) {
   EXPECT_NO_THROW(doc.LoadFromString(xhtml));
   EXPECT_THROW(HTMLToXHTML("<div>" + atLimit + "</div>"), EHTMLToXHTMLException);
 
+  // Tidy reopens open inline elements in every later block: 40 KB would make
+  // it build two and a half million elements.
+  const std::string reopening = Repeat("<font>", 500) + Repeat("<p>x</p>", 5000);
+  EXPECT_EQ(ScanHTMLNesting(reopening).Reopened, 500 * 5000);
+  EXPECT_EQ(test::MessageOf<EHTMLToXHTMLException>([&] { HTMLToXHTML(reopening); }),
+            "HTML that leaves inline elements open across too many blocks is not converted to "
+            "XHTML");
+  const std::string ordinary = "<font face=x>" + Repeat("<p>a <b>b</b> <i>c</i><p>d", 500);
+  EXPECT_EQ(ScanHTMLNesting(ordinary).Reopened, 1000);
+  EXPECT_NE(HTMLToXHTML(ordinary).find("<i>c</i>"), std::string::npos);
+
   const std::string large(HTMLToXHTMLMaxBytes + 1, 'x');
   EXPECT_EQ(test::MessageOf<EHTMLToXHTMLException>([&] { HTMLToXHTML(large); }),
             "HTML of more than 16777216 bytes is not converted to XHTML");

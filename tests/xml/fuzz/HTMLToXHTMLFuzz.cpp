@@ -31,8 +31,10 @@ int FuzzHTMLToXHTML(const uint8_t* data, size_t size) {
   static const bool registered = (RegisterXml(), true);
   (void)registered;
   const std::string html(reinterpret_cast<const char*>(data), size);
-  const int scanned = HTMLNestingDepth(html);
-  const bool withinLimits = size <= HTMLToXHTMLMaxBytes && scanned <= HTMLToXHTMLMaxDepth;
+  const THTMLNesting nesting = ScanHTMLNesting(html);
+  const int scanned = nesting.Depth;
+  const bool withinLimits = size <= HTMLToXHTMLMaxBytes && scanned <= HTMLToXHTMLMaxDepth &&
+                            nesting.Reopened <= HTMLToXHTMLMaxReopened(size);
   std::string xhtml;
   try {
     xhtml = HTMLToXHTML(html);
