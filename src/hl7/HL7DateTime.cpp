@@ -59,6 +59,11 @@ double DayFraction(TDateTime value) {
   return std::fabs(value - std::trunc(value));
 }
 
+// 24:00 (or 2400, 240000) is the midnight at the end of the day.
+bool IsEndOfDay(int hour, int minute, int second, int ms) {
+  return hour == 24 && minute == 0 && second == 0 && ms == 0;
+}
+
 struct TClockTS {
   TDateTime Value = HL7NullDate;
   std::string Zone;  // the text from the first sign on
@@ -100,13 +105,13 @@ TClockTS ParseClock(const std::string& TS) {
   }
   TDateTime date;
   if (!TryEncodeDate(year, month, day, date)) return result;
-  result.HasTime = n >= 10;
-  // A time that does not exist is an error, not a date without its time.
-  if (hour >= 24 || minute >= 60 || second >= 60)
-    ConversionError("Invalid time in HL7TS \"" + body + "\"");
+  result.Value = date;
   TDateTime time;
-  if (!TryEncodeTime(hour, minute, second, ms, time))
-    ConversionError("Invalid time in HL7TS \"" + body + "\"");
+  if (IsEndOfDay(hour, minute, second, ms) && date < EncodeDate(9999, 12, 31))
+    time = 1.0;
+  else if (!TryEncodeTime(hour, minute, second, ms, time))
+    return result;  // a time out of range leaves the date alone, without a time
+  result.HasTime = n >= 10;
   result.Value = date + time;
   return result;
 }
@@ -199,6 +204,7 @@ TDateTime HL7TMToTDateTime(const std::string& TM) {
   if (!TryStrToInt(Copy(TM, 1, 2), hour)) return 0.0;
   const int32_t minute = TM.size() >= 3 ? dtd::NumberAt(TM, 3, 2, 0) : 0;
   const int32_t second = TM.size() >= 5 ? dtd::NumberAt(TM, 5, 2, 0) : 0;
+  if (dtd::IsEndOfDay(hour, minute, second, 0)) return 1.0;
   TDateTime value;
   return TryEncodeTime(hour, minute, second, 0, value) ? value : 0.0;
 }

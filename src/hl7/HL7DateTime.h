@@ -37,10 +37,12 @@ struct TTSRec {
 
 // ---- Parsing to a date-time value
 
-// The null date for a text shorter than 4 characters (blanks removed). Raises
-// EHL7DateTimeConversion for characters other than digits and one "." at
-// position 15, for 5 digits, for a time of day out of range, and
-// EHL7DateTimeTimeZoneInvalid for a malformed zone after a time.
+// The null date for a text shorter than 4 characters (blanks removed) or an
+// invalid date. A time of exactly 24:00 is the midnight that ends the day; any
+// other time of day out of range leaves the date alone (no time, no zone).
+// Raises EHL7DateTimeConversion for characters other than digits and one "."
+// at position 15 and for 5 digits, and EHL7DateTimeTimeZoneInvalid for a
+// malformed zone after a time.
 TDateTime HL7TSToTDateTime(const std::string& TS);
 TDateTime HL7TSToTDateTimeDef(const std::string& TS, TDateTime Default);
 [[nodiscard]] bool ParseValidHL7TS(const std::string& TS, TDateTime& Value);
@@ -49,6 +51,7 @@ bool IsHL7TSValid(const std::string& TS);
 [[nodiscard]] bool TryHL7TSToDate(const std::string& TS, TDateTime& Value);
 bool IsHL7DateStringNullorValid(const std::string& Text);
 TDateTime HL7DTToTDateTime(const std::string& DT);
+// The time of day; 1.0 (the end of the day) for 24:00; 0.0 when out of range.
 TDateTime HL7TMToTDateTime(const std::string& TM);
 double HL7TMToSeconds(const std::string& TM);
 

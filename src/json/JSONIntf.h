@@ -205,7 +205,9 @@ std::string JSONNumberText(TJSONFloat value);
 std::string JSONDateTimeToText(int zoneHours, int zoneMinutes, TDateTime value);
 // A local date-time as UTC text ("...Z"), or the date alone when the time of day is zero.
 std::string JSONUTCDateTimeToText(TDateTime value);
-// Reads "yyyy[-mm[-dd]][Thh[:nn[:ss[.zzz]]](Z|+hh[:nn]|-hh[:nn])]" into UTC; raises
+// Reads "yyyy[-mm[-dd]][Thh[:nn[:ss[.zzz]]](Z|+hh[:nn]|-hh[:nn])]": a date alone
+// as it stands, a time with its zone as the local time of the instant it names
+// (so that the "Z" texts written above read back as the values written); raises
 // EConvertError "XML DateTime conversion error (<text>)".
 TDateTime JSONParseDateTime(const std::string& text, bool& hasTime);
 TDateTime JSONTextToDateTime(const std::string& text);

@@ -246,7 +246,10 @@ TDateTime JSONParseDateTime(const std::string& text, bool& hasTime) {
   TDateTime value;
   if (!TryEncodeDateTime(year, month, day, hour, minute, second, millisecond, value))
     DateTimeError(text);
-  return offset == 0 ? value : IncMinute(value, -offset);
+  if (!hasTime) return value;
+  // The zone names an instant; values are local times (the writers convert
+  // them to UTC before a "Z"), so the instant is read back as one.
+  return UniversalToLocalTime(offset == 0 ? value : IncMinute(value, -offset));
 }
 
 TDateTime JSONTextToDateTime(const std::string& text) {

@@ -152,7 +152,7 @@ void TLibXMLDoc::LoadXHTML(const std::string& Text) {
   ReleaseDocument();
   MarkHandlerInstalled();
   Assert(!Text.empty(), "Blank xmlDoc String", kLibXMLUnit, __LINE__);
-  InstallXHTMLEntityLoader();
+  InstallEntityLoader();
   TXHTMLLoadScope xhtml;
   TDiagnosticScope scope;
   TXmlDocOwner doc(xmlReadMemory(Text.data(), static_cast<int>(Text.size()), nullptr, nullptr,

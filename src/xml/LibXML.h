@@ -4,8 +4,9 @@
 //
 // Outside XML is parsed without DTD loading, entity substitution, XInclude or
 // network access, within libxml2's default size and depth limits. Style sheets
-// run with security preferences that forbid writing files, creating folders and
-// reading or writing over the network.
+// get the entities of their internal DTD subset substituted, never external
+// ones, and run with security preferences that forbid writing files, creating
+// folders, network access and reading files outside a trusted folder.
 //
 // Diagnostics: once a document wrapper has loaded on a thread, libxml2 and
 // libxslt errors of later work on that thread raise ElibxmlError; before that
@@ -193,6 +194,13 @@ class ILibxmlStyle : public virtual IInterface {
   // style sheet object" when the document does not compile.
   virtual void LoadFromFile(const std::string& Path) = 0;
   virtual void LoadFromString(const std::string& Text) = 0;
+  // A style sheet reads no file but the one it is loaded from: xsl:include,
+  // xsl:import and document() are refused. A built-in or configured style
+  // sheet is trusted with its folder: set before loading, they may then read
+  // files inside Folder (a text loaded with LoadFromString resolves its
+  // relative references there too). Empty: trusted with nothing.
+  virtual void SetTrustedFolder(const std::string& Folder) = 0;
+  virtual std::string GetTrustedFolder() = 0;
 };
 
 // Style-sheet parameters: XPath expressions from name=value lines, and literal
@@ -241,5 +249,11 @@ bool TransformTextWithStyleSheet(const TBytes& XML, const void* StyleSheet, int6
 bool ApplyStyleSheetWithParams(const ILibxmlDocumentPtr& Document, const void* StyleSheet,
                                int64_t Length, const ILibxmlXsltParamsPtr& Params,
                                std::string& Output);
+// The same for a built-in or configured style sheet trusted with a folder: its
+// relative references resolve there, and xsl:include, xsl:import and
+// document() may read files inside it (see ILibxmlStyle::SetTrustedFolder).
+bool ApplyTrustedStyleSheet(const ILibxmlDocumentPtr& Document, const std::string& StyleSheet,
+                            const std::string& TrustedFolder, const ILibxmlXsltParamsPtr& Params,
+                            std::string& Output);
 
 }  // namespace kx

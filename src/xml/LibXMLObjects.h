@@ -167,10 +167,14 @@ class TLibXMLStyle : public TkxInterfacedObject, public virtual ILibxmlStyle {
   _xsltStylesheet* GetStylesheet() override { return FStylesheet; }
   void LoadFromFile(const std::string& Path) override;
   void LoadFromString(const std::string& Text) override;
+  void SetTrustedFolder(const std::string& Folder) override { FTrustedFolder = Folder; }
+  std::string GetTrustedFolder() override { return FTrustedFolder; }
 
  private:
-  void Compile(const ILibxmlDocumentPtr& Document);
+  // Parses and compiles the text; Url is the base of its relative references.
+  void Load(const std::string& Text, const std::string& Url);
   _xsltStylesheet* FStylesheet = nullptr;
+  std::string FTrustedFolder;
 };
 
 class TLibxmlXsltParams : public TkxInterfacedObject, public virtual ILibxmlXsltParams {

@@ -2,6 +2,7 @@
 
 #include <libexslt/exslt.h>
 #include <libxml/parserInternals.h>
+#include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxslt/security.h>
 #include <libxslt/xslt.h>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/Encoding.h"
@@ -37,6 +39,7 @@ TLibraryState& State() {
 thread_local TDiagnosticScope* gCurrentScope = nullptr;
 thread_local bool gHandlerInstalled = false;
 thread_local int gXHTMLLoads = 0;
+thread_local TStyleSheetScope* gStyleSheetScope = nullptr;
 std::atomic<xmlExternalEntityLoader> gPreviousLoader{
     nullptr};  // written once, before the loader is installed
 
@@ -78,15 +81,40 @@ std::string DecodeErrorText(const char* text) {
   return Utf16ToUtf8(UTF8PCharToWide(text));
 }
 
-xmlParserInputPtr XHTMLEntityLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
+xmlParserInputPtr EntityLoader(const char* url, const char* id, xmlParserCtxtPtr context) {
   if (gXHTMLLoads > 0) {
     if (url && std::strstr(url, "xhtml1-strict.dtd"))
       return xmlNewStringInputStream(context,
                                      reinterpret_cast<const xmlChar*>(XHTMLStrictDTD().c_str()));
     return nullptr;
   }
+  if (gStyleSheetScope && !gStyleSheetScope->TakeAllowed(url)) {
+    if (gCurrentScope)
+      gCurrentScope->RecordText("Reading \"" + std::string(url ? url : "") +
+                                "\" is not allowed for a style sheet");
+    return nullptr;
+  }
   const xmlExternalEntityLoader previous = gPreviousLoader.load();
   return previous ? previous(url, id, context) : nullptr;
+}
+
+int CheckStyleSheetRead(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* path) {
+  return gStyleSheetScope && gStyleSheetScope->AllowRead(path) ? 1 : 0;
+}
+
+// The canonical form of an existing path; empty when there is none.
+std::string CanonicalPath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  return error ? std::string() : canonical.string();
+}
+
+// The local path a URL names (no scheme, or "file"); empty for any other.
+std::string LocalPathOf(const char* url) {
+  if (!url) return {};
+  std::unique_ptr<xmlURI, TCFree<&xmlFreeURI>> uri(xmlParseURI(url));
+  if (!uri || !uri->path || (uri->scheme && std::strcmp(uri->scheme, "file") != 0)) return {};
+  return uri->path;
 }
 
 struct TCharacterEntity {
@@ -377,7 +405,9 @@ void InitLibraries() {
   xsltSetSecurityPrefs(state.Security.get(), XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
   xsltSetSecurityPrefs(state.Security.get(), XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
   xsltSetSecurityPrefs(state.Security.get(), XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+  xsltSetSecurityPrefs(state.Security.get(), XSLT_SECPREF_READ_FILE, CheckStyleSheetRead);
   xsltSetDefaultSecurityPrefs(state.Security.get());
+  InstallEntityLoader();
   state.Initialised.store(true, std::memory_order_release);
 }
 
@@ -428,6 +458,10 @@ void TDiagnosticScope::Record(const _xmlError* error) {
   FFirst = text.empty() ? std::string("libxml2 error") : text;
 }
 
+void TDiagnosticScope::RecordText(const std::string& message) {
+  if (FFirst.empty()) FFirst = message;
+}
+
 void TDiagnosticScope::RecordXslt(const std::string& message) {
   FXslt += message;
 }
@@ -460,12 +494,46 @@ const std::string& XHTMLStrictDTD() {
   return text;
 }
 
-void InstallXHTMLEntityLoader() {
+void InstallEntityLoader() {
   static std::once_flag once;
   std::call_once(once, [] {
     gPreviousLoader.store(xmlGetExternalEntityLoader());
-    xmlSetExternalEntityLoader(XHTMLEntityLoader);
+    xmlSetExternalEntityLoader(EntityLoader);
   });
+}
+
+TStyleSheetScope::TStyleSheetScope(const std::string& TrustedFolder) : FPrevious(gStyleSheetScope) {
+  EnsureInitialised();
+  if (!TrustedFolder.empty()) {
+    FFolder = CanonicalPath(TrustedFolder);
+    if (!FFolder.empty() && FFolder.back() != '/') FFolder += '/';
+  }
+  gStyleSheetScope = this;
+}
+
+TStyleSheetScope::~TStyleSheetScope() {
+  gStyleSheetScope = FPrevious;
+}
+
+bool TStyleSheetScope::AllowRead(const char* path) {
+  FAllowed.clear();
+  if (FFolder.empty() || !path) return false;  // decided without asking the file system
+  const std::string canonical = CanonicalPath(path);
+  if (canonical.empty() || canonical.compare(0, FFolder.size(), FFolder) != 0) return false;
+  FAllowed = canonical;
+  return true;
+}
+
+bool TStyleSheetScope::TakeAllowed(const char* url) {
+  if (FAllowed.empty()) return false;
+  const std::string path = LocalPathOf(url);
+  if (path.empty() || CanonicalPath(path) != FAllowed) return false;
+  FAllowed.clear();
+  return true;
+}
+
+TStyleSheetScope* CurrentStyleSheetScope() {
+  return gStyleSheetScope;
 }
 
 TXHTMLLoadScope::TXHTMLLoadScope() {

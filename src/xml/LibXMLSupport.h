@@ -33,6 +33,9 @@ inline constexpr const char* kLibXMLUnit = "lib\\XML\\kxLibXML";
 
 // Outside XML: no network, no DTD loading, no entity substitution, default limits.
 constexpr int kOutsideParseOptions = 2048;  // XML_PARSE_NONET
+// Style sheets: the same with the entities of their internal DTD subset
+// substituted; external ones are refused by the entity loader (TStyleSheetScope).
+constexpr int kStyleSheetParseOptions = kOutsideParseOptions | 2;  // XML_PARSE_NOENT
 
 // The thread's "handler installed" state: set by the first load of a document
 // wrapper; from then on diagnostics on the thread raise ElibxmlError.
@@ -61,6 +64,8 @@ class TDiagnosticScope {
   void RaiseFailureIfInstalled(const std::string& fallback) const;
 
   void Record(const _xmlError* error);
+  // A diagnostic of the wrappers' own, kept when it is the first.
+  void RecordText(const std::string& message);
   void RecordXslt(const std::string& message);
 
  private:
@@ -72,9 +77,38 @@ class TDiagnosticScope {
 // The built-in XHTML 1.0 strict DTD text (its 253 character entities).
 const std::string& XHTMLStrictDTD();
 // Installs (once, process-wide) the external entity loader that, during
-// LoadXHTML on the calling thread, resolves only the XHTML strict DTD; at other
-// times it hands over to the loader that was installed before.
-void InstallXHTMLEntityLoader();
+// LoadXHTML on the calling thread, resolves only the XHTML strict DTD, and in a
+// TStyleSheetScope only the documents the scope allowed; at other times it
+// hands over to the loader that was installed before. InitLibraries calls it.
+void InstallEntityLoader();
+
+// While it lives, the calling thread parses, compiles or applies a style
+// sheet. Local files are read only when they lie inside TrustedFolder (never
+// when it is empty: a style sheet from outside reads nothing), and only as the
+// documents of xsl:include, xsl:import and document(), which the XSLT security
+// preferences check first; external entities and DTDs are never loaded. A
+// refusal is decided before the file system is asked, so its error text is the
+// same whether the file exists or not.
+class TStyleSheetScope {
+ public:
+  explicit TStyleSheetScope(const std::string& TrustedFolder);
+  ~TStyleSheetScope();
+  TStyleSheetScope(const TStyleSheetScope&) = delete;
+  TStyleSheetScope& operator=(const TStyleSheetScope&) = delete;
+
+  // The security preferences' read check: true when the file lies inside the
+  // trusted folder; the loader then loads it once.
+  bool AllowRead(const char* path);
+  // The entity loader's question: true (once) for the file AllowRead allowed last.
+  bool TakeAllowed(const char* url);
+
+ private:
+  TStyleSheetScope* FPrevious;
+  std::string FFolder;   // canonical, ending in "/"; empty: nothing is read
+  std::string FAllowed;  // canonical path of the document allowed last
+};
+// The calling thread's innermost style-sheet scope, or nullptr.
+TStyleSheetScope* CurrentStyleSheetScope();
 // While it lives, the calling thread is loading XHTML.
 class TXHTMLLoadScope {
  public:

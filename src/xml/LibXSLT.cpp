@@ -6,6 +6,7 @@
 #include <libxslt/xsltutils.h>
 #include <cstdint>
 
+#include "platform/Files.h"
 #include "platform/StringList.h"
 #include "xml/LibXML.h"
 #include "xml/LibXMLHandles.h"
@@ -35,16 +36,29 @@ bool Failed(const xsltTransformContext* context) {
   return context->state == XSLT_STATE_ERROR || context->state == XSLT_STATE_STOPPED;
 }
 
+// The base URL of a style sheet trusted with a folder; none for one from outside.
+std::string FolderUrl(const std::string& folder) {
+  if (folder.empty()) return {};
+  const std::string full = ExpandFileName(folder);
+  return full.back() == '/' ? full : full + "/";
+}
+
+// A style-sheet document, read inside the caller's TStyleSheetScope.
+TXmlDocOwner ParseStyleSheet(const char* text, int length, const std::string& url) {
+  return TXmlDocOwner(xmlReadMemory(text, length, url.empty() ? nullptr : url.c_str(), "UTF-8",
+                                    kStyleSheetParseOptions));
+}
+
 bool ApplyCore(const ILibxmlDocumentPtr& document, const void* styleSheet, int64_t length,
                const char** params, const std::vector<std::pair<std::string, std::string>>& strings,
-               std::string& output) {
+               const std::string& trustedFolder, std::string& output) {
   output.clear();
   xmlDocPtr source = document ? document->GetXmlDoc() : nullptr;
   if (!source || !styleSheet || length <= 0 || length > INT32_MAX) return false;
   TDiagnosticScope scope;
-  TXmlDocOwner styleDoc(xmlReadMemory(static_cast<const char*>(styleSheet),
-                                      static_cast<int>(length), nullptr, "UTF-8",
-                                      kOutsideParseOptions));
+  TStyleSheetScope reading(trustedFolder);
+  TXmlDocOwner styleDoc = ParseStyleSheet(static_cast<const char*>(styleSheet),
+                                          static_cast<int>(length), FolderUrl(trustedFolder));
   scope.RaiseIfInstalled();
   if (!styleDoc) return false;
   TXsltStylesheetOwner style(xsltParseStylesheetDoc(styleDoc.get()));
@@ -83,6 +97,14 @@ bool ApplyCore(const ILibxmlDocumentPtr& document, const void* styleSheet, int64
   return true;
 }
 
+bool ApplyWithParams(const ILibxmlDocumentPtr& document, const void* styleSheet, int64_t length,
+                     const ILibxmlXsltParamsPtr& params, const std::string& trustedFolder,
+                     std::string& output) {
+  static const std::vector<std::pair<std::string, std::string>> none;
+  return ApplyCore(document, styleSheet, length, params ? params->GetParams() : nullptr,
+                   params ? params->GetStringParams() : none, trustedFolder, output);
+}
+
 }  // namespace libxslt_wrapper_detail
 
 using namespace libxslt_wrapper_detail;
@@ -94,6 +116,7 @@ ILibxmlDocumentPtr TLibXMLDoc::Transform(const ILibxmlStylePtr& Style) {
   Assert(FDocument != nullptr && Style && Style->GetStylesheet(), "Assertion failure", kLibXMLUnit,
          __LINE__);
   TDiagnosticScope scope;
+  TStyleSheetScope reading(Style->GetTrustedFolder());
   TXsltContextOwner context = NewContext(Style->GetStylesheet(), FDocument);
   if (!context) {
     scope.RaiseFailureIfInstalled("Failed to create the transformation context");
@@ -195,11 +218,14 @@ TLibXMLStyle::~TLibXMLStyle() {
   if (FStylesheet) xsltFreeStylesheet(FStylesheet);
 }
 
-void TLibXMLStyle::Compile(const ILibxmlDocumentPtr& Document) {
-  TXmlDocOwner doc(Document->GetXmlDoc());
-  Document->SetOwnsDocument(false);
-  Assert(doc != nullptr, "Assertion failure", kLibXMLUnit, __LINE__);
+void TLibXMLStyle::Load(const std::string& Text, const std::string& Url) {
+  MarkHandlerInstalled();
+  Assert(!Text.empty(), "Blank xmlDoc String", kLibXMLUnit, __LINE__);
   TDiagnosticScope scope;
+  TStyleSheetScope reading(FTrustedFolder);
+  TXmlDocOwner doc = ParseStyleSheet(Text.data(), static_cast<int>(Text.size()), Url);
+  scope.RaiseIfInstalled();
+  if (!doc) RaiseAssertion("Failed to parse xmlDoc string", kLibXMLUnit, __LINE__);
   xsltStylesheetPtr compiled = xsltParseStylesheetDoc(doc.get());
   if (!compiled) throw ELibxlstError("Failed to create style sheet object");
   doc.release();  // the style sheet owns its document now
@@ -208,15 +234,17 @@ void TLibXMLStyle::Compile(const ILibxmlDocumentPtr& Document) {
 }
 
 void TLibXMLStyle::LoadFromFile(const std::string& Path) {
-  auto document = CreateLibXMLDoc();
-  document->LoadFromFile(Path);
-  Compile(document);
+  const std::string fullPath = ExpandFileName(Path);
+  std::string text;
+  if (!FileExists(fullPath) || !TryReadFileToString(fullPath, text))
+    throw ElibxmlError("File \"" + fullPath + "\" does not exist");
+  if (text.size() > INT32_MAX) throw ElibxmlError("File \"" + fullPath + "\" is too large");
+  Load(text, fullPath);
 }
 
 void TLibXMLStyle::LoadFromString(const std::string& Text) {
-  auto document = CreateLibXMLDoc();
-  document->LoadFromString(Text);
-  Compile(document);
+  if (Text.size() > INT32_MAX) throw ElibxmlError("The style sheet is too large");
+  Load(Text, FolderUrl(FTrustedFolder));
 }
 
 // ---------------------------------------------------------------------------
@@ -259,16 +287,21 @@ void TLibxmlXsltParams::AddInteger(const std::string& Name, int64_t Value) {
 bool ApplyStyleSheetData(const ILibxmlDocumentPtr& Document, const void* StyleSheet, int64_t Length,
                          const TStrings* Params, std::string& Output) {
   TLibxmlXsltParams params(Params);
-  return ApplyCore(Document, StyleSheet, Length, params.GetParams(), params.GetStringParams(),
+  return ApplyCore(Document, StyleSheet, Length, params.GetParams(), params.GetStringParams(), {},
                    Output);
 }
 
 bool ApplyStyleSheetWithParams(const ILibxmlDocumentPtr& Document, const void* StyleSheet,
                                int64_t Length, const ILibxmlXsltParamsPtr& Params,
                                std::string& Output) {
-  static const std::vector<std::pair<std::string, std::string>> none;
-  return ApplyCore(Document, StyleSheet, Length, Params ? Params->GetParams() : nullptr,
-                   Params ? Params->GetStringParams() : none, Output);
+  return ApplyWithParams(Document, StyleSheet, Length, Params, {}, Output);
+}
+
+bool ApplyTrustedStyleSheet(const ILibxmlDocumentPtr& Document, const std::string& StyleSheet,
+                            const std::string& TrustedFolder, const ILibxmlXsltParamsPtr& Params,
+                            std::string& Output) {
+  return ApplyWithParams(Document, StyleSheet.data(), static_cast<int64_t>(StyleSheet.size()),
+                         Params, TrustedFolder, Output);
 }
 
 bool ApplyStyleSheetText(const ILibxmlDocumentPtr& Document, const std::string& StyleSheet,

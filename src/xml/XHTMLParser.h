@@ -7,6 +7,7 @@
 // conversion functions share no state.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,10 +138,38 @@ class TXHTMLParser : public TkxInterfacedObject, public virtual IXHTMLParser {
 
 IXHTMLParserPtr CreateXHTMLParser(TXHTMLCallback Callback = nullptr);
 
+// Outside HTML larger or deeper than these is refused before Tidy sees it:
+// Tidy's cost grows with the nesting, and the XHTML it writes must still load
+// into the XMLLite model.
+inline constexpr size_t HTMLToXHTMLMaxBytes = 16 * 1024 * 1024;
+inline constexpr int HTMLToXHTMLMaxDepth = 512;
+// Tidy reopens the inline elements left open in every block that follows, so
+// a few bytes can make it build many elements; HTML of Size bytes may make it
+// reopen at most this many.
+inline int64_t HTMLToXHTMLMaxReopened(size_t Size) {
+  return 10000 + static_cast<int64_t>(Size);
+}
+
+struct THTMLNesting {
+  int Depth = 0;         // the deepest nesting; counting stops once it passes the limit
+  int64_t Reopened = 0;  // inline elements open around each later element, summed
+};
+
+// How an HTML parser could nest the elements of the text, found in one pass
+// without building anything. It never answers less than Tidy builds, but for
+// the containers Tidy adds: tags count wherever they might be read, an end tag
+// closes an element only when inline elements and elements with optional end
+// tags are all that lie above it, and inline elements stay open.
+THTMLNesting ScanHTMLNesting(const std::string& HTML, int Limit = HTMLToXHTMLMaxDepth);
+inline int HTMLNestingDepth(const std::string& HTML, int Limit = HTMLToXHTMLMaxDepth) {
+  return ScanHTMLNesting(HTML, Limit).Depth;
+}
+
 // HTML to XHTML through HTML Tidy (XHTML output, XML declaration, loose
 // DOCTYPE, no Tidy mark), "&nbsp;" written as "&#160;", empty titles filled.
-// Answers the input unchanged when Tidy cannot take it; raises
-// EHTMLToXHTMLException when Tidy fails to write its result.
+// Raises EHTMLToXHTMLException for HTML beyond the limits above and when Tidy
+// fails to write its result; answers the input unchanged when Tidy cannot
+// take it otherwise.
 std::string HTMLToXHTML(const std::string& HTML);
 // Writes "title" into every title element whose text is empty.
 std::string FixEmptyTitle(const std::string& XHTML);

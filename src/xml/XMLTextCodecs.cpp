@@ -275,6 +275,7 @@ TDateTime XMLTextToDateTime(const std::string& text) {
     }
   }
   int zoneSign = 0, zoneHours = 0, zoneMinutes = 0;
+  bool hasZone = false;
   if (at('T')) {
     ++pos;
     if (!ReadDigits(text, pos, 2, hour)) fail();
@@ -297,6 +298,7 @@ TDateTime XMLTextToDateTime(const std::string& text) {
         }
       }
     }
+    hasZone = at('+') || at('-') || at('Z');
     if (at('+') || at('-')) {
       zoneSign = at('+') ? 1 : -1;
       ++pos;
@@ -316,7 +318,9 @@ TDateTime XMLTextToDateTime(const std::string& text) {
                      0);  // an offset of 24 hours or more is out of range
     value = IncMinute(value, -static_cast<int64_t>(zoneSign) * (zoneHours * 60 + zoneMinutes));
   }
-  return value;
+  // A text with a zone names an instant; values are local times (the writer
+  // converts them to UTC before its "Z"), so the instant is read back as one.
+  return hasZone ? UTCToLocalTime(value) : value;
 }
 
 }  // namespace kx

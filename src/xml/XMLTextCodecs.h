@@ -46,7 +46,10 @@ std::string TrimLeadingWhitespace(std::string_view text);
 // "yyyy-mm-ddThh:nn:ss.zzzZ" of the value converted from local time to UTC.
 std::string XMLDateTimeToText(TDateTime value);
 // Reads a date, optionally followed by "T" and a time with an optional fraction
-// and zone designator; an offset gives the UTC instant. Raises EConvertError
+// and zone designator; a text with "Z" or an offset names an instant and gives
+// its local time, so that text written by XMLDateTimeToText reads back as the
+// value it was written from. A text without designator is local time as it
+// stands. Raises EConvertError
 // "XML DateTime conversion error (<text>)" for a malformed text and the date
 // or time encoding error for values out of range.
 TDateTime XMLTextToDateTime(const std::string& text);

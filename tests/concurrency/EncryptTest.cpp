@@ -134,7 +134,7 @@ TEST(EncryptionRegistry, NullEngineReturnsItsInputEverywhere) {
 
 struct TNameCase {
   const char* Text;
-  int Expected;  // -1: refused
+  int Expected;  // -1: names no type
 };
 
 class EncryptionTypeNames : public ::testing::TestWithParam<TNameCase> {};
@@ -142,21 +142,41 @@ class EncryptionTypeNames : public ::testing::TestWithParam<TNameCase> {};
 TEST_P(EncryptionTypeNames, ReadBackFromSettings) {
   const auto& c = GetParam();
   if (c.Expected < 0) {
-    EXPECT_THROW(EncryptionTypeFromName(c.Text), EHL7EncryptionError);
+    EXPECT_EQ(EncryptionTypeFromName(c.Text), etUnknown);
     EXPECT_FALSE(TryEncryptionTypeFromName(c.Text).has_value());
   } else {
     EXPECT_EQ(EncryptionTypeFromName(c.Text), c.Expected);
+    EXPECT_EQ(TryEncryptionTypeFromName(c.Text), c.Expected);
   }
 }
 
-// An unknown or mistyped name is refused rather than read as "no encryption".
+// An empty setting is no encryption; an unknown or mistyped name reads as
+// etUnknown, never as "no encryption".
 INSTANTIATE_TEST_SUITE_P(Names, EncryptionTypeNames,
                          ::testing::Values(TNameCase{"etPGP", etPGP}, TNameCase{"PGP", etPGP},
                                            TNameCase{"lockbox", etLockBox},
                                            TNameCase{"ETPKICA", etPKICA},
                                            TNameCase{"etNone", etNone}, TNameCase{"None", etNone},
-                                           TNameCase{"PGPP", -1}, TNameCase{"", -1},
-                                           TNameCase{"Plain Text", -1}));
+                                           TNameCase{"", etNone}, TNameCase{"PGPP", -1},
+                                           TNameCase{" PGP", -1}, TNameCase{"Plain Text", -1}));
+
+// A misspelt setting does not stop the settings from being read, but nothing
+// is sent with it: no engine stands for an unknown encryption.
+TEST(EncryptionTypes, AnUnknownNameReadsButCannotSend) {
+  auto manager = NewManager();
+  manager->RegisterEngine(etPGP, "PGP", EncryptionEngineClass<TListingEngine>());
+  const TEncryptionType configured = manager->EncryptionTypeFromName("PGPP");
+  ASSERT_EQ(configured, etUnknown);
+  EXPECT_FALSE(manager->IsAvailable(configured));
+  EXPECT_EQ(test::MessageOf<EHL7EncryptionError>([&] { manager->EngineByType(configured); }),
+            "etUnknown Encryption not available");
+  EXPECT_THROW(manager->EngineByName(manager->EncryptionTypeName(configured)), EHL7EncryptionError);
+  EXPECT_THROW(
+      manager->RegisterEngine(etUnknown, "Unknown", EncryptionEngineClass<TNullEncryptionEngine>()),
+      EAssertionFailed);
+  EXPECT_THROW(manager->EngineByType(etUnknown), EHL7EncryptionError);
+  EXPECT_EQ(manager->EngineByType(manager->EncryptionTypeFromName(""))->EncryptionType(), etNone);
+}
 
 TEST(EncryptionTypes, DisplayNamesMapBothWays) {
   EXPECT_EQ(EncryptionTypeFromDisplayName("PKI CA"), etPKICA);
@@ -166,7 +186,7 @@ TEST(EncryptionTypes, DisplayNamesMapBothWays) {
   EXPECT_EQ(EncryptionTypeDisplayName(etGNUPG), "GNUPG");
   auto manager = NewManager();
   EXPECT_EQ(manager->EncryptionTypeName(etPGP), "etPGP");
-  EXPECT_THROW(manager->EncryptionTypeFromName("nonsense"), EHL7EncryptionError);
+  EXPECT_EQ(manager->EncryptionTypeFromName("nonsense"), etUnknown);
 }
 
 TEST(GlobalEncryptionManager, OneManagerForConcurrentCallersAndShutdownState) {

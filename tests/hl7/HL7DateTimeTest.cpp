@@ -80,25 +80,53 @@ TEST_F(HL7DateTime, MalformedTextsRaise) {
             "Invalid chars in TS \"2024A316\"");
   EXPECT_EQ(DateErrorOf<EHL7DateTimeConversion>([] { HL7TSToTDateTime("2024.316"); }),
             "Invalid decimal point in HL7TS");
-  // A time that does not exist raises rather than leaving the date alone.
-  EXPECT_EQ(DateErrorOf<EHL7DateTimeConversion>([] { HL7TSToTDateTime("2024031625"); }),
-            "Invalid time in HL7TS \"2024031625\"");
-  EXPECT_EQ(DateErrorOf<EHL7DateTimeConversion>([] { HL7TSToTDateTime("2024031624"); }),
-            "Invalid time in HL7TS \"2024031624\"");
-  EXPECT_THROW(HL7TSToTDateTime("202403161260"), EHL7DateTimeConversion);
-  EXPECT_THROW(HL7TSToTDateTime("20240316235960"), EHL7DateTimeConversion);
   // The lenient forms do not raise.
-  EXPECT_DOUBLE_EQ(HL7TSToTDateTimeDef("2024031625", 7.0), 7.0);
+  EXPECT_DOUBLE_EQ(HL7TSToTDateTimeDef("2024031A", 7.0), 7.0);
   EXPECT_DOUBLE_EQ(HL7TSToTDateTimeDef("", 7.0), 7.0);
   TDateTime value = 1.5;
   EXPECT_FALSE(ParseValidHL7TS("20240", value));
   EXPECT_FALSE(ParseValidHL7TS("  ", value));
   EXPECT_TRUE(ParseValidHL7TS("20240316", value));
   EXPECT_DOUBLE_EQ(value, At(2024, 3, 16));
-  EXPECT_FALSE(IsHL7TSValid("2024031625"));
+  EXPECT_FALSE(IsHL7TSValid("2024031A25"));
   EXPECT_FALSE(TryHL7TSToDateTime("18991230", value));
   EXPECT_TRUE(TryHL7TSToDate("202403161230", value));
   EXPECT_DOUBLE_EQ(value, At(2024, 3, 16));
+}
+
+// A message with a time a sender got wrong still reads: 24:00 ends the day,
+// any other time out of range leaves the date alone, whatever zone follows.
+TEST_F(HL7DateTime, TwentyFourHundredEndsTheDayAndOtherTimesOutOfRangeKeepTheDate) {
+  struct TCase {
+    std::string TS;
+    TDateTime Expected;
+  };
+  for (const TCase& c : std::vector<TCase>{
+           {"2024031624", At(2024, 3, 17)},
+           {"202403162400", At(2024, 3, 17)},
+           {"20240316240000", At(2024, 3, 17)},
+           {"20240316240000.0000", At(2024, 3, 17)},
+           {"20241231240000", At(2025, 1, 1)},
+           {"20240228240000", At(2024, 2, 29)},
+           {"202403162400+0000", At(2024, 3, 17, 10)},  // an instant: 10:00 in UTC+10
+           {"20240316240001", At(2024, 3, 16)},
+           {"202403162401", At(2024, 3, 16)},
+           {"2024031625", At(2024, 3, 16)},
+           {"202403161260", At(2024, 3, 16)},
+           {"20240316235960", At(2024, 3, 16)},
+           {"20240316239999+0000", At(2024, 3, 16)},  // no time, so no zone either
+           {"99991231240000", At(9999, 12, 31)},
+       }) {
+    SCOPED_TRACE(c.TS);
+    TDateTime value = 0;
+    EXPECT_TRUE(ParseValidHL7TS(c.TS, value));
+    EXPECT_DOUBLE_EQ(value, c.Expected);
+  }
+  EXPECT_DOUBLE_EQ(HL7TMToTDateTime("24"), 1.0);
+  EXPECT_DOUBLE_EQ(HL7TMToTDateTime("2400"), 1.0);
+  EXPECT_DOUBLE_EQ(HL7TMToTDateTime("240000"), 1.0);
+  EXPECT_DOUBLE_EQ(HL7TMToTDateTime("240001"), 0.0);
+  EXPECT_DOUBLE_EQ(HL7TMToSeconds("2400"), 86400.0);
 }
 
 TEST_F(HL7DateTime, ZonesAreAppliedSoThatComparisonsAcrossZonesHold) {
@@ -361,7 +389,8 @@ TEST_F(HL7DateTime, OtherParsers) {
   EXPECT_FALSE(IsHL7DateStringNullorValid("20240316.5"));
   EXPECT_TRUE(IsHL7DateStringNullorValid("20240316+1000"));
   EXPECT_FALSE(IsHL7DateStringNullorValid("20240230"));
-  EXPECT_FALSE(IsHL7DateStringNullorValid("2024031625"));
+  EXPECT_TRUE(IsHL7DateStringNullorValid("2024031625"));  // the date stands, without the time
+  EXPECT_FALSE(IsHL7DateStringNullorValid("2024023125"));
   EXPECT_DOUBLE_EQ(HL7DTToTDateTime("202403"), At(2024, 3, 1));
   EXPECT_DOUBLE_EQ(HL7DTToTDateTime("2024xx16"), At(2024, 1, 16));
   EXPECT_DOUBLE_EQ(HL7DTToTDateTime("ab24"), HL7NullDate);

@@ -245,6 +245,7 @@ TEST(JSONValue, PathLookupFailures) {
 }
 
 TEST(JSONValue, ParseDateTime) {
+  test::TScopedTimeZone utc("UTC0");  // an instant's local time is the instant
   struct TCase {
     const char* Text;
     int Y, Mo, D, H, Mi, S, Ms;
@@ -289,9 +290,29 @@ TEST(JSONValue, DateTimeTextLabelsOnlyUtcWithZ) {
     auto object = TJSONObject::Create();
     object->AddDateTime("at", local);
     EXPECT_EQ(object->GetString("at"), "2020-05-01T00:15:30.250Z");
-    EXPECT_EQ(DateTimeToMilliseconds(object->GetDateTime("at")),
-              DateTimeToMilliseconds(LocalToUniversalTime(local)));
+    EXPECT_EQ(DateTimeToMilliseconds(object->GetDateTime("at")), DateTimeToMilliseconds(local));
   }
+}
+
+TEST(JSONValue, DateTimeTextReadsBackAsTheValueInEveryZone) {
+  test::TScopedTimeZone zone("UTC0");
+  for (const char* name : {"UTC0", test::kDaylightSavingZone, "EST5EDT,M3.2.0,M11.1.0"}) {
+    zone.Use(name);
+    for (const TDateTime value : test::TimesAroundClockChanges()) {
+      auto object = TJSONObject::Create();
+      object->AddDateTime("at", value);
+      SCOPED_TRACE(std::string(name) + " " + object->GetString("at"));
+      EXPECT_EQ(DateTimeToMilliseconds(object->GetDateTime("at")), DateTimeToMilliseconds(value));
+      EXPECT_EQ(DateTimeToMilliseconds(JSONTextToDateTime(JSONDateTimeToText(20, 0, value))),
+                DateTimeToMilliseconds(value));
+    }
+  }
+  // An offset names an instant too: read as its local time, like "Z".
+  zone.Use(test::kDaylightSavingZone);
+  EXPECT_EQ(DateTimeToMilliseconds(JSONTextToDateTime("2024-07-15T12:00+02:00")),
+            DateTimeToMilliseconds(EncodeDateTime(2024, 7, 15, 20, 0, 0, 0)));
+  EXPECT_EQ(DateTimeToMilliseconds(JSONTextToDateTime("2024-01-15")),
+            DateTimeToMilliseconds(EncodeDate(2024, 1, 15)));
 }
 
 }  // namespace

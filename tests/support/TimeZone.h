@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/DateTime.h"
 
 namespace kx::test {
 
@@ -22,5 +25,15 @@ class TScopedTimeZone {
  private:
   std::optional<std::string> FPrevious;
 };
+
+// A zone with daylight saving: UTC+10, and UTC+11 from 02:00 on the first
+// Sunday of October to 03:00 on the first Sunday of April.
+inline constexpr const char* kDaylightSavingZone = "AEST-10AEDT,M10.1.0,M4.1.0/3";
+
+// Local times of 2024 on both sides of that zone's clock changes (the hour
+// that repeats in April included, the hour skipped in October left out: it
+// does not exist on the clock), with millisecond edges, around midnight and
+// far from any change.
+std::vector<TDateTime> TimesAroundClockChanges();
 
 }  // namespace kx::test

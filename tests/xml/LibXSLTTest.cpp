@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "XmlTestSupport.h"
+#include "platform/Files.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 #include "xml/LibXML.h"
 
 namespace kx {
@@ -262,6 +265,144 @@ TEST(LibXSLTSafety, SourcesAndStyleSheetsDoNotReadLocalFilesThroughEntitiesOrXIn
   } catch (const ElibxmlError&) {
   }
   EXPECT_EQ(output.find("TOPSECRET"), std::string::npos) << output;
+}
+
+const char* const kStyleHead =
+    "<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+    "<xsl:output method='xml' omit-xml-declaration='yes' encoding='UTF-8'/>";
+
+// A style sheet whose template writes what it reads with document(href).
+std::string DocumentReader(const std::string& href) {
+  return std::string(kStyleHead) + "<xsl:template match='/'><out><xsl:copy-of select=\"document('" +
+         href + "')\"/></out></xsl:template></xsl:stylesheet>";
+}
+
+std::string Including(const std::string& instruction, const std::string& href) {
+  return std::string(kStyleHead) + "<xsl:" + instruction + " href='" + href +
+         "'/><xsl:template match='/'><out/></xsl:template></xsl:stylesheet>";
+}
+
+// The text of the ElibxmlError a transformation raises; its output must stay empty.
+std::string RefusalOf(const std::string& styleSheet) {
+  std::string output = "stale";
+  std::string message = "<no exception>";
+  try {
+    ApplyStyleSheetText(XsltSource("<r/>"), styleSheet, output);
+  } catch (const ElibxmlError& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(output, "") << styleSheet;
+  return message;
+}
+
+// Reading a file that exists and one that does not must fail alike.
+TEST(LibXSLTSafety, OutsideStyleSheetsReadNoFileAndDoNotTellWhetherOneExists) {
+  test::TTempFolder temp;
+  test::WriteFileBytes(temp.File("data.xml"), "<secret>TOPSECRET</secret>");
+  test::WriteFileBytes(temp.File("part.xsl"), Including("variable", "x"));
+  const std::string folder = ExcludeTrailingPathDelimiter(temp.File(""));
+  struct TCase {
+    const char* Name;
+    std::function<std::string(const std::string&)> StyleSheet;
+    std::string Present, Missing;
+  };
+  const std::vector<TCase> cases = {
+      {"document() of a path", DocumentReader, temp.File("data.xml"), temp.File("none.xml")},
+      {"document() of a file URL", DocumentReader, "file://" + temp.File("data.xml"),
+       "file://" + temp.File("none.xml")},
+      {"document() through ..", DocumentReader,
+       folder + "/../" + ExtractFileName(folder) + "/data.xml",
+       folder + "/../" + ExtractFileName(folder) + "/none.xml"},
+      {"xsl:include", [](const std::string& href) { return Including("include", href); },
+       temp.File("part.xsl"), temp.File("none.xsl")},
+      {"xsl:import", [](const std::string& href) { return Including("import", href); },
+       temp.File("part.xsl"), temp.File("none.xsl")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string present = RefusalOf(c.StyleSheet(c.Present));
+    const std::string missing = RefusalOf(c.StyleSheet(c.Missing));
+    EXPECT_NE(present, "<no exception>");
+    EXPECT_EQ(present.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(StringReplace(present, c.Present, "<file>", rfReplaceAll),
+              StringReplace(missing, c.Missing, "<file>", rfReplaceAll));
+  }
+
+  // A compiled style sheet refuses document() when it is applied, and a thread
+  // without the error handler gets no result either.
+  ILibxmlStylePtr style = CreateLibXMLStyle();
+  style->LoadFromString(DocumentReader(temp.File("data.xml")));
+  EXPECT_THROW(XsltSource("<r/>")->Transform(style), ElibxmlError);
+  bool answered = true;
+  std::string output;
+  auto doc = XsltSource("<r/>");
+  std::thread fresh(
+      [&] { answered = ApplyStyleSheetText(doc, DocumentReader(temp.File("data.xml")), output); });
+  fresh.join();
+  EXPECT_FALSE(answered);
+  EXPECT_EQ(output.find("TOPSECRET"), std::string::npos);
+}
+
+TEST(LibXSLTSafety, TrustedStyleSheetsReadInsideTheirFolderOnly) {
+  test::TTempFolder temp;
+  const std::string sheets = temp.File("sheets");
+  ForceDirectories(sheets);
+  test::WriteFileBytes(temp.File("outside.xml"), "<secret>TOPSECRET</secret>");
+  test::WriteFileBytes(sheets + "/lookup.xml", "<codes><code>N</code></codes>");
+  test::WriteFileBytes(sheets + "/part.xsl",
+                       std::string(kStyleHead) +
+                           "<xsl:template name='part'><part/></xsl:template></xsl:stylesheet>");
+  std::filesystem::create_symlink(temp.File("outside.xml"), sheets + "/link.xml");
+  const std::string main =
+      std::string(kStyleHead) +
+      "<xsl:include href='part.xsl'/><xsl:template match='/'><out><xsl:call-template "
+      "name='part'/><xsl:value-of select=\"document('lookup.xml')//code\"/></out>"
+      "</xsl:template></xsl:stylesheet>";
+  test::WriteFileBytes(sheets + "/main.xsl", main);
+
+  ILibxmlStylePtr style = CreateLibXMLStyle();
+  style->SetTrustedFolder(sheets);
+  style->LoadFromFile(sheets + "/main.xsl");
+  ILibxmlDocumentPtr result = XsltSource("<r/>")->Transform(style);
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(result->SaveToString(), "<out><part/>N</out>\n");
+  std::string output;
+  EXPECT_TRUE(ApplyTrustedStyleSheet(XsltSource("<r/>"), main, sheets, nullptr, output));
+  EXPECT_EQ(output, "<out><part/>N</out>\n");
+
+  // Without the trust the same style sheet includes nothing.
+  EXPECT_THROW(CreateLibXMLStyleFromFile(sheets + "/main.xsl"), ElibxmlError);
+  // Beside the folder, through a link out of it, or as an external entity: refused.
+  const std::string outside[] = {
+      DocumentReader("../outside.xml"),
+      DocumentReader("link.xml"),
+      "<!DOCTYPE xsl:stylesheet [<!ENTITY x SYSTEM 'lookup.xml'>]>" + std::string(kStyleHead) +
+          "<xsl:template match='/'><out>&x;</out></xsl:template></xsl:stylesheet>",
+  };
+  for (const std::string& styleSheet : outside) {
+    SCOPED_TRACE(styleSheet);
+    output = "stale";
+    EXPECT_THROW(ApplyTrustedStyleSheet(XsltSource("<r/>"), styleSheet, sheets, nullptr, output),
+                 ElibxmlError);
+    EXPECT_EQ(output, "");
+  }
+}
+
+TEST(LibXSLTStyle, EntitiesOfTheInternalSubsetAreSubstituted) {
+  const std::string styleSheet =
+      "<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp '&#160;'><!ENTITY firm 'Smith &amp; Co'>]>" +
+      std::string(kStyleHead) +
+      "<xsl:template match='/'><out title='&firm;'>a&nbsp;b &firm;</out></xsl:template>"
+      "</xsl:stylesheet>";
+  const std::string expected =
+      "<out title=\"Smith &amp; Co\">a\xC2\xA0"
+      "b Smith &amp; Co</out>\n";
+  std::string output;
+  EXPECT_TRUE(ApplyStyleSheetText(XsltSource("<r/>"), styleSheet, output));
+  EXPECT_EQ(output, expected);
+  ILibxmlStylePtr style = CreateLibXMLStyle();
+  style->LoadFromString(styleSheet);
+  EXPECT_EQ(XsltSource("<r/>")->Transform(style)->SaveToString(), expected);
 }
 
 }  // namespace

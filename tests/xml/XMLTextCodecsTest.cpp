@@ -178,10 +178,33 @@ TEST_F(XMLDateTimeText, LocalTimeIsConvertedBeforeTheZoneLetter) {
   EXPECT_EQ(XMLDateTimeToText(EncodeDateTime(2024, 1, 31, 5, 0, 0, 0)), "2024-01-30T19:00:00.000Z");
   // A date without time of day stays a date.
   EXPECT_EQ(XMLDateTimeToText(EncodeDate(2024, 1, 31)), "2024-01-31");
-  // Writing and reading give the UTC instant of the local value.
+  // Reading the text gives the local value back, not its UTC instant.
   const TDateTime local = EncodeDateTime(2023, 7, 4, 23, 59, 58, 999);
-  EXPECT_NEAR(XMLTextToDateTime(XMLDateTimeToText(local)), LocalTimeToUTC(local),
-              OneMillisecond / 2);
+  EXPECT_NEAR(XMLTextToDateTime(XMLDateTimeToText(local)), local, OneMillisecond / 2);
+}
+
+TEST_F(XMLDateTimeText, WrittenTextReadsBackAsTheValueInEveryZone) {
+  for (const char* zone :
+       {"UTC0", test::kDaylightSavingZone, "EST5EDT,M3.2.0,M11.1.0", "<+0545>-5:45"}) {
+    UseZone(zone);
+    for (const TDateTime value : test::TimesAroundClockChanges()) {
+      const std::string text = XMLDateTimeToText(value);
+      SCOPED_TRACE(std::string(zone) + " " + text);
+      EXPECT_EQ(DateTimeToMilliseconds(XMLTextToDateTime(text)), DateTimeToMilliseconds(value));
+    }
+  }
+  // Texts that name one instant read as the same local time, in summer and winter.
+  UseZone(test::kDaylightSavingZone);
+  const TDateTime summer = EncodeDateTime(2024, 1, 15, 12, 34, 56, 789);
+  for (const char* text : {"2024-01-15T01:34:56.789Z", "2024-01-15T12:34:56.789+11:00",
+                           "2024-01-14T20:34:56.789-05:00"})
+    EXPECT_EQ(DateTimeToMilliseconds(XMLTextToDateTime(text)), DateTimeToMilliseconds(summer))
+        << text;
+  EXPECT_EQ(DateTimeToMilliseconds(XMLTextToDateTime("2024-07-15T00:00Z")),
+            DateTimeToMilliseconds(EncodeDateTime(2024, 7, 15, 10, 0, 0, 0)));
+  // A text without a zone is local time as it stands.
+  EXPECT_EQ(DateTimeToMilliseconds(XMLTextToDateTime("2024-07-15T00:00")),
+            DateTimeToMilliseconds(EncodeDateTime(2024, 7, 15, 0, 0, 0, 0)));
 }
 
 struct TReadDateCase {
@@ -190,7 +213,10 @@ struct TReadDateCase {
   TDateTime Expected;
 };
 
-class XMLDateTimeReadCases : public testing::TestWithParam<TReadDateCase> {};
+// Read in UTC, where an instant and its local time are the same.
+class XMLDateTimeReadCases : public testing::TestWithParam<TReadDateCase> {
+  test::TScopedTimeZone FZone{"UTC"};
+};
 TEST_P(XMLDateTimeReadCases, Reads) {
   EXPECT_NEAR(XMLTextToDateTime(GetParam().Text), GetParam().Expected, OneMillisecond / 2);
 }

@@ -33,6 +33,7 @@ TEncryptionType EncryptionTypeFromDisplayName(const std::string& text) {
 }
 
 std::optional<TEncryptionType> TryEncryptionTypeFromName(const std::string& text) {
+  if (text.empty()) return etNone;
   for (int i = 0; i < EncryptionTypeCount; ++i)
     if (SameText(text, EncryptionTypeNames[i])) return static_cast<TEncryptionType>(i);
   for (int i = 0; i < EncryptionTypeCount; ++i)
@@ -41,8 +42,8 @@ std::optional<TEncryptionType> TryEncryptionTypeFromName(const std::string& text
 }
 
 TEncryptionType EncryptionTypeFromName(const std::string& text) {
-  if (auto type = TryEncryptionTypeFromName(text)) return *type;
-  throw EHL7EncryptionError("\"" + text + "\" is not an encryption type");
+  // No engine ever registers etUnknown, so a misspelt name fails at sending.
+  return TryEncryptionTypeFromName(text).value_or(etUnknown);
 }
 
 // ---------------------------------------------------------------------------
@@ -137,6 +138,7 @@ void TEncryptionManager::RegisterEngine(TEncryptionType type, const std::string&
                                         TEncryptionEngineClass engineClass) {
   auto lock = MclAutoLock(FLock);
   Assert(static_cast<bool>(engineClass), "No engine class given", kEncryptUnit, __LINE__);
+  Assert(type != etUnknown, "No engine stands for an unknown encryption", kEncryptUnit, __LINE__);
   FRegistrations.push_back({type, Framework(), name, std::move(engineClass)});
 }
 

@@ -143,9 +143,10 @@ class IEncryptionManager : public virtual IInterface {
   virtual TEncryptionType EncryptionTypeForKey(const std::string& keyName) = 0;
   virtual IEncryptionEnginePtr EngineByType(TEncryptionType type) = 0;
   virtual IFrameworkPtr Framework() = 0;
+  // etUnknown cannot be registered (an assertion failure).
   virtual void RegisterEngine(TEncryptionType type, const std::string& name,
                               TEncryptionEngineClass engineClass) = 0;
-  // Raises EHL7EncryptionError for a name that names no type.
+  // As the free EncryptionTypeFromName: etUnknown for a name that names no type.
   virtual TEncryptionType EncryptionTypeFromName(const std::string& name) = 0;
   virtual TEncryptionTypes AvailableTypes() = 0;
   virtual bool IsAvailable(uint8_t type) = 0;
@@ -264,9 +265,12 @@ std::string EncryptionTypeDisplayName(TEncryptionType type);
 // (case-insensitive); etUnknown when none does.
 TEncryptionType EncryptionTypeFromDisplayName(const std::string& text);
 // The type whose enumeration name equals the text (case-insensitive), or whose
-// name is "et" + text. A text that names no type raises EHL7EncryptionError: a
-// mistyped setting never turns into "no encryption".
+// name is "et" + text; etNone for an empty text. A text that names no type
+// gives etUnknown, so that reading settings does not fail but sending does:
+// no engine stands for etUnknown, and a mistyped setting never turns into
+// "no encryption".
 TEncryptionType EncryptionTypeFromName(const std::string& text);
+// The same with std::nullopt for a text that names no type.
 [[nodiscard]] std::optional<TEncryptionType> TryEncryptionTypeFromName(const std::string& text);
 
 }  // namespace kx
