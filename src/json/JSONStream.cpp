@@ -2,20 +2,10 @@
 
 #include "core/StringBuffer.h"
 #include "json/JSONUtf8.h"
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 
 namespace kx::jsonstream {
-
-namespace {
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigitChar(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
 
 void JSONEscape(std::string_view text, TStringBuffer& buffer) {
   using namespace json_detail;
@@ -277,10 +267,10 @@ void TJSONDecoder::NextToken() {
     default:
       break;
   }
-  if (c == '-' || IsDigitChar(c)) {
+  if (c == '-' || IsAsciiDigit(c)) {
     FKind = jtkInteger;
     auto digits = [this]() {
-      while (FPosition < FText.size() && IsDigitChar(FCurrent)) {
+      while (FPosition < FText.size() && IsAsciiDigit(FCurrent)) {
         FToken += FCurrent;
         Advance();
       }
@@ -308,9 +298,9 @@ void TJSONDecoder::NextToken() {
     }
     return;
   }
-  if (IsLetter(c)) {
+  if (IsAsciiLetter(c)) {
     FKind = jtkWord;
-    while (FPosition < FText.size() && (IsLetter(FCurrent) || IsDigitChar(FCurrent))) {
+    while (FPosition < FText.size() && (IsAsciiLetter(FCurrent) || IsAsciiDigit(FCurrent))) {
       FToken += FCurrent;
       Advance();
     }
