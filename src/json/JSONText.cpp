@@ -26,10 +26,10 @@ using namespace json_text_detail;
 
 std::string JSONStrDecode(std::string_view text) {
   if (!text.empty() && text[0] == '"') text.remove_prefix(1);
-  const size_t stop = text.find_first_of(std::string_view("\0\"\\", 3));
+  size_t stop = 0;
+  while (stop < text.size() && text[stop] != '"' && text[stop] != '\\' && text[stop] != 0) ++stop;
   // Most strings have no escape: the content is one copy.
-  if (stop == std::string_view::npos || text[stop] != '\\')
-    return std::string(text.substr(0, stop));
+  if (stop == text.size() || text[stop] != '\\') return std::string(text.substr(0, stop));
   std::string out;
   out.reserve(text.size());
   json_detail::TUtf16Joiner joiner;

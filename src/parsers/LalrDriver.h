@@ -119,6 +119,7 @@ class TLalrDriver {
 
   void ResetStack() {
     FStack.clear();
+    FStack.reserve(kInitialStackCapacity);
     TEntry& bottom = FStack.emplace_back();
     Derived().StackReset(bottom);
     bottom.State = 0;
@@ -184,6 +185,7 @@ class TLalrDriver {
 
  private:
   enum class TActionKind { Error, Shift, Reduce, Accept, Lookahead };
+  static constexpr size_t kInitialStackCapacity = 64;
 
   TDerived& Derived() { return static_cast<TDerived&>(*this); }
 
@@ -196,9 +198,7 @@ class TLalrDriver {
 
   void LookupAction(int state, int32_t token) {
     FAction = TActionKind::Error;
-    const SSYaccTable::TEntry* entry = FTable->Action(state, token);
-    if (!entry) return;
-    const uint32_t word = entry->Word;
+    const uint32_t word = FTable->ActionWord(state, token);
     const int value = static_cast<int>(word & ssYaccValueMask);
     if (word & ssYaccShift) {
       FAction = TActionKind::Shift;

@@ -127,6 +127,11 @@ SSLexExpressionList::SSLexExpressionList(std::string_view bytes, uint8_t errorCo
   FRowStart.push_back(static_cast<uint32_t>(FTriples.size()));
   FByteNext.assign(states * 256, -1);
   FStartNext.assign(states, -1);
+  FMarkFlags.assign(states, 0);
+  for (uint64_t s = 0; s < states; ++s) {
+    if (FRecords[s].Flags & ssLexFinal) FMarkFlags[s] |= kMarkAccept;
+    if (FRecords[s].Flags & ssLexLookahead) FMarkFlags[s] |= kMarkLookahead;
+  }
   for (uint64_t s = 0; s < states; ++s) {
     // Rows are searched first match first: fill each byte only once.
     for (uint32_t t = FRowStart[s]; t < FRowStart[s + 1]; ++t) {
@@ -258,36 +263,37 @@ SSLexConsumer::TMark SSLexConsumer::MarkAt(int64_t position) const {
   mark.Position = position;
   const char* first = FBuffer.data() + FScanStart.Position;
   const char* last = FBuffer.data() + position;
+  const char* lastLineFeed = nullptr;
   for (const char* p = first; p < last; ++p) {
     p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(last - p)));
     if (!p) break;
     ++mark.Lines;
-    first = p + 1;
-    mark.Column = 1;
+    lastLineFeed = p;
   }
-  mark.Column += last - first;
+  // A line feed sets the column to 1; every other byte adds one.
+  mark.Column = lastLineFeed ? last - lastLineFeed : mark.Column + (last - first);
   return mark;
 }
 
 SSLexConsumer::TScanResult SSLexConsumer::RunExpressionList(const SSLexExpressionList& list) {
   TScanResult result;
-  FScanStart = {FScan, FLinesScanned, FColumn};
-  FAccept = FScanStart;
-  FLookahead = FScanStart;
-  bool acceptMoved = false;
+  const TMark start{FScan, FLinesScanned, FColumn};
+  FScanStart = start;
+  FAccept = start;
+  FLookahead = start;
   bool lookaheadMoved = false;
   int state = 0;
   auto reach = [&](int next) {
     state = next;
-    const SSLexStateRecord& record = list.Record(state);
-    if (record.Flags & ssLexFinal) {
-      FAccept.Position = FScan;
-      acceptMoved = true;
-      result.Candidate = &record;
-    }
-    if (record.Flags & ssLexLookahead) {
-      FLookahead.Position = FScan;
-      lookaheadMoved = true;
+    if (const uint8_t marks = list.MarkFlags(state)) {
+      if (marks & SSLexExpressionList::kMarkAccept) {
+        FAccept.Position = FScan;
+        result.Candidate = &list.Record(state);
+      }
+      if (marks & SSLexExpressionList::kMarkLookahead) {
+        FLookahead.Position = FScan;
+        lookaheadMoved = true;
+      }
     }
   };
   bool running = true;
@@ -318,13 +324,35 @@ SSLexConsumer::TScanResult SSLexConsumer::RunExpressionList(const SSLexExpressio
     result.AnyRead = true;
     const int next = list.NextByte(state, c);
     if (next < 0) break;
+    if (next == state) {
+      // A state that loops on itself (the body of a string, a run of blanks
+      // or digits): the following bytes are looked up independently of each
+      // other, and the marks move once at the end of the run.
+      const char* data = FBuffer.data();
+      int64_t scan = FScan;
+      while (scan < FDataEnd &&
+             list.NextByte(state, static_cast<unsigned char>(data[scan])) == state)
+        ++scan;
+      FScan = scan;
+      FCurrent = static_cast<unsigned char>(data[scan - 1]);
+    }
     reach(next);
   }
-  if (acceptMoved) FAccept = MarkAt(FAccept.Position);
-  if (lookaheadMoved) FLookahead = MarkAt(FLookahead.Position);
-  const TMark scanned = MarkAt(FScan);
+  // Lines and columns for the marks: one pass over the scanned text, and
+  // none more when it holds no line feed.
+  const int64_t scannedFrom = FScanStart.Position;  // a refill may have moved it
+  const bool flat = std::memchr(FBuffer.data() + scannedFrom, '\n',
+                                static_cast<size_t>(FScan - scannedFrom)) == nullptr;
+  auto place = [&](TMark& mark) {
+    mark = flat ? TMark{mark.Position, start.Lines, start.Column + (mark.Position - scannedFrom)}
+                : MarkAt(mark.Position);
+  };
+  TMark scanned{FScan, 0, 0};
+  place(scanned);
   FLinesScanned = scanned.Lines;
   FColumn = scanned.Column;
+  if (result.Candidate) place(FAccept);
+  if (lookaheadMoved) place(FLookahead);
   return result;
 }
 

@@ -94,6 +94,10 @@ class SSLexExpressionList {
   int NextByte(int state, unsigned char c) const {
     return FByteNext[(static_cast<size_t>(state) << 8) | c];
   }
+  // The state's ssLexFinal and ssLexLookahead flags only, for the inner loop.
+  uint8_t MarkFlags(int state) const { return FMarkFlags[static_cast<size_t>(state)]; }
+  static constexpr uint8_t kMarkAccept = 1;
+  static constexpr uint8_t kMarkLookahead = 2;
 
  private:
   struct TTriple {
@@ -108,6 +112,7 @@ class SSLexExpressionList {
   // The triples for bytes unrolled: 256 next states per state (-1: none).
   std::vector<int32_t> FByteNext;
   std::vector<int32_t> FStartNext;  // per state, the start-of-input transition
+  std::vector<uint8_t> FMarkFlags;
 };
 
 // The ordered expression lists of one lexer table; list 0 is the initial one.

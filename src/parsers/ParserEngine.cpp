@@ -91,34 +91,50 @@ SSYaccTable::SSYaccTable(TKey, std::string_view bytes, uint8_t errorCode,
     rowsEnd += list->Size();
     FLookaheadLists.push_back(std::move(list));
   }
-  BuildActionIndex();
+  BuildLookupTables();
 }
 
-void SSYaccTable::BuildActionIndex() {
-  constexpr int64_t kMaxIndexCells = 1 << 20;
+namespace {
+
+// A dense table over the symbols of one kind of entry: per row, the value of
+// each symbol's first entry, `none` where it has none; empty when the symbol
+// range is too wide to be worth it.
+template <class TValue, class TEntries, class TMake>
+std::vector<TValue> DenseTable(const std::vector<SSYaccTable::TRow>& rows, TEntries entries,
+                               TValue none, TMake make, int32_t& first, int64_t& span) {
+  constexpr int64_t kMaxCells = 1 << 20;
   int32_t low = INT32_MAX;
   int32_t high = INT32_MIN;
-  size_t widest = 0;
-  for (const auto& row : FRows) {
-    widest = std::max(widest, row.Actions.size());
-    for (const auto& entry : row.Actions) {
+  for (const auto& row : rows)
+    for (const auto& entry : entries(row)) {
       low = std::min(low, entry.Symbol);
       high = std::max(high, entry.Symbol);
     }
+  if (low > high || (int64_t{high} - low + 1) * static_cast<int64_t>(rows.size()) > kMaxCells)
+    return {};
+  first = low;
+  span = int64_t{high} - low + 1;
+  std::vector<TValue> table(static_cast<size_t>(span) * rows.size(), none);
+  for (size_t s = 0; s < rows.size(); ++s) {
+    const auto& list = entries(rows[s]);
+    // Backwards, so that the first of two entries for one symbol wins.
+    for (size_t i = list.size(); i-- > 0;)
+      table[s * static_cast<size_t>(span) + static_cast<size_t>(list[i].Symbol - low)] =
+          make(list[i]);
   }
-  if (low > high) return;
-  const int64_t span = int64_t{high} - low + 1;
-  if (widest > INT16_MAX || span * static_cast<int64_t>(FRows.size()) > kMaxIndexCells) return;
-  FFirstToken = low;
-  FTokenSpan = span;
-  FActionIndex.assign(static_cast<size_t>(span) * FRows.size(), -1);
-  for (size_t s = 0; s < FRows.size(); ++s) {
-    const auto& actions = FRows[s].Actions;
-    // Backwards, so that the first of two entries for one token wins.
-    for (size_t i = actions.size(); i-- > 0;)
-      FActionIndex[s * static_cast<size_t>(span) + static_cast<size_t>(actions[i].Symbol - low)] =
-          static_cast<int16_t>(i);
-  }
+  return table;
+}
+
+}  // namespace
+
+void SSYaccTable::BuildLookupTables() {
+  FActionWords = DenseTable<uint32_t>(
+      FRows, [](const TRow& row) -> const std::vector<TEntry>& { return row.Actions; }, 0u,
+      [](const TEntry& e) { return e.Word; }, FFirstToken, FTokenSpan);
+  FGotoTargets = DenseTable<int32_t>(
+      FRows, [](const TRow& row) -> const std::vector<TEntry>& { return row.Gotos; }, -1,
+      [](const TEntry& e) { return static_cast<int32_t>(e.Word); }, FFirstNonterminal,
+      FNonterminalSpan);
 }
 
 std::unique_ptr<SSYaccTable> SSYaccTable::CreateFromFile(const std::string& fileName) {

@@ -56,23 +56,27 @@ class SSYaccTable {
   int StateCount() const { return static_cast<int>(FRows.size()); }
   int ProductionCount() const { return static_cast<int>(FProductions.size()); }
   const TRow& Row(int state) const { return FRows[static_cast<size_t>(state)]; }
-  // The action entry of the state for the token; nullptr when there is none
-  // (the first of the row's entries, as a linear scan would find it).
-  const TEntry* Action(int state, int32_t token) const {
-    const TRow& row = Row(state);
-    if (!FActionIndex.empty()) {
+  // The action word of the state for the token (its first entry, as a linear
+  // scan of the row finds it); 0, no action bit, when there is none.
+  uint32_t ActionWord(int state, int32_t token) const {
+    if (!FActionWords.empty()) {
       const int64_t column = static_cast<int64_t>(token) - FFirstToken;
-      if (column < 0 || column >= FTokenSpan) return nullptr;
-      const int16_t at = FActionIndex[static_cast<size_t>(state) * static_cast<size_t>(FTokenSpan) +
-                                      static_cast<size_t>(column)];
-      return at < 0 ? nullptr : &row.Actions[static_cast<size_t>(at)];
+      if (column < 0 || column >= FTokenSpan) return 0;
+      return FActionWords[static_cast<size_t>(state) * static_cast<size_t>(FTokenSpan) +
+                          static_cast<size_t>(column)];
     }
-    for (const auto& entry : row.Actions)
-      if (entry.Symbol == token) return &entry;
-    return nullptr;
+    for (const auto& entry : Row(state).Actions)
+      if (entry.Symbol == token) return entry.Word;
+    return 0;
   }
   // The goto target of the state for the nonterminal; -1 when there is none.
   int Goto(int state, int32_t symbol) const {
+    if (!FGotoTargets.empty()) {
+      const int64_t column = static_cast<int64_t>(symbol) - FFirstNonterminal;
+      if (column < 0 || column >= FNonterminalSpan) return -1;
+      return FGotoTargets[static_cast<size_t>(state) * static_cast<size_t>(FNonterminalSpan) +
+                          static_cast<size_t>(column)];
+    }
     for (const auto& entry : Row(state).Gotos)
       if (entry.Symbol == symbol) return static_cast<int>(entry.Word);
     return -1;
@@ -93,14 +97,18 @@ class SSYaccTable {
   SSYaccTable(TKey, std::string_view bytes, uint8_t errorCode, const std::string& source);
 
  private:
-  void BuildActionIndex();
+  void BuildLookupTables();
 
   std::vector<TRow> FRows;
-  // Where the token range is narrow: per state, the index of each token's
-  // action entry in the row (-1: none), so that a look-up is one load.
+  // Where the symbol ranges are narrow, the rows as dense tables, so that a
+  // look-up is one load: per state, the action word of each token and the
+  // goto target of each nonterminal.
   int32_t FFirstToken = 0;
   int64_t FTokenSpan = 0;
-  std::vector<int16_t> FActionIndex;
+  std::vector<uint32_t> FActionWords;
+  int32_t FFirstNonterminal = 0;
+  int64_t FNonterminalSpan = 0;
+  std::vector<int32_t> FGotoTargets;
   std::vector<TProduction> FProductions;
   std::vector<std::unique_ptr<SSLexExpressionList>> FLookaheadLists;
 };
