@@ -1,7 +1,4 @@
 #include "json/JSONText.h"
-
-#include <deque>
-
 #include "json/JSONReduce.h"
 #include "json/JSONUtf8.h"
 #include "json/JSONValues.h"
@@ -250,18 +247,17 @@ int ReduceJSON(TJSONProduction production, TOperandAt&& operand, TJSONSlot& buil
 
 // The document reader: the JSON grammar on the engine's LALR driver over
 // token views and slots, so that values go straight into their containers.
-class TJSONDocumentReader : public TLalrDriver<TJSONDocumentReader, SSLexToken, TJSONSlot> {
+class TJSONDocumentReader : public TLalrViewParser<TJSONDocumentReader, TJSONSlot> {
   friend TLalrDriver<TJSONDocumentReader, SSLexToken, TJSONSlot>;
+  friend TLalrViewParser;
 
  public:
-  TJSONDocumentReader(SSLex& lexer, const SSYaccTable* table) : TLalrDriver(table), FLexer(lexer) {
+  TJSONDocumentReader(SSLex& lexer, const SSYaccTable* table) : TLalrViewParser(lexer, table) {
     // An invalid token is reported at the lexer's position.
     FLexer.SetOnError(
         [this](const SSLexLexemePtr& lexeme) { RecordError(lexeme->Line(), lexeme->Offset()); });
-    ResetStack();
   }
 
-  int Parse() { return RunParse(); }
   const IJSONValuePtr& ResultValue() const { return FResult; }
   int ErrorLine() const { return FErrorLine; }
   int ErrorOffset() const { return FErrorOffset; }
@@ -271,43 +267,24 @@ class TJSONDocumentReader : public TLalrDriver<TJSONDocumentReader, SSLexToken, 
     FErrorLine = line;
     FErrorOffset = offset;
   }
-  bool ReadToken(SSLexToken& token) { return FLexer.NextToken(token); }
-  static SSLexToken EndToken() { return {"eof", 0, 0, -1}; }
-  static int32_t TokenOf(const SSLexToken& token) { return token.Token; }
-  SSLexToken KeepToken(const SSLexToken& token) {
-    SSLexToken kept = token;
-    kept.Text = FKept.emplace_back(token.Text);
-    return kept;
-  }
-  static int ReplayToken(SSLexToken&) { return 0; }
   bool ShiftValue(TEntry& entry) {
     ShiftJSONToken(FLookahead.Token, FLookahead.Text, FLookahead.Line, FLookahead.Offset,
                    entry.Value, FDepth);
     return true;
   }
   bool ReduceValue(TJSONSlot& value) {
-    const auto operands = RightSide();
-    const int passed = ReduceJSON(
-        static_cast<TJSONProduction>(FProduction),
-        [&operands](int index) -> TJSONSlot& { return operands[static_cast<size_t>(index)].Value; },
-        value, FDepth, FResult);
-    if (passed >= 0) value = std::move(operands[static_cast<size_t>(passed)].Value);
+    ReduceThrough(value, [&](auto&& operand) {
+      return ReduceJSON(static_cast<TJSONProduction>(FProduction), operand, value, FDepth, FResult);
+    });
     return true;
   }
-  static void Reduced(TEntry&) {}
   // Every syntax error ends the document: recovery discards the rest.
   int SyntaxError(int) {
     RecordError(FLookahead.Line, FLookahead.Offset);
     SyncErr();
     return 0;
   }
-  int LookaheadSyntaxError(int state) { return SyntaxError(state); }
-  static TJSONSlot ErrorValue(int) { return {}; }
-  static void Accepted() {}
-  static void StackReset(TEntry&) {}
 
-  SSLex& FLexer;
-  std::deque<std::string> FKept;  // texts of tokens read ahead by lookahead lists
   IJSONValuePtr FResult;
   int FDepth = 0;
   int FErrorLine = 0;

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "parsers/ParserTable.h"
@@ -295,6 +296,59 @@ class TLalrDriver {
   int FShiftCount = 0;
   std::deque<TToken> FCache;
   size_t FCacheIndex = 0;
+};
+
+// The driver over the lexer's token views, with the hooks every such parser
+// shares: tokens from SSLex::NextToken, texts kept only while a lookahead list
+// holds them, no replay hook, recovery's error token and the bottom entry
+// empty. TDerived supplies ShiftValue, SyntaxError and a ReduceValue that
+// usually goes through ReduceThrough.
+template <class TDerived, class TValue>
+class TLalrViewParser : public TLalrDriver<TDerived, SSLexToken, TValue> {
+  using TDriver = TLalrDriver<TDerived, SSLexToken, TValue>;
+  friend TDriver;
+
+ public:
+  using TEntry = typename TDriver::TEntry;
+
+  int Parse() {
+    this->ResetStack();
+    return this->RunParse();
+  }
+
+ protected:
+  TLalrViewParser(SSLex& lexer, const SSYaccTable* table) : TDriver(table), FLexer(lexer) {}
+
+  // The reduction in progress through a grammar's action, which gets the
+  // operand slots (operand(i), left to right) and answers the index of the one
+  // that becomes the left side, or -1 when it built the left side in `value`.
+  template <class TAction>
+  void ReduceThrough(TValue& value, TAction&& action) {
+    const auto operands = this->RightSide();
+    const int passed = action(
+        [&operands](int index) -> TValue& { return operands[static_cast<size_t>(index)].Value; });
+    if (passed >= 0) value = std::move(operands[static_cast<size_t>(passed)].Value);
+  }
+
+  bool ReadToken(SSLexToken& token) { return FLexer.NextToken(token); }
+  static SSLexToken EndToken() { return {"eof", 0, 0, -1}; }
+  static int32_t TokenOf(const SSLexToken& token) { return token.Token; }
+  SSLexToken KeepToken(const SSLexToken& token) {
+    SSLexToken kept = token;
+    kept.Text = FKept.emplace_back(token.Text);
+    return kept;
+  }
+  static int ReplayToken(SSLexToken&) { return 0; }
+  static void Reduced(TEntry&) {}
+  int LookaheadSyntaxError(int state) { return static_cast<TDerived&>(*this).SyntaxError(state); }
+  static TValue ErrorValue(int) { return {}; }
+  static void Accepted() {}
+  static void StackReset(TEntry&) {}
+
+  SSLex& FLexer;
+
+ private:
+  std::deque<std::string> FKept;  // texts of tokens read ahead by lookahead lists
 };
 
 }  // namespace kx

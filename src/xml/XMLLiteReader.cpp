@@ -1,6 +1,5 @@
 #include "xml/XMLLiteReader.h"
 
-#include <deque>
 #include <vector>
 
 #include "parsers/LalrDriver.h"
@@ -305,49 +304,32 @@ SSYaccStackElementPtr xmlliteYaccClass::Reduce(int production, int) {
 
 namespace xmllite_reader_detail {
 
-class TXMLLiteDocumentReader
-    : public TLalrDriver<TXMLLiteDocumentReader, SSLexToken, TXMLLiteSlot> {
+class TXMLLiteDocumentReader : public TLalrViewParser<TXMLLiteDocumentReader, TXMLLiteSlot> {
   friend TLalrDriver<TXMLLiteDocumentReader, SSLexToken, TXMLLiteSlot>;
+  friend TLalrViewParser;
 
  public:
   TXMLLiteDocumentReader(SSLex& lexer, const SSYaccTable* table, TXMLDoc& document)
-      : TLalrDriver(table), FLexer(lexer) {
+      : TLalrViewParser(lexer, table) {
     FActions.Document = &document;
     FActions.PreserveWhitespace = document.PreserveWhitespace;
-    ResetStack();
   }
 
-  int Parse() { return RunParse(); }
   int LastLine = 0;
   int LastOffset = 0;
   std::string LastToken;
 
  private:
-  bool ReadToken(SSLexToken& token) { return FLexer.NextToken(token); }
-  static SSLexToken EndToken() { return {"eof", 0, 0, -1}; }
-  static int32_t TokenOf(const SSLexToken& token) { return token.Token; }
-  SSLexToken KeepToken(const SSLexToken& token) {
-    SSLexToken kept = token;
-    kept.Text = FKept.emplace_back(token.Text);
-    return kept;
-  }
-  static int ReplayToken(SSLexToken&) { return 0; }
   bool ShiftValue(TEntry& entry) {
     FActions.Shift(FLookahead.Token, FLookahead.Text, entry.Value);
     return true;
   }
   bool ReduceValue(TXMLLiteSlot& value) {
-    const auto operands = RightSide();
-    const int passed = FActions.Reduce(
-        static_cast<TXMLLiteProduction>(FProduction),
-        [&operands](int index) -> TXMLLiteSlot& {
-          return operands[static_cast<size_t>(index)].Value;
-        },
-        value);
-    if (passed >= 0) value = std::move(operands[static_cast<size_t>(passed)].Value);
+    ReduceThrough(value, [&](auto&& operand) {
+      return FActions.Reduce(static_cast<TXMLLiteProduction>(FProduction), operand, value);
+    });
     return true;
   }
-  static void Reduced(TEntry&) {}
   // The grammar has no recovery: the first syntax error ends the read.
   int SyntaxError(int) {
     LastLine = FLookahead.Line;
@@ -355,14 +337,8 @@ class TXMLLiteDocumentReader
     LastToken.assign(FLookahead.Text);
     return 1;
   }
-  int LookaheadSyntaxError(int state) { return SyntaxError(state); }
-  static TXMLLiteSlot ErrorValue(int) { return {}; }
-  static void Accepted() {}
-  static void StackReset(TEntry&) {}
 
-  SSLex& FLexer;
   TXMLLiteActions FActions;
-  std::deque<std::string> FKept;  // texts of tokens read ahead by lookahead lists
 };
 
 }  // namespace xmllite_reader_detail
