@@ -13,6 +13,7 @@
 
 #include "json/JSONText.h"
 #include "json/JSONValues.h"
+#include "platform/Streams.h"
 #include "support/Process.h"
 
 namespace kx {
@@ -340,6 +341,28 @@ TEST(JSONGrammar, LargeDocumentsReadToTheirCompactForm) {
     SCOPED_TRACE(name);
     EXPECT_EQ(JSONTextFromString(compact)->AsCompactJSON(), compact);
     EXPECT_EQ(JSONTextFromString(LaidOut(compact))->AsCompactJSON(), compact);
+    // From a stream the text arrives in buffers of 32 KB: tokens, runs of a
+    // string's body and line counts cross the refills.
+    TStringStream stream(LaidOut(compact));
+    EXPECT_EQ(JSONTextFromStream(nullptr, stream)->AsCompactJSON(), compact);
+
+    // An error deep in the document is placed alike from a string and from a stream.
+    std::string broken = LaidOut(compact);
+    broken.insert(broken.find(',', broken.size() * 3 / 4) + 1, "#");
+    std::string fromString, fromStream;
+    try {
+      JSONTextFromString(broken);
+    } catch (const EJSONError& e) {
+      fromString = e.Message();
+    }
+    TStringStream brokenStream(broken);
+    try {
+      JSONTextFromStream(nullptr, brokenStream);
+    } catch (const EJSONError& e) {
+      fromStream = e.Message();
+    }
+    EXPECT_NE(fromString.find("Invalid token"), std::string::npos) << fromString;
+    EXPECT_EQ(fromStream, fromString);
   }
 }
 
