@@ -9,30 +9,34 @@ namespace kx::jsonstream {
 
 void JSONEscape(std::string_view text, TStringBuffer& buffer) {
   using namespace json_detail;
-  if (JSONTextIsPlain(text)) {
-    buffer.AppendBuffer(text.data(), static_cast<int32_t>(text.size()));
-    return;
-  }
+  // Runs of characters that go out as they stand are appended whole; only an
+  // escape interrupts a run.
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) buffer.AppendBuffer(text.data() + run, static_cast<int32_t>(end - run));
+  };
   for (size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 32) {
-      buffer.Append(JSONEscapeOf(c));
+    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
       ++i;
-    } else if (c == '"' || c == '\\') {
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const size_t n = Utf8SequenceLength(text, i)) {
+        i += n;
+        continue;
+      }
+    }
+    flush(i);
+    if (c == '"' || c == '\\') {
       buffer.AppendChar('\\');
       buffer.AppendChar(static_cast<char>(c));
-      ++i;
-    } else if (c < 0x80) {
-      buffer.AppendChar(static_cast<char>(c));
-      ++i;
-    } else if (const size_t n = Utf8SequenceLength(text, i)) {
-      buffer.AppendBuffer(text.data() + i, static_cast<int32_t>(n));
-      i += n;
     } else {
       buffer.Append(JSONEscapeOf(c));
-      ++i;
     }
+    run = ++i;
   }
+  flush(text.size());
 }
 
 // ---------------------------------------------------------------------------

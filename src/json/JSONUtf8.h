@@ -47,23 +47,6 @@ class TUtf16Joiner {
   uint32_t FHigh = 0;
 };
 
-// Whether a string's text can go out as it stands: no control character, no
-// double quote, no backslash and only well-formed UTF-8.
-inline bool JSONTextIsPlain(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c < 32 || c == '"' || c == '\\') return false;
-      ++i;
-      continue;
-    }
-    const size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 // The escape of a control character or of a byte outside valid UTF-8:
 // \b \t \n \f \r, or \u00 and two lower-case hexadecimal digits.
 inline std::string JSONEscapeOf(unsigned char c) {

@@ -405,7 +405,10 @@ std::shared_ptr<TJSONNumber> TJSONNumber::CreateFromText(std::string text) {
 }
 
 void TJSONNumber::WriteTo(TJSONEncoder& encoder) {
-  encoder.WriteStringText(FText.empty() ? JSONFloatToText(FValue) : FText);
+  if (FText.empty())
+    encoder.WriteStringText(JSONFloatToText(FValue));
+  else
+    encoder.WriteStringText(FText);
 }
 
 int64_t TJSONNumber::ReadInteger() {

@@ -152,30 +152,34 @@ void TJSONAnsiStreamEncoder::NewLine() {
 void JSONWriteString(std::string_view text, TJSONEncoder& encoder) {
   using namespace json_detail;
   encoder.WriteChar('"');
-  if (JSONTextIsPlain(text)) {
-    encoder.WriteStringText(text);
-  } else {
-    for (size_t i = 0; i < text.size();) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c < 32) {
-        encoder.WriteText(JSONEscapeOf(c));
-        ++i;
-      } else if (c == '"' || c == '\\') {
-        encoder.WriteChar('\\');
-        encoder.WriteChar(static_cast<char>(c));
-        ++i;
-      } else if (c < 0x80) {
-        encoder.WriteStringChar(static_cast<char>(c));
-        ++i;
-      } else if (const size_t n = Utf8SequenceLength(text, i)) {
-        for (size_t k = 0; k < n; ++k) encoder.WriteStringChar(text[i + k]);
+  // Runs of characters that go out as they stand are written whole; only an
+  // escape interrupts a run.
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) encoder.WriteStringText(text.substr(run, end - run));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const size_t n = Utf8SequenceLength(text, i)) {
         i += n;
-      } else {
-        encoder.WriteText(JSONEscapeOf(c));
-        ++i;
+        continue;
       }
     }
+    flush(i);
+    if (c == '"' || c == '\\') {
+      const char escaped[2] = {'\\', static_cast<char>(c)};
+      encoder.WriteText(std::string_view(escaped, 2));
+    } else {
+      encoder.WriteText(JSONEscapeOf(c));
+    }
+    run = ++i;
   }
+  flush(text.size());
   encoder.WriteChar('"');
 }
 

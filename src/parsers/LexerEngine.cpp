@@ -125,7 +125,8 @@ SSLexExpressionList::SSLexExpressionList(std::string_view bytes, uint8_t errorCo
     }
   }
   FRowStart.push_back(static_cast<uint32_t>(FTriples.size()));
-  FByteNext.assign(states * 256, -1);
+  if (states > static_cast<uint64_t>(kStepStateMask)) fail();
+  FByteStep.assign(states * 256, -1);
   FStartNext.assign(states, -1);
   FMarkFlags.assign(states, 0);
   for (uint64_t s = 0; s < states; ++s) {
@@ -143,8 +144,10 @@ SSLexExpressionList::SSLexExpressionList(std::string_view bytes, uint8_t errorCo
       const int32_t low = std::max(triple.Low, 0);
       const int32_t high = std::min(triple.High, 255);
       for (int32_t c = low; c <= high; ++c) {
-        int32_t& slot = FByteNext[s * 256 + static_cast<uint64_t>(c)];
-        if (slot < 0) slot = triple.Next;
+        int32_t& slot = FByteStep[s * 256 + static_cast<uint64_t>(c)];
+        if (slot < 0)
+          slot = triple.Next |
+                 (int32_t{FMarkFlags[static_cast<size_t>(triple.Next)]} << kStepMarkShift);
       }
     }
   }
@@ -283,17 +286,18 @@ SSLexConsumer::TScanResult SSLexConsumer::RunExpressionList(const SSLexExpressio
   FLookahead = start;
   bool lookaheadMoved = false;
   int state = 0;
-  auto reach = [&](int next) {
-    state = next;
-    if (const uint8_t marks = list.MarkFlags(state)) {
-      if (marks & SSLexExpressionList::kMarkAccept) {
-        FAccept.Position = FScan;
-        result.Candidate = &list.Record(state);
-      }
-      if (marks & SSLexExpressionList::kMarkLookahead) {
-        FLookahead.Position = FScan;
-        lookaheadMoved = true;
-      }
+  // The scan position and the buffer live in locals while the loop runs; they
+  // go back to the members around a refill, which may compact the buffer and
+  // shift every mark with it.
+  int64_t scan = FScan;
+  auto setMarks = [&](uint8_t marks) {
+    if (marks & SSLexExpressionList::kMarkAccept) {
+      FAccept.Position = scan;
+      result.Candidate = &list.Record(state);
+    }
+    if (marks & SSLexExpressionList::kMarkLookahead) {
+      FLookahead.Position = scan;
+      lookaheadMoved = true;
     }
   };
   bool running = true;
@@ -303,41 +307,50 @@ SSLexConsumer::TScanResult SSLexConsumer::RunExpressionList(const SSLexExpressio
     result.AnyRead = true;
     result.StartOfInput = FCurrent < 0;
     const int next = list.Next(0, FCurrent);
-    if (next < 0)
+    if (next < 0) {
       running = false;
-    else
-      reach(next);
+    } else {
+      state = next;
+      setMarks(list.MarkFlags(state));
+    }
   }
+  const char* data = FBuffer.data();
+  int64_t end = FDataEnd;
+  int current = FCurrent;
   while (running) {
-    if (FScan >= FDataEnd) {
+    if (scan >= end) {
       // The end flag only stops further reading from the source: text moved
-      // back to by a commit is still delivered. A refill may compact the
-      // buffer, which shifts every mark with it.
+      // back to by a commit is still delivered.
       if (FEndOfInput) break;
-      if (Refill() == 0) {
+      FScan = scan;
+      const int64_t added = Refill();
+      scan = FScan;
+      data = FBuffer.data();
+      end = FDataEnd;
+      if (added == 0) {
         FEndOfInput = true;
         break;
       }
     }
-    const auto c = static_cast<unsigned char>(FBuffer[static_cast<size_t>(FScan++)]);
-    FCurrent = c;
+    const auto c = static_cast<unsigned char>(data[scan++]);
+    current = c;
     result.AnyRead = true;
-    const int next = list.NextByte(state, c);
-    if (next < 0) break;
+    const int32_t step = list.ByteStep(state, c);
+    if (step < 0) break;
+    const int next = SSLexExpressionList::StepState(step);
     if (next == state) {
       // A state that loops on itself (the body of a string, a run of blanks
       // or digits): the following bytes are looked up independently of each
       // other, and the marks move once at the end of the run.
-      const char* data = FBuffer.data();
-      int64_t scan = FScan;
-      while (scan < FDataEnd &&
-             list.NextByte(state, static_cast<unsigned char>(data[scan])) == state)
+      while (scan < end && list.ByteStep(state, static_cast<unsigned char>(data[scan])) == step)
         ++scan;
-      FScan = scan;
-      FCurrent = static_cast<unsigned char>(data[scan - 1]);
+      current = static_cast<unsigned char>(data[scan - 1]);
     }
-    reach(next);
+    state = next;
+    if (const uint8_t marks = SSLexExpressionList::StepMarks(step)) setMarks(marks);
   }
+  FScan = scan;
+  FCurrent = current;
   // Lines and columns for the marks: one pass over the scanned text, and
   // none more when it holds no line feed.
   const int64_t scannedFrom = FScanStart.Position;  // a refill may have moved it

@@ -90,14 +90,24 @@ class SSLexExpressionList {
   // input, which matches only a (-1,-1) triple, or a token number of a
   // lookahead list); -1 when there is none.
   int Next(int state, int c) const;
-  // The byte step of the lexer's inner loop: one load from the flat table.
-  int NextByte(int state, unsigned char c) const {
-    return FByteNext[(static_cast<size_t>(state) << 8) | c];
+  // The byte step of the lexer's inner loop, one load from the flat table: -1
+  // for no transition, else the next state in the low 24 bits and that
+  // state's marks (kMarkAccept, kMarkLookahead) above them.
+  int32_t ByteStep(int state, unsigned char c) const {
+    return FByteStep[(static_cast<size_t>(state) << 8) | c];
   }
-  // The state's ssLexFinal and ssLexLookahead flags only, for the inner loop.
+  static int StepState(int32_t step) { return step & kStepStateMask; }
+  static uint8_t StepMarks(int32_t step) { return static_cast<uint8_t>(step >> kStepMarkShift); }
+  int NextByte(int state, unsigned char c) const {
+    const int32_t step = ByteStep(state, c);
+    return step < 0 ? -1 : StepState(step);
+  }
+  // The state's ssLexFinal and ssLexLookahead flags only, as marks.
   uint8_t MarkFlags(int state) const { return FMarkFlags[static_cast<size_t>(state)]; }
   static constexpr uint8_t kMarkAccept = 1;
   static constexpr uint8_t kMarkLookahead = 2;
+  static constexpr int32_t kStepStateMask = 0xFFFFFF;
+  static constexpr int kStepMarkShift = 24;
 
  private:
   struct TTriple {
@@ -109,8 +119,8 @@ class SSLexExpressionList {
   std::vector<SSLexStateRecord> FRecords;
   std::vector<uint32_t> FRowStart;  // StateCount()+1 indexes into FTriples
   std::vector<TTriple> FTriples;
-  // The triples for bytes unrolled: 256 next states per state (-1: none).
-  std::vector<int32_t> FByteNext;
+  // The triples for bytes unrolled: 256 steps per state (see ByteStep).
+  std::vector<int32_t> FByteStep;
   std::vector<int32_t> FStartNext;  // per state, the start-of-input transition
   std::vector<uint8_t> FMarkFlags;
 };
