@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/AsciiChars.h"
 #include "platform/Resources.h"
 
 namespace kx {
@@ -16,7 +17,7 @@ namespace units_lang_detail {
 long double IntegerValue(const std::string& digits) {
   long double value = 0;
   for (char c : digits)
-    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    if (IsAsciiDigit(c)) value = value * 10 + DecimalDigitValue(c);
   return value;
 }
 
