@@ -8,35 +8,10 @@
 namespace kx::jsonstream {
 
 void JSONEscape(std::string_view text, TStringBuffer& buffer) {
-  using namespace json_detail;
-  // Runs of characters that go out as they stand are appended whole; only an
-  // escape interrupts a run.
-  size_t run = 0;
-  auto flush = [&](size_t end) {
-    if (end > run) buffer.AppendBuffer(text.data() + run, static_cast<int32_t>(end - run));
+  auto append = [&buffer](std::string_view part) {
+    buffer.AppendBuffer(part.data(), static_cast<int32_t>(part.size()));
   };
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      if (const size_t n = Utf8SequenceLength(text, i)) {
-        i += n;
-        continue;
-      }
-    }
-    flush(i);
-    if (c == '"' || c == '\\') {
-      buffer.AppendChar('\\');
-      buffer.AppendChar(static_cast<char>(c));
-    } else {
-      buffer.Append(JSONEscapeOf(c));
-    }
-    run = ++i;
-  }
-  flush(text.size());
+  json_detail::ForEachJSONRun(text, append, append);
 }
 
 // ---------------------------------------------------------------------------

@@ -70,4 +70,39 @@ inline std::string JSONEscapeOf(unsigned char c) {
   return s;
 }
 
+// Walks the text of a JSON string in runs: plain(run) for each stretch that
+// goes out as it stands (printable ASCII other than the double quote and the
+// backslash, and well-formed UTF-8), escaped(text) for the escape of each
+// other character (a control character, a quote, a backslash, or a byte that
+// is not part of valid UTF-8).
+template <class TPlain, class TEscaped>
+void ForEachJSONRun(std::string_view text, TPlain&& plain, TEscaped&& escaped) {
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) plain(text.substr(run, end - run));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const size_t n = Utf8SequenceLength(text, i)) {
+        i += n;
+        continue;
+      }
+    }
+    flush(i);
+    if (c == '"' || c == '\\') {
+      const char pair[2] = {'\\', static_cast<char>(c)};
+      escaped(std::string_view(pair, 2));
+    } else {
+      escaped(std::string_view(JSONEscapeOf(c)));
+    }
+    run = ++i;
+  }
+  flush(text.size());
+}
+
 }  // namespace kx::json_detail

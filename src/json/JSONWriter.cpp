@@ -150,36 +150,10 @@ void TJSONAnsiStreamEncoder::NewLine() {
 // JSONWriteString
 
 void JSONWriteString(std::string_view text, TJSONEncoder& encoder) {
-  using namespace json_detail;
   encoder.WriteChar('"');
-  // Runs of characters that go out as they stand are written whole; only an
-  // escape interrupts a run.
-  size_t run = 0;
-  auto flush = [&](size_t end) {
-    if (end > run) encoder.WriteStringText(text.substr(run, end - run));
-  };
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
-      ++i;
-      continue;
-    }
-    if (c >= 0x80) {
-      if (const size_t n = Utf8SequenceLength(text, i)) {
-        i += n;
-        continue;
-      }
-    }
-    flush(i);
-    if (c == '"' || c == '\\') {
-      const char escaped[2] = {'\\', static_cast<char>(c)};
-      encoder.WriteText(std::string_view(escaped, 2));
-    } else {
-      encoder.WriteText(JSONEscapeOf(c));
-    }
-    run = ++i;
-  }
-  flush(text.size());
+  json_detail::ForEachJSONRun(
+      text, [&encoder](std::string_view run) { encoder.WriteStringText(run); },
+      [&encoder](std::string_view escape) { encoder.WriteText(escape); });
   encoder.WriteChar('"');
 }
 
