@@ -306,12 +306,14 @@ TjsonStackElement& jsonYaccClass::Operand(int index) const {
 }
 
 SSYaccStackElementPtr jsonYaccClass::Reduce(int production, int) {
-  auto built = std::make_shared<TjsonStackElement>();
+  TJSONSlot built;
   const int passed = ReduceJSON(
       static_cast<TJSONProduction>(production),
-      [this](int index) -> TJSONSlot& { return Operand(index); }, *built, FDepth, FResultValue);
+      [this](int index) -> TJSONSlot& { return Operand(index); }, built, FDepth, FResultValue);
   if (passed >= 0) return ElementFromProduction(passed);
-  return built;
+  auto element = std::make_shared<TjsonStackElement>();
+  static_cast<TJSONSlot&>(*element) = std::move(built);
+  return element;
 }
 
 const TJSONParserTables& JSONParserTables() {

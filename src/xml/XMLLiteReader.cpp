@@ -289,12 +289,14 @@ TMyStackElement& xmlliteYaccClass::Operand(int index) const {
 SSYaccStackElementPtr xmlliteYaccClass::Reduce(int production, int) {
   FActions.Document = Document;
   FActions.PreserveWhitespace = PreserveWhitespace;
-  auto built = NewElement();
+  TXMLLiteSlot built;
   const int passed = FActions.Reduce(
       static_cast<TXMLLiteProduction>(production),
-      [this](int index) -> TXMLLiteSlot& { return Operand(index); }, *built);
+      [this](int index) -> TXMLLiteSlot& { return Operand(index); }, built);
   if (passed >= 0) return ElementFromProduction(passed);
-  return built;
+  auto element = NewElement();
+  static_cast<TXMLLiteSlot&>(*element) = std::move(built);
+  return element;
 }
 
 // ---------------------------------------------------------------------------

@@ -248,5 +248,21 @@ TEST(JSONText, RecoveryReportsTheTokensThatMayStartAValue) {
   EXPECT_EQ(parser->ErrorOffset(), 5);
 }
 
+// The grammar's parser class over lexeme and element objects builds the same
+// values as the document reader: both run the one set of reduce actions.
+TEST(JSONText, ObjectParserBuildsTheReadersValue) {
+  const std::string text =
+      R"({"a":[1,2.5e+3,{"b":null}],"c":"x\u00E9\n","d":{},"e":[],"f":[true,false]})";
+  SSLexStringConsumer consumer(text, 1);
+  jsonLexClass lexer(&consumer, JSONParserTables().LexTable.get());
+  auto parser = SSYacc::Create<jsonYaccClass>(&lexer, JSONParserTables().YaccTable.get());
+  ASSERT_EQ(parser->Parse(), 0);
+  ASSERT_NE(parser->ResultValue(), nullptr);
+  EXPECT_EQ(parser->ResultValue()->AsCompactJSON(), JSONTextFromString(text)->AsCompactJSON());
+  EXPECT_EQ(TJSONText::Create(parser->ResultValue())->GetString(".c"), "x\xc3\xa9\n");
+  EXPECT_EQ(TJSONText::Create(parser->ResultValue())->AsCompactJSON().substr(0, 27),
+            R"({"a":[1,2.5e+3,{"b":null}],)");
+}
+
 }  // namespace
 }  // namespace kx
