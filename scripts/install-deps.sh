@@ -8,6 +8,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
+  # a peer the JSON benchmark compares with when its headers are present (benchmark only)
+  rapidjson-dev
   # libraries the system links
   libssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libxslt1-dev libtidy-dev libzip-dev
   # programs the tests use as independent oracles and peers

@@ -1,12 +1,18 @@
 // XML reading and writing throughput (bytes of XML text per second): the
-// XMLLite reader and writer, and libxml2 loading through the wrapper.
+// XMLLite reader and writer, libxml2 loading through the wrapper and the
+// stream reader, each beside libxml2 itself on the same document
+// (xmlReadMemory, and its reader loop). Compare the medians of a run with
+// --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include <string>
 
 #include "xml/LibXML.h"
 #include "xml/XMLLite.h"
 #include "xml/XMLTextCodecs.h"
+#include "xml/XMLTextIO.h"
 #include "xml/Xml.h"
 
 namespace {
@@ -79,5 +85,52 @@ void BM_LibXMLLoad(benchmark::State& state) {
                           static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_LibXMLLoad);
+
+// The options the wrapper parses outside input with (no network access).
+constexpr int kParseOptions = XML_PARSE_NONET;
+
+void BM_LibXML2ReadMemory(benchmark::State& state) {
+  const std::string& text = Sample();
+  for (auto _ : state) {
+    xmlDocPtr doc =
+        xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LibXML2ReadMemory);
+
+// The stream reader of the wrapper, node by node to the end.
+void BM_XMLTextReaderLoop(benchmark::State& state) {
+  const std::string& text = Sample();
+  for (auto _ : state) {
+    auto reader = kx::TlibXMLTextReader::CreateForText(text);
+    int nodes = 0;
+    while (reader->Read()) ++nodes;
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_XMLTextReaderLoop);
+
+// libxml2's own reader loop over the same text, asking each node its type as
+// the wrapper does.
+void BM_LibXML2ReaderLoop(benchmark::State& state) {
+  const std::string& text = Sample();
+  for (auto _ : state) {
+    xmlTextReaderPtr reader = xmlReaderForMemory(text.data(), static_cast<int>(text.size()),
+                                                 nullptr, nullptr, kParseOptions);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1) nodes += xmlTextReaderNodeType(reader) >= 0;
+    benchmark::DoNotOptimize(nodes);
+    xmlFreeTextReader(reader);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_LibXML2ReaderLoop);
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/JSONIntf.h"
 #include "parsers/LexerEngine.h"
@@ -28,6 +29,15 @@ enum TJSONToken : int32_t {
   jtokNull = 62,
 };
 
+// The productions of the JSON grammar by name (resources/parsers/Json.grammar).
+enum class TJSONProduction : int {
+#define KX_PRODUCTION(number, name, leftSide, rightSide) name = number,
+#include "grammar/JSONProductions.def"
+#undef KX_PRODUCTION
+};
+// The numbers are part of the reader's contract: the last one pins them.
+static_assert(static_cast<int>(TJSONProduction::ValueNull) == 20);
+
 class jsonLexClass : public SSLex {
  public:
   using SSLex::SSLex;
@@ -37,14 +47,18 @@ class jsonLexClass : public SSLex {
 class TJSONObject;
 class TJSONArray;
 
-class TjsonStackElement : public SSYaccStackElement {
- public:
+// What a JSON token or reduction leaves on the parse stack.
+struct TJSONSlot {
   IJSONValuePtr Value;
+  // A string token's decoded text (a member name or a string value), or a
+  // number token's text, until its reduction takes it.
   std::string Name;
-  // The object or array under construction (Value holds it too).
-  std::shared_ptr<TJSONObject> Object;
-  std::shared_ptr<TJSONArray> Array;
+  // The object or array under construction (Value owns it).
+  TJSONObject* Object = nullptr;
+  TJSONArray* Array = nullptr;
 };
+
+class TjsonStackElement : public SSYaccStackElement, public TJSONSlot {};
 
 class jsonYaccClass : public SSYacc {
  public:

@@ -2,47 +2,16 @@
 
 #include "core/text/StringBuffer.h"
 #include "json/JSONUtf8.h"
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 
 namespace kx::jsonstream {
 
-namespace {
-
-bool IsLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool IsDigitChar(char c) {
-  return c >= '0' && c <= '9';
-}
-
-}  // namespace
-
 void JSONEscape(std::string_view text, TStringBuffer& buffer) {
-  using namespace json_detail;
-  if (JSONTextIsPlain(text)) {
-    buffer.AppendBuffer(text.data(), static_cast<int32_t>(text.size()));
-    return;
-  }
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 32) {
-      buffer.Append(JSONEscapeOf(c));
-      ++i;
-    } else if (c == '"' || c == '\\') {
-      buffer.AppendChar('\\');
-      buffer.AppendChar(static_cast<char>(c));
-      ++i;
-    } else if (c < 0x80) {
-      buffer.AppendChar(static_cast<char>(c));
-      ++i;
-    } else if (const size_t n = Utf8SequenceLength(text, i)) {
-      buffer.AppendBuffer(text.data() + i, static_cast<int32_t>(n));
-      i += n;
-    } else {
-      buffer.Append(JSONEscapeOf(c));
-      ++i;
-    }
-  }
+  auto append = [&buffer](std::string_view part) {
+    buffer.AppendBuffer(part.data(), static_cast<int32_t>(part.size()));
+  };
+  json_detail::ForEachJSONRun(text, append, append);
 }
 
 // ---------------------------------------------------------------------------
@@ -277,10 +246,10 @@ void TJSONDecoder::NextToken() {
     default:
       break;
   }
-  if (c == '-' || IsDigitChar(c)) {
+  if (c == '-' || IsAsciiDigit(c)) {
     FKind = jtkInteger;
     auto digits = [this]() {
-      while (FPosition < FText.size() && IsDigitChar(FCurrent)) {
+      while (FPosition < FText.size() && IsAsciiDigit(FCurrent)) {
         FToken += FCurrent;
         Advance();
       }
@@ -308,9 +277,9 @@ void TJSONDecoder::NextToken() {
     }
     return;
   }
-  if (IsLetter(c)) {
+  if (IsAsciiLetter(c)) {
     FKind = jtkWord;
-    while (FPosition < FText.size() && (IsLetter(FCurrent) || IsDigitChar(FCurrent))) {
+    while (FPosition < FText.size() && (IsAsciiLetter(FCurrent) || IsAsciiDigit(FCurrent))) {
       FToken += FCurrent;
       Advance();
     }

@@ -1,9 +1,10 @@
 #include "json/JSONText.h"
-
 #include "json/JSONReduce.h"
 #include "json/JSONUtf8.h"
 #include "json/JSONValues.h"
 #include "json/JSONWriter.h"
+#include "parsers/LalrDriver.h"
+#include "platform/AsciiChars.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
@@ -13,16 +14,6 @@ namespace json_text_detail {
 
 constexpr int64_t kReadBufferSize = 32768;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-bool IsDecimalDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace json_text_detail
 
 using namespace json_text_detail;
@@ -30,13 +21,17 @@ using namespace json_text_detail;
 // ---------------------------------------------------------------------------
 // Lexeme decoding
 
-std::string JSONStrDecode(const std::string& text) {
+std::string JSONStrDecode(std::string_view text) {
+  if (!text.empty() && text[0] == '"') text.remove_prefix(1);
+  size_t stop = 0;
+  while (stop < text.size() && text[stop] != '"' && text[stop] != '\\' && text[stop] != 0) ++stop;
+  // Most strings have no escape: the content is one copy.
+  if (stop == text.size() || text[stop] != '\\') return std::string(text.substr(0, stop));
   std::string out;
   out.reserve(text.size());
   json_detail::TUtf16Joiner joiner;
   size_t i = 0;
   const size_t n = text.size();
-  if (n > 0 && text[0] == '"') i = 1;
   while (i < n) {
     const char c = text[i];
     if (c == 0 || c == '"') break;
@@ -54,7 +49,7 @@ std::string JSONStrDecode(const std::string& text) {
     if (e == 'u') {
       uint32_t value = 0;
       for (size_t k = 0; k < 4 && i < n; ++k, ++i) {
-        const int digit = HexValue(text[i]);
+        const int digit = HexDigitValue(text[i]);
         if (digit >= 0) value = value * 16 + static_cast<uint32_t>(digit);
       }
       joiner.Add(out, value);
@@ -97,20 +92,20 @@ std::string JSONNormaliseNumber(const std::string& text) {
   bool anyDigit = false;
   while (i < n && text[i] == ' ') ++i;
   if (i < n && (text[i] == '-' || text[i] == '+')) out += text[i++];
-  while (i + 1 < n && text[i] == '0' && IsDecimalDigit(text[i + 1])) ++i;
-  for (; i < n && IsDecimalDigit(text[i]); ++i, anyDigit = true) out += text[i];
+  while (i + 1 < n && text[i] == '0' && IsAsciiDigit(text[i + 1])) ++i;
+  for (; i < n && IsAsciiDigit(text[i]); ++i, anyDigit = true) out += text[i];
   if (i < n && text[i] == '.') {
     if (!anyDigit) out += '0';
     out += text[i++];
-    for (; i < n && IsDecimalDigit(text[i]); ++i, anyDigit = true) out += text[i];
+    for (; i < n && IsAsciiDigit(text[i]); ++i, anyDigit = true) out += text[i];
   }
   if (i < n && (text[i] == 'e' || text[i] == 'E')) {
     if (!anyDigit) out += '1';
     anyDigit = true;
     out += text[i++];
     if (i < n && (text[i] == '-' || text[i] == '+')) out += text[i++];
-    while (i + 1 < n && text[i] == '0' && IsDecimalDigit(text[i + 1])) ++i;
-    for (; i < n && IsDecimalDigit(text[i]); ++i) out += text[i];
+    while (i + 1 < n && text[i] == '0' && IsAsciiDigit(text[i + 1])) ++i;
+    for (; i < n && IsAsciiDigit(text[i]); ++i) out += text[i];
   }
   return anyDigit ? out : std::string("0");
 }
@@ -134,111 +129,191 @@ void jsonYaccClass::EventError(const SSLexLexemePtr& lexeme) {
   FErrorText = lexeme->Text();
 }
 
-SSYaccStackElementPtr jsonYaccClass::ShiftElement() {
-  const int32_t token = Lookahead() ? Lookahead()->Token() : 0;
-  if (token == jtokBeginObject || token == jtokBeginArray) {
-    if (++FDepth > JSONMaxDepth) {
-      throw EJSONError("JSON parse error: nesting deeper than " + IntToStr(JSONMaxDepth) +
-                       " levels at line " + IntToStr(Lookahead()->Line()) + " offset " +
-                       IntToStr(Lookahead()->Offset()));
-    }
+namespace json_text_detail {
+
+[[noreturn]] void RaiseTooDeep(int line, int offset) {
+  throw EJSONError("JSON parse error: nesting deeper than " + IntToStr(JSONMaxDepth) +
+                   " levels at line " + IntToStr(line) + " offset " + IntToStr(offset));
+}
+
+// What a shifted token leaves on the stack: a string's decoded text, a
+// number's text; an opening bracket or brace counts the nesting.
+void ShiftJSONToken(int32_t token, std::string_view text, int line, int offset, TJSONSlot& slot,
+                    int& depth) {
+  switch (token) {
+    case jtokString:
+      slot.Name = JSONStrDecode(text);
+      break;
+    case jtokNumber:
+      slot.Name.assign(text);
+      break;
+    case jtokBeginObject:
+    case jtokBeginArray:
+      if (++depth > JSONMaxDepth) RaiseTooDeep(line, offset);
+      break;
+    default:
+      break;
   }
-  return StackElement();
+}
+
+template <class TContainer>
+TContainer* NewContainer(TJSONSlot& slot) {
+  auto container = TContainer::Create();
+  TContainer* raw = container.get();
+  slot.Value = std::move(container);
+  return raw;
+}
+
+// The reduce actions of the JSON grammar over stack slots, shared by the
+// object parser and the document reader. operand(i) is the i-th right-side
+// slot. Answers the index of the operand whose slot becomes the left side, or
+// -1 when the left side is built in place of `built`.
+template <class TOperandAt>
+int ReduceJSON(TJSONProduction production, TOperandAt&& operand, TJSONSlot& built, int& depth,
+               IJSONValuePtr& result) {
+  using P = TJSONProduction;
+  switch (production) {
+    case P::TopValue:
+      result = operand(0).Value;
+      return 0;
+    case P::TopError:
+    case P::MembersList:
+    case P::ElementsList:
+    case P::ValueObject:
+    case P::ValueArray:
+      return 0;
+    case P::MembersEmpty:
+      built.Object = NewContainer<TJSONObject>(built);
+      return -1;
+    case P::MemberListAdd: {
+      TJSONSlot& pair = operand(2);
+      operand(0).Object->Append(std::move(pair.Name), std::move(pair.Value));
+      return 0;
+    }
+    case P::MemberListFirst: {
+      TJSONSlot& pair = operand(0);
+      std::string name = std::move(pair.Name);
+      IJSONValuePtr value = std::move(pair.Value);
+      pair.Object = NewContainer<TJSONObject>(pair);
+      pair.Object->Append(std::move(name), std::move(value));
+      return 0;
+    }
+    case P::ObjectBraces:
+    case P::ArrayBrackets:
+      --depth;
+      return 1;
+    case P::PairNameValue:
+      operand(2).Name = std::move(operand(0).Name);
+      return 2;
+    case P::ElementsEmpty:
+      built.Array = NewContainer<TJSONArray>(built);
+      return -1;
+    case P::ElementListAdd:
+      operand(0).Array->Append(std::move(operand(2).Value));
+      return 0;
+    case P::ElementListFirst: {
+      TJSONSlot& item = operand(0);
+      IJSONValuePtr value = std::move(item.Value);
+      item.Array = NewContainer<TJSONArray>(item);
+      item.Array->Append(std::move(value));
+      return 0;
+    }
+    case P::ValueString: {
+      TJSONSlot& text = operand(0);
+      text.Value = TJSONString::Create(std::move(text.Name));
+      return 0;
+    }
+    case P::ValueNumber: {
+      // The lexer admits no leading zero in the mantissa: only an exponent
+      // can need normalising.
+      TJSONSlot& number = operand(0);
+      const bool plain = number.Name.find_first_of("eE") == std::string::npos;
+      number.Value = TJSONNumber::CreateFromText(plain ? std::move(number.Name)
+                                                       : JSONNormaliseNumber(number.Name));
+      return 0;
+    }
+    case P::ValueTrue:
+      operand(0).Value = TJSONBoolean::Create(true);
+      return 0;
+    case P::ValueFalse:
+      operand(0).Value = TJSONBoolean::Create(false);
+      return 0;
+    case P::ValueNull:
+      operand(0).Value = TJSONNull::Create();
+      return 0;
+  }
+  return -1;
+}
+
+// The document reader: the JSON grammar on the engine's LALR driver over
+// token views and slots, so that values go straight into their containers.
+class TJSONDocumentReader : public TLalrViewParser<TJSONDocumentReader, TJSONSlot> {
+  friend TLalrDriver<TJSONDocumentReader, SSLexToken, TJSONSlot>;
+  friend TLalrViewParser;
+
+ public:
+  TJSONDocumentReader(SSLex& lexer, const SSYaccTable* table) : TLalrViewParser(lexer, table) {
+    // An invalid token is reported at the lexer's position.
+    FLexer.SetOnError(
+        [this](const SSLexLexemePtr& lexeme) { RecordError(lexeme->Line(), lexeme->Offset()); });
+  }
+
+  const IJSONValuePtr& ResultValue() const { return FResult; }
+  int ErrorLine() const { return FErrorLine; }
+  int ErrorOffset() const { return FErrorOffset; }
+
+ private:
+  void RecordError(int line, int offset) {
+    FErrorLine = line;
+    FErrorOffset = offset;
+  }
+  bool ShiftValue(TEntry& entry) {
+    ShiftJSONToken(FLookahead.Token, FLookahead.Text, FLookahead.Line, FLookahead.Offset,
+                   entry.Value, FDepth);
+    return true;
+  }
+  bool ReduceValue(TJSONSlot& value) {
+    ReduceThrough(value, [&](auto&& operand) {
+      return ReduceJSON(static_cast<TJSONProduction>(FProduction), operand, value, FDepth, FResult);
+    });
+    return true;
+  }
+  // Every syntax error ends the document: recovery discards the rest.
+  int SyntaxError(int) {
+    RecordError(FLookahead.Line, FLookahead.Offset);
+    SyncErr();
+    return 0;
+  }
+
+  IJSONValuePtr FResult;
+  int FDepth = 0;
+  int FErrorLine = 0;
+  int FErrorOffset = 0;
+};
+
+}  // namespace json_text_detail
+
+SSYaccStackElementPtr jsonYaccClass::ShiftElement() {
+  auto element = std::make_shared<TjsonStackElement>();
+  if (const auto& lexeme = Lookahead())
+    ShiftJSONToken(lexeme->Token(), lexeme->Text(), lexeme->Line(), lexeme->Offset(), *element,
+                   FDepth);
+  return element;
 }
 
 TjsonStackElement& jsonYaccClass::Operand(int index) const {
   return static_cast<TjsonStackElement&>(*ElementFromProduction(index));
 }
 
-SSYaccStackElementPtr jsonYaccClass::Reduce(int production, int length) {
-  switch (production) {
-    case 1:  // top -> value
-      FResultValue = Operand(0).Value;
-      return ElementFromProduction(0);
-    case 2:   // top -> error
-    case 3:   // members -> member-list
-    case 9:   // elements -> element-list
-    case 16:  // value -> object
-    case 17:  // value -> array
-      return ElementFromProduction(0);
-    case 4: {  // members -> (empty)
-      auto element = std::make_shared<TjsonStackElement>();
-      element->Object = TJSONObject::Create();
-      element->Value = element->Object;
-      return element;
-    }
-    case 5: {  // member-list -> member-list , pair
-      TjsonStackElement& pair = Operand(2);
-      Operand(0).Object->Add(pair.Name, pair.Value);
-      return ElementFromProduction(0);
-    }
-    case 6: {  // member-list -> pair
-      auto element = ElementFromProduction(0);
-      auto& pair = static_cast<TjsonStackElement&>(*element);
-      auto object = TJSONObject::Create();
-      object->Add(pair.Name, pair.Value);
-      pair.Object = object;
-      pair.Value = std::move(object);
-      return element;
-    }
-    case 7:   // object -> { members }
-    case 13:  // array -> [ elements ]
-      --FDepth;
-      return ElementFromProduction(1);
-    case 8: {  // pair -> string : value
-      auto element = ElementFromProduction(2);
-      static_cast<TjsonStackElement&>(*element).Name = JSONStrDecode(Operand(0).Lexeme()->Text());
-      return element;
-    }
-    case 10: {  // elements -> (empty)
-      auto element = std::make_shared<TjsonStackElement>();
-      element->Array = TJSONArray::Create();
-      element->Value = element->Array;
-      return element;
-    }
-    case 11: {  // element-list -> element-list , value
-      Operand(0).Array->Add(Operand(2).Value);
-      return ElementFromProduction(0);
-    }
-    case 12: {  // element-list -> value
-      auto element = ElementFromProduction(0);
-      auto& item = static_cast<TjsonStackElement&>(*element);
-      auto array = TJSONArray::Create();
-      array->Add(item.Value);
-      item.Array = array;
-      item.Value = std::move(array);
-      return element;
-    }
-    case 14:    // value -> string
-    case 15:    // value -> number
-    case 18:    // value -> true
-    case 19:    // value -> false
-    case 20: {  // value -> null
-      auto element = ElementFromProduction(0);
-      auto& value = static_cast<TjsonStackElement&>(*element);
-      const std::string& text = value.Lexeme()->Text();
-      switch (production) {
-        case 14:
-          value.Value = TJSONString::Create(JSONStrDecode(text));
-          break;
-        case 15:
-          value.Value = TJSONNumber::CreateFromText(JSONNormaliseNumber(text));
-          break;
-        case 18:
-          value.Value = TJSONBoolean::Create(true);
-          break;
-        case 19:
-          value.Value = TJSONBoolean::Create(false);
-          break;
-        default:
-          value.Value = TJSONNull::Create();
-          break;
-      }
-      return element;
-    }
-    default:
-      return std::make_shared<TjsonStackElement>();
-  }
+SSYaccStackElementPtr jsonYaccClass::Reduce(int production, int) {
+  TJSONSlot built;
+  const int passed = ReduceJSON(
+      static_cast<TJSONProduction>(production),
+      [this](int index) -> TJSONSlot& { return Operand(index); }, built, FDepth, FResultValue);
+  if (passed >= 0) return ElementFromProduction(passed);
+  auto element = std::make_shared<TjsonStackElement>();
+  static_cast<TJSONSlot&>(*element) = std::move(built);
+  return element;
 }
 
 const TJSONParserTables& JSONParserTables() {
@@ -261,17 +336,17 @@ void TJSONText::Parse(SSLexConsumer& consumer) {
   const TJSONParserTables& tables = JSONParserTables();
   FRoot.reset();
   jsonLexClass lexer(&consumer, tables.LexTable.get());
-  auto parser = SSYacc::Create<jsonYaccClass>(&lexer, tables.YaccTable.get());
+  TJSONDocumentReader reader(lexer, tables.YaccTable.get());
   try {
-    const int result = parser->Parse();
-    if (parser->ErrorOccurred() || result != 0) {
-      throw EJSONError("JSON parse error: failed at line " + IntToStr(parser->ErrorLine()) +
-                       " offset " + IntToStr(parser->ErrorOffset()));
+    const int result = reader.Parse();
+    if (reader.ErrorOccurred() || result != 0) {
+      throw EJSONError("JSON parse error: failed at line " + IntToStr(reader.ErrorLine()) +
+                       " offset " + IntToStr(reader.ErrorOffset()));
     }
-    FRoot = parser->ResultValue();
+    FRoot = reader.ResultValue();
   } catch (const SSException& e) {
     throw EJSONError("JSON parse error[" + e.Message() + "] at line " +
-                     IntToStr(parser->ErrorLine()) + " offset " + IntToStr(parser->ErrorOffset()));
+                     IntToStr(reader.ErrorLine()) + " offset " + IntToStr(reader.ErrorOffset()));
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "json/JSONIntf.h"
 
@@ -110,7 +111,7 @@ IJSONTextPtr JSONTextFromString(const std::string& text);
 
 // The content of a string lexeme: the quotes dropped, escapes decoded, \u escapes
 // (surrogate pairs included) as UTF-8; a raw NUL ends the text.
-std::string JSONStrDecode(const std::string& lexemeText);
+std::string JSONStrDecode(std::string_view lexemeText);
 // A number lexeme with leading zeros dropped from mantissa and exponent.
 std::string JSONNormaliseNumber(const std::string& text);
 

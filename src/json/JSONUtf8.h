@@ -47,23 +47,6 @@ class TUtf16Joiner {
   uint32_t FHigh = 0;
 };
 
-// Whether a string's text can go out as it stands: no control character, no
-// double quote, no backslash and only well-formed UTF-8.
-inline bool JSONTextIsPlain(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (c < 32 || c == '"' || c == '\\') return false;
-      ++i;
-      continue;
-    }
-    const size_t n = Utf8SequenceLength(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
 // The escape of a control character or of a byte outside valid UTF-8:
 // \b \t \n \f \r, or \u00 and two lower-case hexadecimal digits.
 inline std::string JSONEscapeOf(unsigned char c) {
@@ -85,6 +68,41 @@ inline std::string JSONEscapeOf(unsigned char c) {
   s += LowerHexDigits[c >> 4];
   s += LowerHexDigits[c & 15];
   return s;
+}
+
+// Walks the text of a JSON string in runs: plain(run) for each stretch that
+// goes out as it stands (printable ASCII other than the double quote and the
+// backslash, and well-formed UTF-8), escaped(text) for the escape of each
+// other character (a control character, a quote, a backslash, or a byte that
+// is not part of valid UTF-8).
+template <class TPlain, class TEscaped>
+void ForEachJSONRun(std::string_view text, TPlain&& plain, TEscaped&& escaped) {
+  size_t run = 0;
+  auto flush = [&](size_t end) {
+    if (end > run) plain(text.substr(run, end - run));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c < 0x80 && c != '"' && c != '\\') {
+      ++i;
+      continue;
+    }
+    if (c >= 0x80) {
+      if (const size_t n = Utf8SequenceLength(text, i)) {
+        i += n;
+        continue;
+      }
+    }
+    flush(i);
+    if (c == '"' || c == '\\') {
+      const char pair[2] = {'\\', static_cast<char>(c)};
+      escaped(std::string_view(pair, 2));
+    } else {
+      escaped(std::string_view(JSONEscapeOf(c)));
+    }
+    run = ++i;
+  }
+  flush(text.size());
 }
 
 }  // namespace kx::json_detail

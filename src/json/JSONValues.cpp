@@ -1,12 +1,14 @@
 #include "json/JSONValues.h"
 
 #include <locale.h>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
 #include "json/JSONWriter.h"
+#include "platform/AsciiChars.h"
 #include "platform/DateTime.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -31,10 +33,6 @@ locale_t CLocale() {
   return locale.get();
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // [blanks] [sign] digits [. digits] [(e|E) [sign] digits] [blanks], with at least one
 // mantissa digit. Answers the text without blanks and without a leading '+'.
 bool NumberSyntax(std::string_view text, std::string& core) {
@@ -46,17 +44,17 @@ bool NumberSyntax(std::string_view text, std::string& core) {
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
   const size_t mantissaStart = p;
   size_t digits = 0;
-  while (p < text.size() && IsDigit(text[p])) ++p, ++digits;
+  while (p < text.size() && IsAsciiDigit(text[p])) ++p, ++digits;
   if (p < text.size() && text[p] == '.') {
     ++p;
-    while (p < text.size() && IsDigit(text[p])) ++p, ++digits;
+    while (p < text.size() && IsAsciiDigit(text[p])) ++p, ++digits;
   }
   if (digits == 0 || p == mantissaStart) return false;
   if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
     ++p;
     if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
     size_t expDigits = 0;
-    while (p < text.size() && IsDigit(text[p])) ++p, ++expDigits;
+    while (p < text.size() && IsAsciiDigit(text[p])) ++p, ++expDigits;
     if (expDigits == 0) return false;
   }
   if (p != text.size()) return false;
@@ -203,7 +201,7 @@ TDateTime JSONParseDateTime(const std::string& text, bool& hasTime) {
   auto digits = [&](size_t count) {
     int value = 0;
     for (size_t i = 0; i < count; ++i) {
-      if (p >= text.size() || !IsDigit(text[p])) DateTimeError(text);
+      if (p >= text.size() || !IsAsciiDigit(text[p])) DateTimeError(text);
       value = value * 10 + (text[p++] - '0');
     }
     return value;
@@ -345,7 +343,7 @@ IJSONValuePtr TJSONValue::Lookup(const std::string& path, TJSONValueClass valueC
       if (!array) throw EJSONError("Lookup: not array");
       ++p;
       int64_t index = 0;
-      while (p < path.size() && IsDigit(path[p])) {
+      while (p < path.size() && IsAsciiDigit(path[p])) {
         index = std::min<int64_t>(index * 10 + (path[p] - '0'), 1LL << 40);
         ++p;
       }
@@ -390,17 +388,30 @@ std::shared_ptr<TJSONNumber> TJSONNumber::CreateInteger(int64_t value) {
   return number;
 }
 
-std::shared_ptr<TJSONNumber> TJSONNumber::CreateFromText(const std::string& text) {
+std::shared_ptr<TJSONNumber> TJSONNumber::CreateFromText(std::string text) {
   auto number = std::make_shared<TJSONNumber>();
-  number->FText = text;
+  number->FText = std::move(text);
+  const std::string& kept = number->FText;
+  // The plain form (a digit first, after an optional minus) converts in place;
+  // a plus sign, blanks, a number out of range and the other forms the syntax
+  // allows take the general conversion.
+  const size_t first = !kept.empty() && kept[0] == '-' ? 1 : 0;
+  if (first < kept.size() && IsAsciiDigit(kept[first])) {
+    const char* last = kept.data() + kept.size();
+    const auto [end, error] = std::from_chars(kept.data(), last, number->FValue);
+    if (error == std::errc() && end == last) return number;
+  }
   std::string core;
   bool overflow = false;
-  number->FValue = NumberSyntax(text, core) ? ConvertNumber(core, overflow) : 0;
+  number->FValue = NumberSyntax(kept, core) ? ConvertNumber(core, overflow) : 0;
   return number;
 }
 
 void TJSONNumber::WriteTo(TJSONEncoder& encoder) {
-  encoder.WriteStringText(FText.empty() ? JSONFloatToText(FValue) : FText);
+  if (FText.empty())
+    encoder.WriteStringText(JSONFloatToText(FValue));
+  else
+    encoder.WriteStringText(FText);
 }
 
 int64_t TJSONNumber::ReadInteger() {
@@ -572,15 +583,19 @@ int TJSONObject::IndexOf(const std::string& name) {
 }
 
 int TJSONObject::Add(const std::string& name, const IJSONValuePtr& value) {
+  Append(std::string(name), IJSONValuePtr(value));
+  return static_cast<int>(FMembers.size()) - 1;
+}
+
+void TJSONObject::Append(std::string&& name, IJSONValuePtr&& value) {
   if (IndexOf(name) >= 0) {
     TStringList names;
     for (const auto& member : FMembers) names.Add(member.first);
     throw EJSONError("Duplicate object member name : " + name + " members={" + names.CommaText() +
                      "}");
   }
-  FMembers.emplace_back(name, value);
-  if (!FIndex.empty()) FIndex.emplace(name, static_cast<int>(FMembers.size()) - 1);
-  return static_cast<int>(FMembers.size()) - 1;
+  FMembers.emplace_back(std::move(name), std::move(value));
+  if (!FIndex.empty()) FIndex.emplace(FMembers.back().first, static_cast<int>(FMembers.size()) - 1);
 }
 
 void TJSONObject::AddString(const std::string& name, const std::string& value) {

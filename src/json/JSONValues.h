@@ -73,7 +73,7 @@ class TJSONNumber : public TJSONValue, public IJSONNumber {
   static std::shared_ptr<TJSONNumber> CreateInteger(int64_t value);
   // A number read from JSON: the text is kept (written back as read) and the
   // value is its conversion (an overflowing exponent gives an infinite value).
-  static std::shared_ptr<TJSONNumber> CreateFromText(const std::string& text);
+  static std::shared_ptr<TJSONNumber> CreateFromText(std::string text);
   static IJSONValuePtr NewValue() { return std::make_shared<TJSONNumber>(); }
 
   void WriteTo(TJSONEncoder& encoder) override;
@@ -126,6 +126,8 @@ class TJSONArray : public TJSONValue, public IJSONArray, public IJSONArrayEdit {
   IJSONArrayPtr ReadArray() override;
 
   int Add(const IJSONValuePtr& value) override;
+  // Add without a copy of the reference, for readers that build in place.
+  void Append(IJSONValuePtr&& value) { FItems.push_back(std::move(value)); }
   void AddString(const std::string& value) override;
   void AddNumber(TJSONFloat value) override;
   void AddBoolean(bool value) override;
@@ -153,6 +155,9 @@ class TJSONObject : public TJSONValue, public IJSONObject, public IJSONObjectEdi
   IJSONObjectPtr ReadObject() override;
 
   int Add(const std::string& name, const IJSONValuePtr& value) override;
+  // Add without copies, for readers that build in place; the same refusal of
+  // a duplicate name.
+  void Append(std::string&& name, IJSONValuePtr&& value);
   void AddString(const std::string& name, const std::string& value) override;
   void AddBoolean(const std::string& name, bool value) override;
   void AddNumber(const std::string& name, TJSONFloat value) override;

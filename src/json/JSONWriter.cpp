@@ -150,32 +150,10 @@ void TJSONAnsiStreamEncoder::NewLine() {
 // JSONWriteString
 
 void JSONWriteString(std::string_view text, TJSONEncoder& encoder) {
-  using namespace json_detail;
   encoder.WriteChar('"');
-  if (JSONTextIsPlain(text)) {
-    encoder.WriteStringText(text);
-  } else {
-    for (size_t i = 0; i < text.size();) {
-      const auto c = static_cast<unsigned char>(text[i]);
-      if (c < 32) {
-        encoder.WriteText(JSONEscapeOf(c));
-        ++i;
-      } else if (c == '"' || c == '\\') {
-        encoder.WriteChar('\\');
-        encoder.WriteChar(static_cast<char>(c));
-        ++i;
-      } else if (c < 0x80) {
-        encoder.WriteStringChar(static_cast<char>(c));
-        ++i;
-      } else if (const size_t n = Utf8SequenceLength(text, i)) {
-        for (size_t k = 0; k < n; ++k) encoder.WriteStringChar(text[i + k]);
-        i += n;
-      } else {
-        encoder.WriteText(JSONEscapeOf(c));
-        ++i;
-      }
-    }
-  }
+  json_detail::ForEachJSONRun(
+      text, [&encoder](std::string_view run) { encoder.WriteStringText(run); },
+      [&encoder](std::string_view escape) { encoder.WriteText(escape); });
   encoder.WriteChar('"');
 }
 

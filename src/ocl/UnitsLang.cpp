@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/AsciiChars.h"
 #include "platform/Resources.h"
 
 namespace kx {
@@ -16,7 +17,7 @@ namespace units_lang_detail {
 long double IntegerValue(const std::string& digits) {
   long double value = 0;
   for (char c : digits)
-    if (c >= '0' && c <= '9') value = value * 10 + (c - '0');
+    if (IsAsciiDigit(c)) value = value * 10 + DecimalDigitValue(c);
   return value;
 }
 
@@ -52,14 +53,15 @@ SSYaccStackElementPtr UnitsLangYaccClass::Reduce(int production, int length) {
     result->Name = first.Name;
   }
   TGelloMeasureRegistry& registry = Registry();
-  switch (production) {
-    case 6: {  // definition -> name : expression
+  using P = TUnitsProduction;
+  switch (static_cast<P>(production)) {
+    case P::DefinitionDerived: {
       const std::string& name = Operand(0).Name;
       if (registry.FindUnits(name)) Fail("units name already used (", name);
       registry.DefineDerivedUnits(name, Operand(2).Units, nullptr);
       break;
     }
-    case 7: {  // definition -> name : expression : name
+    case P::DefinitionWithSubstance: {
       const std::string& name = Operand(0).Name;
       if (registry.FindUnits(name)) Fail("units name already used (", name);
       const std::string& substanceName = Operand(4).Name;
@@ -70,70 +72,76 @@ SSYaccStackElementPtr UnitsLangYaccClass::Reduce(int production, int length) {
           name, units->IsMolar() ? units->Product(substance->Units()) : units, substance);
       break;
     }
-    case 8: {  // definition -> name :
+    case P::DefinitionBase: {
       const std::string& name = Operand(0).Name;
       if (registry.FindUnits(name)) Fail("units name already used (", name);
       registry.DefineBaseUnit(name);
       break;
     }
-    case 9: {  // substance-definition -> name = number
+    case P::SubstanceDefinition: {
       const std::string& name = Operand(0).Name;
       if (registry.FindSubstance(name)) Fail("substance name already used (", name);
       registry.DefineSubstance(name, Operand(2).Number);
       break;
     }
-    case 10:  // name -> ID
+    case P::NameID:
       result->Name = Operand(0).Lexeme()->Text();
       break;
-    case 11: {  // name -> SCONST
+    case P::NameString: {
       const std::string& text = Operand(0).Lexeme()->Text();
       result->Name = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
       break;
     }
-    case 12:  // expression -> expression . factor
+    case P::ExpressionProduct:
       result->Units = Operand(0).Units->Product(Operand(2).Units);
       break;
-    case 13:  // expression -> expression / factor
+    case P::ExpressionQuotient:
       result->Units = Operand(0).Units->Quotient(Operand(2).Units);
       break;
-    case 15: {  // factor -> term ^ exponent
+    case P::FactorPower: {
       const long double exponent = std::round(Operand(2).Number);
       if (!(std::fabs(exponent) <= 10000))
         Fail("exponent out of range (", Operand(2).Lexeme()->Text());
       result->Units = Operand(0).Units->Power(static_cast<int>(exponent));
       break;
     }
-    case 17:  // exponent -> ICONST
-    case 22:  // number -> ICONST
+    case P::ExponentPositive:
+    case P::NumberInteger:
       result->Number = IntegerValue(Operand(0).Lexeme()->Text());
       break;
-    case 18:  // exponent -> - ICONST
+    case P::ExponentNegative:
       result->Number = -IntegerValue(Operand(1).Lexeme()->Text());
       break;
-    case 19: {  // term -> name
+    case P::TermName: {
       const std::string& name = Operand(0).Name;
       auto units = registry.FindUnits(name);
       if (!units) Fail("units name undefined (", name);
       result->Units = units;
       break;
     }
-    case 20: {  // term -> number name
+    case P::TermScaledName: {
       const std::string& name = Operand(1).Name;
       auto units = registry.FindUnits(name);
       if (!units) Fail("units name undefined (", name);
       result->Units = units->Scaled(Operand(0).Number);
       break;
     }
-    case 21: {  // term -> number
+    case P::TermNumber: {
       auto units = std::make_shared<TGelloMeasureUnits>();
       units->SetFactor(Operand(0).Number);
       result->Units = std::move(units);
       break;
     }
-    case 23:  // number -> RCONST
+    case P::NumberReal:
       result->Number = DecimalValue(Operand(0).Lexeme()->Text());
       break;
-    default:  // 1 to 5, 14, 16: the copied values pass on
+    case P::ProgramAdd:
+    case P::ProgramFirst:
+    case P::StatementDefinition:
+    case P::StatementSubstance:
+    case P::StatementEmpty:
+    case P::ExpressionFactor:
+    case P::FactorTerm:  // the copied values pass on
       break;
   }
   return result;

@@ -33,6 +33,15 @@ enum TUnitsToken : int32_t {
   utokCaret = 72,
 };
 
+// The productions of the units language by name (resources/parsers/UnitsLang.grammar).
+enum class TUnitsProduction : int {
+#define KX_PRODUCTION(number, name, leftSide, rightSide) name = number,
+#include "grammar/UnitsLangProductions.def"
+#undef KX_PRODUCTION
+};
+// The numbers are part of the parser's contract: the last one pins them.
+static_assert(static_cast<int>(TUnitsProduction::NumberReal) == 23);
+
 class TUnitsStackElement : public SSYaccStackElement {
  public:
   long double Number = 0;

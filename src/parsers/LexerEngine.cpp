@@ -125,16 +125,39 @@ SSLexExpressionList::SSLexExpressionList(std::string_view bytes, uint8_t errorCo
     }
   }
   FRowStart.push_back(static_cast<uint32_t>(FTriples.size()));
+  if (states > static_cast<uint64_t>(kStepStateMask)) fail();
+  FByteStep.assign(states * 256, -1);
+  FStartNext.assign(states, -1);
+  FMarkFlags.assign(states, 0);
+  for (uint64_t s = 0; s < states; ++s) {
+    if (FRecords[s].Flags & ssLexFinal) FMarkFlags[s] |= kMarkAccept;
+    if (FRecords[s].Flags & ssLexLookahead) FMarkFlags[s] |= kMarkLookahead;
+  }
+  for (uint64_t s = 0; s < states; ++s) {
+    // Rows are searched first match first: fill each byte only once.
+    for (uint32_t t = FRowStart[s]; t < FRowStart[s + 1]; ++t) {
+      const TTriple& triple = FTriples[t];
+      if (triple.Low == -1) {
+        if (FStartNext[s] < 0) FStartNext[s] = triple.Next;
+        continue;
+      }
+      const int32_t low = std::max(triple.Low, 0);
+      const int32_t high = std::min(triple.High, 255);
+      for (int32_t c = low; c <= high; ++c) {
+        int32_t& slot = FByteStep[s * 256 + static_cast<uint64_t>(c)];
+        if (slot < 0)
+          slot = triple.Next |
+                 (int32_t{FMarkFlags[static_cast<size_t>(triple.Next)]} << kStepMarkShift);
+      }
+    }
+  }
 }
 
 int SSLexExpressionList::Next(int state, int c) const {
+  if (c < 0) return FStartNext[static_cast<size_t>(state)];
+  if (c < 256) return NextByte(state, static_cast<unsigned char>(c));
   const TTriple* first = FTriples.data() + FRowStart[static_cast<size_t>(state)];
   const TTriple* last = FTriples.data() + FRowStart[static_cast<size_t>(state) + 1];
-  if (c < 0) {
-    for (const TTriple* t = first; t != last; ++t)
-      if (t->Low == -1) return t->Next;
-    return -1;
-  }
   for (const TTriple* t = first; t != last; ++t) {
     if (t->Low > c) break;
     if (c <= t->High) return t->Next;
@@ -232,6 +255,120 @@ std::string SSLexConsumer::AcceptedText() const {
                         static_cast<size_t>(FAccept.Position - FLexemeStart));
 }
 
+std::string_view SSLexConsumer::AcceptedView() const {
+  if (FAccept.Position <= FLexemeStart) return {};
+  return std::string_view(FBuffer).substr(static_cast<size_t>(FLexemeStart),
+                                          static_cast<size_t>(FAccept.Position - FLexemeStart));
+}
+
+SSLexConsumer::TMark SSLexConsumer::MarkAt(int64_t position) const {
+  TMark mark = FScanStart;
+  mark.Position = position;
+  const char* first = FBuffer.data() + FScanStart.Position;
+  const char* last = FBuffer.data() + position;
+  const char* lastLineFeed = nullptr;
+  for (const char* p = first; p < last; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(last - p)));
+    if (!p) break;
+    ++mark.Lines;
+    lastLineFeed = p;
+  }
+  // A line feed sets the column to 1; every other byte adds one.
+  mark.Column = lastLineFeed ? last - lastLineFeed : mark.Column + (last - first);
+  return mark;
+}
+
+SSLexConsumer::TScanResult SSLexConsumer::RunExpressionList(const SSLexExpressionList& list) {
+  TScanResult result;
+  const TMark start{FScan, FLinesScanned, FColumn};
+  FScanStart = start;
+  FAccept = start;
+  FLookahead = start;
+  bool lookaheadMoved = false;
+  int state = 0;
+  // The scan position and the buffer live in locals while the loop runs; they
+  // go back to the members around a refill, which may compact the buffer and
+  // shift every mark with it.
+  int64_t scan = FScan;
+  auto setMarks = [&](uint8_t marks) {
+    if (marks & SSLexExpressionList::kMarkAccept) {
+      FAccept.Position = scan;
+      result.Candidate = &list.Record(state);
+    }
+    if (marks & SSLexExpressionList::kMarkLookahead) {
+      FLookahead.Position = scan;
+      lookaheadMoved = true;
+    }
+  };
+  bool running = true;
+  if (!FStartDelivered) {
+    FStartDelivered = true;
+    FCurrent = FPendingStart;
+    result.AnyRead = true;
+    result.StartOfInput = FCurrent < 0;
+    const int next = list.Next(0, FCurrent);
+    if (next < 0) {
+      running = false;
+    } else {
+      state = next;
+      setMarks(list.MarkFlags(state));
+    }
+  }
+  const char* data = FBuffer.data();
+  int64_t end = FDataEnd;
+  int current = FCurrent;
+  while (running) {
+    if (scan >= end) {
+      // The end flag only stops further reading from the source: text moved
+      // back to by a commit is still delivered.
+      if (FEndOfInput) break;
+      FScan = scan;
+      const int64_t added = Refill();
+      scan = FScan;
+      data = FBuffer.data();
+      end = FDataEnd;
+      if (added == 0) {
+        FEndOfInput = true;
+        break;
+      }
+    }
+    const auto c = static_cast<unsigned char>(data[scan++]);
+    current = c;
+    result.AnyRead = true;
+    const int32_t step = list.ByteStep(state, c);
+    if (step < 0) break;
+    const int next = SSLexExpressionList::StepState(step);
+    if (next == state) {
+      // A state that loops on itself (the body of a string, a run of blanks
+      // or digits): the following bytes are looked up independently of each
+      // other, and the marks move once at the end of the run.
+      while (scan < end && list.ByteStep(state, static_cast<unsigned char>(data[scan])) == step)
+        ++scan;
+      current = static_cast<unsigned char>(data[scan - 1]);
+    }
+    state = next;
+    if (const uint8_t marks = SSLexExpressionList::StepMarks(step)) setMarks(marks);
+  }
+  FScan = scan;
+  FCurrent = current;
+  // Lines and columns for the marks: one pass over the scanned text, and
+  // none more when it holds no line feed.
+  const int64_t scannedFrom = FScanStart.Position;  // a refill may have moved it
+  const bool flat = std::memchr(FBuffer.data() + scannedFrom, '\n',
+                                static_cast<size_t>(FScan - scannedFrom)) == nullptr;
+  auto place = [&](TMark& mark) {
+    mark = flat ? TMark{mark.Position, start.Lines, start.Column + (mark.Position - scannedFrom)}
+                : MarkAt(mark.Position);
+  };
+  TMark scanned{FScan, 0, 0};
+  place(scanned);
+  FLinesScanned = scanned.Lines;
+  FColumn = scanned.Column;
+  if (result.Candidate) place(FAccept);
+  if (lookaheadMoved) place(FLookahead);
+  return result;
+}
+
 std::string SSLexConsumer::ScannedText() const {
   if (FScan <= FLexemeStart) return {};
   return FBuffer.substr(static_cast<size_t>(FLexemeStart),
@@ -247,6 +384,7 @@ int64_t SSLexConsumer::Compact() {
   FLexemeStart = 0;
   FAccept.Position = std::max<int64_t>(0, FAccept.Position - shift);
   FLookahead.Position = std::max<int64_t>(0, FLookahead.Position - shift);
+  FScanStart.Position = std::max<int64_t>(0, FScanStart.Position - shift);
   return shift;
 }
 
@@ -405,57 +543,74 @@ void SSLex::SwitchExpressionList(int index) {
   PushExpressionList(index);
 }
 
-SSLexLexemePtr SSLex::NextLexeme() {
+SSLex::TScanOutcome SSLex::ScanOne() {
   SSLexConsumer& consumer = *FConsumer;
   for (;;) {
     if (!FList) RaiseSSException(ssErrNoTop);
-    const SSLexExpressionList& list = *FList;
-    int state = 0;
-    const SSLexStateRecord* candidate = nullptr;
-    bool anyRead = false;
-    bool startOfInput = false;
-    consumer.MarkAccept();
-    consumer.MarkLookahead();
-    while (consumer.ReadChar()) {
-      anyRead = true;
-      const int c = consumer.Current();
-      if (c < 0) startOfInput = true;
-      const int next = list.Next(state, c);
-      if (next < 0) break;
-      state = next;
-      const SSLexStateRecord& record = list.Record(state);
-      if (record.Flags & ssLexFinal) {
-        consumer.MarkAccept();
-        candidate = &record;
-      }
-      if (record.Flags & ssLexLookahead) consumer.MarkLookahead();
-    }
-    if (!anyRead) return nullptr;
+    const auto scan = consumer.RunExpressionList(*FList);
+    if (!scan.AnyRead) return TScanOutcome::End;
+    const SSLexStateRecord* candidate = scan.Candidate;
     if (candidate && (candidate->Flags & ssLexTrailingContext)) consumer.AcceptAtLookahead();
     // An accepted text must make progress, or the same empty match would repeat
     // forever; only the start-of-input rule may accept nothing.
-    if (candidate && consumer.AcceptedEmpty() && !startOfInput) candidate = nullptr;
-
-    if (candidate && (candidate->Flags & ssLexIgnore)) {
+    if (candidate && consumer.AcceptedEmpty() && !scan.StartOfInput) candidate = nullptr;
+    if (!candidate) return TScanOutcome::Unmatched;
+    if (candidate->Flags & ssLexIgnore) {
       consumer.CommitAccept();
       ApplyListAction(*candidate);
       continue;
     }
+    ApplyListAction(*candidate);
+    if ((candidate->Flags & ssLexLeadingLineFeed) && consumer.Line() != 1 && consumer.Offset() != 1)
+      consumer.DropFirstAccepted();
+    FCandidate = candidate;
+    return TScanOutcome::Accepted;
+  }
+}
+
+SSLexLexemePtr SSLex::NextLexeme() {
+  for (;;) {
     SSLexLexemePtr lexeme;
-    if (candidate) {
-      ApplyListAction(*candidate);
-      if ((candidate->Flags & ssLexLeadingLineFeed) && consumer.Line() != 1 &&
-          consumer.Offset() != 1)
-        consumer.DropFirstAccepted();
-      lexeme = MakeLexeme(candidate->Token);
-      consumer.CommitAccept();
-    } else {
-      lexeme = InvalidToken();
-      consumer.DiscardScanned();
+    switch (ScanOne()) {
+      case TScanOutcome::End:
+        return nullptr;
+      case TScanOutcome::Accepted:
+        lexeme = MakeLexeme(FCandidate->Token);
+        FConsumer->CommitAccept();
+        break;
+      case TScanOutcome::Unmatched:
+        lexeme = InvalidToken();
+        FConsumer->DiscardScanned();
+        break;
     }
     if (!lexeme) continue;
     DoToken(lexeme);
     return lexeme;
+  }
+}
+
+bool SSLex::NextToken(SSLexToken& token) {
+  SSLexConsumer& consumer = *FConsumer;
+  for (;;) {
+    switch (ScanOne()) {
+      case TScanOutcome::End:
+        return false;
+      case TScanOutcome::Accepted:
+        token = {consumer.AcceptedView(), consumer.Line(), consumer.Offset(), FCandidate->Token};
+        consumer.CommitAccept();
+        if (FOnToken)
+          DoToken(std::make_shared<SSLexLexeme>(std::string(token.Text), token.Line, token.Offset,
+                                                token.Token));
+        return true;
+      case TScanOutcome::Unmatched:
+        FHeldLexeme = InvalidToken();
+        consumer.DiscardScanned();
+        if (!FHeldLexeme) continue;
+        token = {FHeldLexeme->Text(), FHeldLexeme->Line(), FHeldLexeme->Offset(),
+                 FHeldLexeme->Token()};
+        DoToken(FHeldLexeme);
+        return true;
+    }
   }
 }
 

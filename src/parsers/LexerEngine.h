@@ -86,9 +86,28 @@ class SSLexExpressionList {
   uint32_t Size() const { return FSize; }
   int StateCount() const { return static_cast<int>(FRecords.size()); }
   const SSLexStateRecord& Record(int state) const { return FRecords[static_cast<size_t>(state)]; }
-  // The state reached from state by code c (a byte 0..255, or -1 for the start
-  // of input, which matches only a (-1,-1) triple); -1 when there is none.
+  // The state reached from state by code c (a byte 0..255, -1 for the start of
+  // input, which matches only a (-1,-1) triple, or a token number of a
+  // lookahead list); -1 when there is none.
   int Next(int state, int c) const;
+  // The byte step of the lexer's inner loop, one load from the flat table: -1
+  // for no transition, else the next state in the low 24 bits and that
+  // state's marks (kMarkAccept, kMarkLookahead) above them.
+  int32_t ByteStep(int state, unsigned char c) const {
+    return FByteStep[(static_cast<size_t>(state) << 8) | c];
+  }
+  static int StepState(int32_t step) { return step & kStepStateMask; }
+  static uint8_t StepMarks(int32_t step) { return static_cast<uint8_t>(step >> kStepMarkShift); }
+  int NextByte(int state, unsigned char c) const {
+    const int32_t step = ByteStep(state, c);
+    return step < 0 ? -1 : StepState(step);
+  }
+  // The state's ssLexFinal and ssLexLookahead flags only, as marks.
+  uint8_t MarkFlags(int state) const { return FMarkFlags[static_cast<size_t>(state)]; }
+  static constexpr uint8_t kMarkAccept = 1;
+  static constexpr uint8_t kMarkLookahead = 2;
+  static constexpr int32_t kStepStateMask = 0xFFFFFF;
+  static constexpr int kStepMarkShift = 24;
 
  private:
   struct TTriple {
@@ -100,6 +119,10 @@ class SSLexExpressionList {
   std::vector<SSLexStateRecord> FRecords;
   std::vector<uint32_t> FRowStart;  // StateCount()+1 indexes into FTriples
   std::vector<TTriple> FTriples;
+  // The triples for bytes unrolled: 256 steps per state (see ByteStep).
+  std::vector<int32_t> FByteStep;
+  std::vector<int32_t> FStartNext;  // per state, the start-of-input transition
+  std::vector<uint8_t> FMarkFlags;
 };
 
 // The ordered expression lists of one lexer table; list 0 is the initial one.
@@ -149,6 +172,16 @@ class SSLexLexeme {
 };
 using SSLexLexemePtr = std::shared_ptr<SSLexLexeme>;
 
+// A lexeme as a view into the consumer's buffer: what the parsers' hot path
+// reads instead of an SSLexLexeme. The text stays valid until the lexer scans
+// again (a refill may move the buffer); a holder that keeps it copies it.
+struct SSLexToken {
+  std::string_view Text;
+  int32_t Line = 0;
+  int32_t Offset = 0;
+  int32_t Token = 0;
+};
+
 // The character source of a lexer: a buffer over the input with the marks the
 // automaton needs. Strip mode 1 drops carriage returns and Ctrl-Z while reading.
 class SSLexConsumer {
@@ -162,6 +195,17 @@ class SSLexConsumer {
   virtual bool NextChar();
   // Adds input to the buffer; answers the number of bytes added (0: end of input).
   virtual int64_t Refill() { return 0; }
+
+  // Runs the DFA from its state 0 by longest match over the input, setting the
+  // accept and lookahead marks as it goes; answers the last final state's
+  // record (nullptr when none was reached). The loop reads the buffer directly
+  // and counts lines and columns only for the marks it sets.
+  struct TScanResult {
+    const SSLexStateRecord* Candidate = nullptr;
+    bool AnyRead = false;
+    bool StartOfInput = false;
+  };
+  TScanResult RunExpressionList(const SSLexExpressionList& list);
 
   // NextChar with the common case inline: the next byte of the buffer. The
   // start of input, refills and the end go through NextChar.
@@ -194,6 +238,8 @@ class SSLexConsumer {
   // The accepted text loses its first character (the leading line feed rule).
   void DropFirstAccepted();
   std::string AcceptedText() const;
+  // The accepted text in place; valid until the next refill.
+  std::string_view AcceptedView() const;
   bool AcceptedEmpty() const { return FAccept.Position <= FLexemeStart; }
   std::string ScannedText() const;
   int32_t Line() const { return static_cast<int32_t>(FLine); }
@@ -218,6 +264,10 @@ class SSLexConsumer {
     }
   }
 
+  // The counters at a buffer position: those of the scan start plus the line
+  // feeds between.
+  TMark MarkAt(int64_t position) const;
+
   std::string FBuffer;  // its size is the capacity
   int64_t FDataEnd = 0;
   int FStripMode = 0;
@@ -229,6 +279,7 @@ class SSLexConsumer {
   int64_t FScan = 0;
   TMark FAccept;
   TMark FLookahead;
+  TMark FScanStart;  // where RunExpressionList began, with its counters
   int64_t FLine = 1;
   int64_t FOffset = 1;
   int64_t FLinesScanned = 0;
@@ -305,6 +356,11 @@ class SSLex : public TObject {
 
   // The next lexeme; nullptr at the end of the input (and ever after).
   SSLexLexemePtr NextLexeme();
+  // NextLexeme without the lexeme object, for lexer classes that keep the
+  // base MakeLexeme: the next token as a view; false at the end of the input.
+  // An unmatched text goes through InvalidToken as in NextLexeme; OnToken, when
+  // set, still sees every token.
+  bool NextToken(SSLexToken& token);
   void PushExpressionList(int index);
   void PopExpressionList();
   void SwitchExpressionList(int index);
@@ -322,12 +378,18 @@ class SSLex : public TObject {
                                    const std::vector<std::string_view>& names);
 
  private:
+  enum class TScanOutcome { End, Accepted, Unmatched };
+  // One longest match with ignored text skipped; at Accepted the candidate's
+  // list action is applied and the accepted text awaits its commit.
+  TScanOutcome ScanOne();
   void ApplyListAction(const SSLexStateRecord& record);
 
   SSLexConsumer* FConsumer;
   const SSLexTable* FTable;
   std::vector<const SSLexExpressionList*> FStack;
   const SSLexExpressionList* FList = nullptr;
+  const SSLexStateRecord* FCandidate = nullptr;
+  SSLexLexemePtr FHeldLexeme;  // the lexeme behind a view NextToken handed out
   SSLexLexemeEvent FOnToken;
   SSLexLexemeEvent FOnError;
 };

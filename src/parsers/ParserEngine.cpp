@@ -1,6 +1,7 @@
 #include "parsers/ParserEngine.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "parsers/TableBytes.h"
 #include "platform/Files.h"
@@ -90,6 +91,50 @@ SSYaccTable::SSYaccTable(TKey, std::string_view bytes, uint8_t errorCode,
     rowsEnd += list->Size();
     FLookaheadLists.push_back(std::move(list));
   }
+  BuildLookupTables();
+}
+
+namespace {
+
+// A dense table over the symbols of one kind of entry: per row, the value of
+// each symbol's first entry, `none` where it has none; empty when the symbol
+// range is too wide to be worth it.
+template <class TValue, class TEntries, class TMake>
+std::vector<TValue> DenseTable(const std::vector<SSYaccTable::TRow>& rows, TEntries entries,
+                               TValue none, TMake make, int32_t& first, int64_t& span) {
+  constexpr int64_t kMaxCells = 1 << 20;
+  int32_t low = INT32_MAX;
+  int32_t high = INT32_MIN;
+  for (const auto& row : rows)
+    for (const auto& entry : entries(row)) {
+      low = std::min(low, entry.Symbol);
+      high = std::max(high, entry.Symbol);
+    }
+  if (low > high || (int64_t{high} - low + 1) * static_cast<int64_t>(rows.size()) > kMaxCells)
+    return {};
+  first = low;
+  span = int64_t{high} - low + 1;
+  std::vector<TValue> table(static_cast<size_t>(span) * rows.size(), none);
+  for (size_t s = 0; s < rows.size(); ++s) {
+    const auto& list = entries(rows[s]);
+    // Backwards, so that the first of two entries for one symbol wins.
+    for (size_t i = list.size(); i-- > 0;)
+      table[s * static_cast<size_t>(span) + static_cast<size_t>(list[i].Symbol - low)] =
+          make(list[i]);
+  }
+  return table;
+}
+
+}  // namespace
+
+void SSYaccTable::BuildLookupTables() {
+  FActionWords = DenseTable<uint32_t>(
+      FRows, [](const TRow& row) -> const std::vector<TEntry>& { return row.Actions; }, 0u,
+      [](const TEntry& e) { return e.Word; }, FFirstToken, FTokenSpan);
+  FGotoTargets = DenseTable<int32_t>(
+      FRows, [](const TRow& row) -> const std::vector<TEntry>& { return row.Gotos; }, -1,
+      [](const TEntry& e) { return static_cast<int32_t>(e.Word); }, FFirstNonterminal,
+      FNonterminalSpan);
 }
 
 std::unique_ptr<SSYaccTable> SSYaccTable::CreateFromFile(const std::string& fileName) {
@@ -108,36 +153,23 @@ std::unique_ptr<SSYaccTable> SSYaccTable::CreateFromResource(const std::string& 
 // ---------------------------------------------------------------------------
 // SSYacc
 
-SSYacc::SSYacc(SSLex* lexer, const SSYaccTable* table) : FLexer(lexer), FTable(table) {
-  if (!table) RaiseSSException(ssErrYaccTableMissing);
-}
+SSYacc::SSYacc(SSLex* lexer, const SSYaccTable* table) : TDriver(table), FLexer(lexer) {}
 
 void SSYacc::AfterConstruction() {
   ResetStack();
   Initialise();
 }
 
-void SSYacc::ResetStack() {
-  FStack.clear();
-  auto bottom = StackElement();
-  bottom->SetState(0);
-  FStack.push_back(std::move(bottom));
+void SSYacc::StackReset(TEntry& bottom) {
+  bottom.Value = StackElement();
+  bottom.Value->SetState(0);
 }
 
 void SSYacc::Reset() {
-  FState = 0;
-  FShiftCount = 0;
   FEndLexeme.reset();
-  FErrorOccurred = false;
-  FAbort = false;
-  FEndDelivered = false;
-  FLookahead.reset();
-  FSecondLexeme.reset();
   FElement.reset();
   FResult.reset();
-  FCache.clear();
-  FCacheIndex = 0;
-  ResetStack();
+  ResetDriver();
 }
 
 SSLexLexemePtr SSYacc::NextLexeme() {
@@ -145,156 +177,41 @@ SSLexLexemePtr SSYacc::NextLexeme() {
   return FLexer->NextLexeme();
 }
 
-const SSLexLexemePtr& SSYacc::EndLexeme() {
+bool SSYacc::ReadToken(SSLexLexemePtr& token) {
+  token = NextLexeme();
+  return token != nullptr;
+}
+
+SSLexLexemePtr SSYacc::EndToken() {
   if (!FEndLexeme) FEndLexeme = std::make_shared<SSLexLexeme>("eof", 0, 0, -1);
   return FEndLexeme;
 }
 
-void SSYacc::LookupAction(int state, int32_t token) {
-  FAction = TActionKind::Error;
-  for (const auto& entry : FTable->Row(state).Actions) {
-    if (entry.Symbol != token) continue;
-    const uint32_t word = entry.Word;
-    const int value = static_cast<int>(word & ssYaccValueMask);
-    if (word & ssYaccShift) {
-      FAction = TActionKind::Shift;
-      FState = value;
-    } else if (word & ssYaccReduce) {
-      FAction = TActionKind::Reduce;
-      FProduction = value;
-      FProductionSize = FTable->Production(value).Length;
-      FLeftSide = FTable->Production(value).LeftSide;
-    } else if (word & ssYaccAccept) {
-      FAction = TActionKind::Accept;
-    } else if (word & ssYaccLookahead) {
-      FAction = TActionKind::Lookahead;
-      FActionValue = value;
-    }
-    return;
-  }
+bool SSYacc::ShiftValue(TEntry& entry) {
+  auto element = ShiftElement();
+  if (!element) return false;
+  element->SetLexeme(FLookahead);
+  element->SetSymbol(entry.Symbol);
+  element->SetState(entry.State);
+  FElement = element;
+  entry.Value = std::move(element);
+  return true;
 }
 
-int SSYacc::ReadLookahead(bool lookup) {
-  if (!FCache.empty()) {
-    FLookahead = FCache.front();
-    FCache.pop_front();
-    if (FCacheIndex > 0) --FCacheIndex;
-    if (const int answer = ReplayLexeme(FLookahead)) return answer;
-  } else {
-    if (FEndDelivered) RaiseSSException(ssErrReadPastEof);
-    FLookahead = NextLexeme();
-    if (!FLookahead) {
-      FLookahead = EndLexeme();
-      FEndDelivered = true;
-    }
-  }
-  if (lookup) LookupAction(FState, FLookahead->Token());
-  return 0;
+bool SSYacc::ReduceValue(SSYaccStackElementPtr& value) {
+  value = Reduce(FProduction, FProductionSize);
+  if (!value) return false;
+  FElement = value;
+  return true;
 }
 
-void SSYacc::PopElements(int count) {
-  if (count < 0 || static_cast<size_t>(count) >= FStack.size()) RaiseSSException(ssErrParseFailed);
-  FStack.resize(FStack.size() - static_cast<size_t>(count));
-}
-
-int SSYacc::Parse() {
-  if (FStack.empty()) ResetStack();
-  if (ReadLookahead(true) != 0) return 1;
-  while (!FAbort) {
-    switch (FAction) {
-      case TActionKind::Shift: {
-        auto element = ShiftElement();
-        if (!element) return 1;
-        element->SetLexeme(FLookahead);
-        element->SetSymbol(FLookahead->Token());
-        element->SetState(FState);
-        FElement = element;
-        FStack.push_back(std::move(element));
-        if (ReadLookahead(true) != 0) return 1;
-        ++FShiftCount;
-        break;
-      }
-      case TActionKind::Reduce: {
-        auto element = Reduce(FProduction, FProductionSize);
-        if (!element) return 1;
-        FElement = element;
-        PopElements(FProductionSize);
-        FState = FStack.back()->State();
-        const auto& gotos = FTable->Row(FState).Gotos;
-        auto target =
-            std::find_if(gotos.begin(), gotos.end(),
-                         [this](const SSYaccTable::TEntry& e) { return e.Symbol == FLeftSide; });
-        if (target == gotos.end()) RaiseSSException(ssErrParseFailed);
-        FState = static_cast<int>(target->Word);
-        element->SetState(FState);
-        FStack.push_back(std::move(element));
-        LookupAction(FState, FLookahead->Token());
-        break;
-      }
-      case TActionKind::Error:
-        FErrorOccurred = true;
-        if (Error(FState, FLookahead) != 0) return 1;
-        FShiftCount = 0;
-        break;
-      case TActionKind::Accept:
-        FResult = FElement;
-        return FErrorOccurred ? 1 : 0;
-      case TActionKind::Lookahead:
-        if (ResolveLookahead() != 0) return 1;
-        break;
-      default:
-        RaiseSSException(ssErrParseFailed);
-    }
-  }
-  return 0;
-}
-
-int SSYacc::ResolveLookahead() {
-  FCacheIndex = 0;
-  const SSLexExpressionList& list = FTable->LookaheadList(FActionValue);
-  int state = list.Next(0, FLookahead->Token());
-  for (;;) {
-    if (state >= 0) {
-      const SSLexStateRecord& record = list.Record(state);
-      if (record.Flags & ssLexFinal) {
-        if (record.Flags & ssLexReduceRecord) {
-          if (record.Token < 0 || record.Token >= FTable->ProductionCount())
-            RaiseSSException(ssErrParseFailed);
-          FAction = TActionKind::Reduce;
-          FProduction = record.Token;
-          FProductionSize = FTable->Production(record.Token).Length;
-          FLeftSide = FTable->Production(record.Token).LeftSide;
-        } else {
-          if (record.Token < 0 || record.Token >= FTable->StateCount())
-            RaiseSSException(ssErrParseFailed);
-          FAction = TActionKind::Shift;
-          FState = record.Token;
-        }
-        return 0;
-      }
-      // Read one lexeme further: from the cache while it has one, else from the lexer.
-      FSecondLexeme.reset();
-      if (FCacheIndex < FCache.size()) {
-        FSecondLexeme = FCache[FCacheIndex++];
-      } else if (!FEndDelivered) {
-        FSecondLexeme = NextLexeme();
-        if (!FSecondLexeme) {
-          FSecondLexeme = EndLexeme();
-          FEndDelivered = true;
-        }
-        FCache.push_back(FSecondLexeme);
-        FCacheIndex = FCache.size();
-      }
-      if (FSecondLexeme) {
-        state = list.Next(state, FSecondLexeme->Token());
-        if (state >= 0) continue;
-      }
-    }
-    FErrorOccurred = true;
-    const int answer = LookaheadError(FState, FLookahead, FSecondLexeme);
-    if (answer == 0) FShiftCount = 0;
-    return answer;
-  }
+SSYaccStackElementPtr SSYacc::ErrorValue(int state) {
+  auto element = StackElement();
+  element->SetLexeme(std::make_shared<SSLexLexeme>("error", 0, 0, -2));
+  element->SetSymbol(-2);
+  element->SetState(state);
+  FElement = element;
+  return element;
 }
 
 int SSYacc::Error(int state, const SSLexLexemePtr& lexeme) {
@@ -311,74 +228,29 @@ std::string SSYacc::TokenNameOf(int32_t token) {
 void SSYacc::DoExpected(int state, const SSLexLexemePtr& lexeme) {
   if (!FOnExpected) return;
   TStringList names;
-  for (const auto& entry : FTable->Row(state).Actions) names.Add(TokenNameOf(entry.Symbol));
+  for (const auto& entry : Table().Row(state).Actions) names.Add(TokenNameOf(entry.Symbol));
   FOnExpected(names);
-}
-
-void SSYacc::SyncErr() {
-  // 1. The tokens every state on the stack can resynchronise on.
-  std::vector<int32_t> sync;
-  auto add = [&sync](int32_t token) {
-    if (std::find(sync.begin(), sync.end(), token) == sync.end()) sync.push_back(token);
-  };
-  for (const auto& element : FStack) {
-    const auto& row = FTable->Row(element->State());
-    if (row.Flags & (ssYaccRowSyncSome | ssYaccRowSyncAll)) {
-      for (const auto& entry : row.Actions)
-        if ((row.Flags & ssYaccRowSyncAll) || (entry.Word & ssYaccSyncMark)) add(entry.Symbol);
-    }
-    if (row.Flags & ssYaccRowHasError)
-      for (const auto& entry : FTable->Row(row.ErrorState).Actions) add(entry.Symbol);
-  }
-  if (sync.empty()) RaiseSSException(ssErrSyncNoToken);
-
-  // 2. Discard input up to a sync token.
-  while (std::find(sync.begin(), sync.end(), FLookahead->Token()) == sync.end())
-    if (ReadLookahead(false) != 0) RaiseSSException(ssErrSyncEof);
-
-  // 3. Unwind to a state that can go on with it.
-  for (;;) {
-    const auto& row = FTable->Row(FState);
-    if (row.Flags & ssYaccRowHasError) {
-      LookupAction(row.ErrorState, FLookahead->Token());
-      if (FAction != TActionKind::Error) {
-        auto element = StackElement();
-        element->SetLexeme(std::make_shared<SSLexLexeme>("error", 0, 0, -2));
-        element->SetSymbol(-2);
-        element->SetState(row.ErrorState);
-        FElement = element;
-        FStack.push_back(std::move(element));
-        return;
-      }
-    }
-    if (row.Flags & (ssYaccRowSyncSome | ssYaccRowSyncAll)) {
-      LookupAction(FState, FLookahead->Token());
-      if (FAction != TActionKind::Error) return;
-    }
-    if (FStack.size() <= 1) RaiseSSException(ssErrSyncNoToken);
-    FStack.pop_back();
-    FState = FStack.back()->State();
-  }
 }
 
 const SSYaccStackElementPtr& SSYacc::ElementFromProduction(int index) const {
   const auto position = static_cast<int64_t>(FStack.size()) - FProductionSize + index;
   if (position < 0 || position >= static_cast<int64_t>(FStack.size()))
     RaiseSSException(ssErrInvalidElementIndex);
-  return FStack[static_cast<size_t>(position)];
+  return FStack[static_cast<size_t>(position)].Value;
 }
 
 SSYaccStackElementPtr SSYacc::ElementWithChildren() {
   auto element = StackElement();
   element->SetSymbol(FLeftSide);
-  const size_t count = std::min(FStack.size(), static_cast<size_t>(std::max(0, FProductionSize)));
-  element->SetChildren({FStack.end() - static_cast<std::ptrdiff_t>(count), FStack.end()});
+  std::vector<SSYaccStackElementPtr> children;
+  for (const TEntry& entry : RightSide()) children.push_back(entry.Value);
+  element->SetChildren(std::move(children));
   return element;
 }
 
 std::vector<int32_t> SSYacc::ExpectedTokens(int state) const {
   std::vector<int32_t> tokens;
-  for (const auto& entry : FTable->Row(state).Actions) tokens.push_back(entry.Symbol);
+  for (const auto& entry : Table().Row(state).Actions) tokens.push_back(entry.Symbol);
   return tokens;
 }
 

@@ -8,82 +8,18 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "parsers/LalrDriver.h"
 #include "parsers/LexerEngine.h"
+#include "parsers/ParserTable.h"
 
 namespace kx {
 
 class TStringList;
-
-// Action words of a parser table.
-enum SSYaccAction : uint32_t {
-  ssYaccSyncMark = 0x80000000,
-  ssYaccShift = 0x40000000,
-  ssYaccReduce = 0x20000000,
-  ssYaccAccept = 0x10000000,
-  ssYaccLookahead = 0x08000000,
-  ssYaccValueMask = 0x07FFFFFF,
-};
-
-// Row flags of a parser table.
-enum SSYaccRowFlag : uint32_t {
-  ssYaccRowSyncSome = 0x01,
-  ssYaccRowHasError = 0x02,
-  ssYaccRowSyncAll = 0x04,
-};
-
-class SSYaccTable {
- public:
-  struct TEntry {
-    uint32_t Word;
-    int32_t Symbol;
-  };
-  struct TRow {
-    uint32_t Flags = 0;
-    std::vector<TEntry> Actions;
-    std::vector<TEntry> Gotos;
-    int32_t ErrorState = -1;  // with ssYaccRowHasError
-  };
-  struct TProduction {
-    int32_t Length;
-    int32_t LeftSide;
-  };
-
-  // Raises code 12 when the file cannot be opened, 13 for a wrong magic or
-  // layout, 14 when the table is too big.
-  static std::unique_ptr<SSYaccTable> CreateFromFile(const std::string& fileName);
-  // Raises code 21 when the resource is missing, 23 for a wrong magic or layout, 14.
-  static std::unique_ptr<SSYaccTable> CreateFromResource(const std::string& resourceName,
-                                                         const std::string& resourceType);
-
-  int StateCount() const { return static_cast<int>(FRows.size()); }
-  int ProductionCount() const { return static_cast<int>(FProductions.size()); }
-  const TRow& Row(int state) const { return FRows[static_cast<size_t>(state)]; }
-  const TProduction& Production(int index) const {
-    return FProductions[static_cast<size_t>(index)];
-  }
-  int LookaheadListCount() const { return static_cast<int>(FLookaheadLists.size()); }
-  const SSLexExpressionList& LookaheadList(int index) const {
-    return *FLookaheadLists[static_cast<size_t>(index)];
-  }
-
-  // Construction goes through the Create functions.
-  class TKey {
-    friend class SSYaccTable;
-    TKey() = default;
-  };
-  SSYaccTable(TKey, std::string_view bytes, uint8_t errorCode, const std::string& source);
-
- private:
-  std::vector<TRow> FRows;
-  std::vector<TProduction> FProductions;
-  std::vector<std::unique_ptr<SSLexExpressionList>> FLookaheadLists;
-};
 
 // A parser stack element. Grammar element classes derive from it and add the
 // values their reduce actions build. Shared by the stack, the parser's current
@@ -115,10 +51,14 @@ using SSYaccStackElementPtr = std::shared_ptr<SSYaccStackElement>;
 using SSYaccExpectedEvent = std::function<void(const TStringList& tokenNames)>;
 using SSYaccErrorEvent = std::function<void(const SSLexLexemePtr& lexeme)>;
 
-// The parser. Grammar parser classes derive from it, override Reduce and
-// usually StackElement. Create instances with Create<T>(...) so that the
-// post-construction hooks (StackElement, Initialise) reach the derived class.
-class SSYacc : public TObject {
+// The parser: the LALR driver over lexeme and element objects. Grammar parser
+// classes derive from it, override Reduce and usually StackElement. Create
+// instances with Create<T>(...) so that the post-construction hooks
+// (StackElement, Initialise) reach the derived class.
+class SSYacc : public TObject, public TLalrDriver<SSYacc, SSLexLexemePtr, SSYaccStackElementPtr> {
+  using TDriver = TLalrDriver<SSYacc, SSLexLexemePtr, SSYaccStackElementPtr>;
+  friend TDriver;
+
  public:
   // The virtual constructor: lexer (may be set later) and table (required:
   // raises code 10 when missing).
@@ -163,7 +103,7 @@ class SSYacc : public TObject {
 
   // 1 when stopped; otherwise, at accept, 1 when a syntax error occurred and
   // recovery let the parse go on, else 0.
-  int Parse();
+  int Parse() { return RunParse(); }
   // Inside a reduction: the element of the index-th right-side symbol (0-based);
   // raises code 17 outside the stack. The reference is valid while the reduce
   // action runs (until the stack changes).
@@ -174,16 +114,10 @@ class SSYacc : public TObject {
   std::vector<int32_t> ExpectedTokens(int state) const;
   // Error recovery: discards input up to a sync token and unwinds the stack to
   // a state that can go on with it.
-  void SyncErr();
+  void SyncErr() { TDriver::SyncErr(); }
 
   SSLex* Lexer() const { return FLexer; }
   void SetLexer(SSLex* lexer) { FLexer = lexer; }
-  const SSYaccTable& Table() const { return *FTable; }
-  bool ErrorOccurred() const { return FErrorOccurred; }
-  bool Abort() const { return FAbort; }
-  void SetAbort(bool value) { FAbort = value; }
-  int State() const { return FState; }
-  int ShiftCount() const { return FShiftCount; }
   const SSLexLexemePtr& Lookahead() const { return FLookahead; }
   const SSYaccStackElementPtr& Result() const { return FResult; }
   const SSYaccExpectedEvent& OnExpected() const { return FOnExpected; }
@@ -191,40 +125,27 @@ class SSYacc : public TObject {
   const SSYaccErrorEvent& OnError() const { return FOnError; }
   void SetOnError(SSYaccErrorEvent handler) { FOnError = std::move(handler); }
 
- protected:
-  // The production, left side and length of the reduction in progress.
-  int FProduction = 0;
-  int32_t FLeftSide = 0;
-  int FProductionSize = 0;
-
  private:
-  enum class TActionKind { Error, Shift, Reduce, Accept, Lookahead };
-
-  void LookupAction(int state, int32_t token);
-  int ReadLookahead(bool lookup);
-  int ResolveLookahead();
-  const SSLexLexemePtr& EndLexeme();
-  void ResetStack();
-  void PopElements(int count);
+  // The driver's hooks.
+  bool ReadToken(SSLexLexemePtr& token);
+  SSLexLexemePtr EndToken();
+  static int32_t TokenOf(const SSLexLexemePtr& token) { return token->Token(); }
+  static SSLexLexemePtr KeepToken(const SSLexLexemePtr& token) { return token; }
+  int ReplayToken(SSLexLexemePtr& token) { return ReplayLexeme(token); }
+  bool ShiftValue(TEntry& entry);
+  bool ReduceValue(SSYaccStackElementPtr& value);
+  void Reduced(TEntry& entry) { entry.Value->SetState(entry.State); }
+  int SyntaxError(int state) { return Error(state, FLookahead); }
+  int LookaheadSyntaxError(int state) { return LookaheadError(state, FLookahead, FSecond); }
+  SSYaccStackElementPtr ErrorValue(int state);
+  void Accepted() { FResult = FElement; }
+  void StackReset(TEntry& bottom);
   std::string TokenNameOf(int32_t token);
 
   SSLex* FLexer;
-  const SSYaccTable* FTable;
-  int FState = 0;
-  TActionKind FAction = TActionKind::Error;
-  int FActionValue = 0;
-  SSLexLexemePtr FLookahead;
-  SSLexLexemePtr FSecondLexeme;
   SSLexLexemePtr FEndLexeme;
-  std::vector<SSYaccStackElementPtr> FStack;
   SSYaccStackElementPtr FElement;
   SSYaccStackElementPtr FResult;
-  bool FErrorOccurred = false;
-  bool FAbort = false;
-  bool FEndDelivered = false;
-  int FShiftCount = 0;
-  std::deque<SSLexLexemePtr> FCache;
-  size_t FCacheIndex = 0;
   SSYaccExpectedEvent FOnExpected;
   SSYaccErrorEvent FOnError;
 };

@@ -13,6 +13,14 @@ constexpr char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// Whether c is a decimal digit (0-9) or an ASCII letter (a-z, A-Z).
+constexpr bool IsAsciiDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr bool IsAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 // The value (0 to 9) of a decimal digit; -1 for any other character.
 constexpr int DecimalDigitValue(char c) {
   return (c >= '0' && c <= '9') ? c - '0' : -1;

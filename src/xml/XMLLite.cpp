@@ -111,9 +111,9 @@ std::string TXMLObj::LookupNamespace(const std::string& Prefix) const {
 // ---------------------------------------------------------------------------
 // TXMLAttribute
 
-TXMLAttribute::TXMLAttribute(const std::string& Name, const std::string& StoredValue)
-    : FValue(StoredValue) {
-  FName = Name;
+TXMLAttribute::TXMLAttribute(std::string Name, std::string StoredValue)
+    : FValue(std::move(StoredValue)) {
+  FName = std::move(Name);
 }
 
 bool TXMLAttribute::UTF8Mode() const {

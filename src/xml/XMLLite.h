@@ -128,7 +128,7 @@ class TXMLObj : public TObject {
 class TXMLAttribute : public TXMLObj {
  public:
   // The stored value is taken unchanged.
-  TXMLAttribute(const std::string& Name, const std::string& StoredValue);
+  TXMLAttribute(std::string Name, std::string StoredValue);
 
   // Decoded: in UTF-8 mode UTF8BytesToAnsi, then XMLUnescape.
   std::string GetValue() const;
@@ -358,23 +358,25 @@ class TXMLNonElementNode : public TXMLNode {
   void WriteRaw(const std::string& Value) override { FText = Value; }
 
  protected:
-  TXMLNonElementNode(const std::string& Name, const std::string& Text)
-      : TXMLNode(TNonElement{}, Name), FText(Text) {}
+  TXMLNonElementNode(const std::string& Name, std::string Text)
+      : TXMLNode(TNonElement{}, Name), FText(std::move(Text)) {}
   std::string FText;
 };
 
 class TXMLTextNode : public TXMLNonElementNode {
  public:
-  explicit TXMLTextNode(const std::string& Text = {}) : TXMLNonElementNode("#text", Text) {}
+  explicit TXMLTextNode(std::string Text = {}) : TXMLNonElementNode("#text", std::move(Text)) {}
   void WriteTo(TXMLWriter& Writer) override;
 
  protected:
-  TXMLTextNode(const std::string& Name, const std::string& Text) : TXMLNonElementNode(Name, Text) {}
+  TXMLTextNode(const std::string& Name, std::string Text)
+      : TXMLNonElementNode(Name, std::move(Text)) {}
 };
 
 class TXMLCommentNode : public TXMLNonElementNode {
  public:
-  explicit TXMLCommentNode(const std::string& Text = {}) : TXMLNonElementNode("#comment", Text) {}
+  explicit TXMLCommentNode(std::string Text = {})
+      : TXMLNonElementNode("#comment", std::move(Text)) {}
   void WriteTo(TXMLWriter& Writer) override;
   bool ReadBoolean() override;
   TDateTime ReadDateTime() override;
@@ -385,7 +387,7 @@ class TXMLCommentNode : public TXMLNonElementNode {
 
 class TXMLCDATANode : public TXMLTextNode {
  public:
-  explicit TXMLCDATANode(const std::string& Text = {}) : TXMLTextNode("#cdata", Text) {}
+  explicit TXMLCDATANode(std::string Text = {}) : TXMLTextNode("#cdata", std::move(Text)) {}
   void WriteTo(TXMLWriter& Writer) override;
   bool ReadBoolean() override;
   TDateTime ReadDateTime() override;

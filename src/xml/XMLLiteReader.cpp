@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "parsers/LalrDriver.h"
 #include "platform/SysUtils.h"
 #include "xml/XMLTextCodecs.h"
 
@@ -65,6 +66,190 @@ std::string xmlliteLexClass::TokenName(int32_t token) {
   return TokenNameFrom(token, xtokWhiteSpace, names);
 }
 
+// ---------------------------------------------------------------------------
+// The actions
+
+void TXMLLiteActions::Shift(int32_t token, std::string_view text, TXMLLiteSlot& slot) {
+  switch (token) {
+    case xtokLT:
+      if (++FDepth > XMLLiteMaxDepth)
+        throw EXMLParseError("XMLLite: elements nested deeper than " + IntToStr(XMLLiteMaxDepth) +
+                             " levels");
+      break;
+    case xtokSlashGT:
+    case xtokLTSlash:
+      --FDepth;
+      break;
+    case xtokSTR:  // the text between the quotes, unchanged
+      slot.Text.assign(text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view());
+      break;
+    case xtokID:
+    case xtokMarkup:
+    case xtokMarkup1:
+    case xtokComment:
+    case xtokCDataContent:
+    case xtokDocTypeContent:
+      slot.Text.assign(text);
+      break;
+    default:
+      break;
+  }
+}
+
+std::unique_ptr<TXMLNode> TXMLLiteActions::MakeTextNode(std::string text) const {
+  if (PreserveWhitespace) return std::make_unique<TXMLTextNode>(std::move(text));
+  if (IsBlank(text)) return nullptr;
+  return std::make_unique<TXMLTextNode>(TrimLeadingWhitespace(text));
+}
+
+std::unique_ptr<TXMLNode> TXMLLiteActions::MakeCommentNode(std::string text) const {
+  if (!PreserveWhitespace && IsBlank(text)) return nullptr;
+  return std::make_unique<TXMLCommentNode>(std::move(text));
+}
+
+std::unique_ptr<TXMLNode> TXMLLiteActions::MakeElement(TXMLLiteSlot& tag,
+                                                       bool forceCloseTag) const {
+  auto node = std::make_unique<TXMLNode>(tag.Text, forceCloseTag);
+  node->SetDocument(Document);
+  node->SetAttributes(std::move(tag.Attributes));
+  return node;
+}
+
+template <class TOperandAt>
+int TXMLLiteActions::Reduce(TXMLLiteProduction production, TOperandAt&& operand,
+                            TXMLLiteSlot& built) {
+  using P = TXMLLiteProduction;
+  switch (production) {
+    case P::Document:
+      Document->SetDeclarationAttributes(std::move(operand(0).Attributes));
+      Document->SetRoot(std::move(operand(2).Node));
+      Document->SetPrologNodes(std::move(operand(1).NodeList));
+      Document->SetEpilogNodes(std::move(operand(3).NodeList));
+      return -1;
+    case P::ElementWithContent:
+    case P::ElementWithoutContent: {
+      const bool withContent = production == P::ElementWithContent;
+      TXMLLiteSlot& start = operand(0);
+      const std::string& endName = operand(withContent ? 2 : 1).Text;
+      if (start.Text != endName)
+        throw EXMLException("XMLLite: open/close element name mismatch (" + start.Text + ", " +
+                            endName + ")");
+      start.Node = MakeElement(start, true);
+      if (withContent) start.Node->SetChildren(std::move(operand(1).NodeList));
+      return 0;
+    }
+    case P::ElementEmptyTag: {
+      TXMLLiteSlot& tag = operand(0);
+      tag.Node = MakeElement(tag, false);
+      return 0;
+    }
+    case P::StartTag:
+    case P::EmptyTag:
+      operand(1).Attributes = std::move(operand(2).Attributes);
+      return 1;  // the name's slot holds the name already
+    case P::EndTag:
+      return 1;
+    case P::ContentAdd: {
+      TXMLLiteSlot& item = operand(1);
+      if (item.Node) operand(0).NodeList->Add(std::move(item.Node));
+      return 0;
+    }
+    case P::ContentFirst:
+      built.NodeList = std::make_unique<TXMLNodeList>();
+      if (operand(0).Node) built.NodeList->Add(std::move(operand(0).Node));
+      return -1;
+    case P::ItemMarkup:
+    case P::MiscItemMarkup: {
+      TXMLLiteSlot& markup = operand(0);
+      markup.Node = MakeTextNode(std::move(markup.Text));
+      return 0;
+    }
+    case P::ItemElement:
+    case P::ItemComment:
+    case P::ItemCData:
+    case P::NameQName:
+    case P::QNameLocal:
+    case P::AttributesList:
+    case P::AttributeName:
+    case P::AttributeValue:
+    case P::LocalID:
+    case P::PrefixID:
+    case P::PIListAdd:  // the later instruction's attributes go with its element
+    case P::PIListFirst:
+    case P::MiscList:
+    case P::MiscItemComment:
+      return 0;
+    case P::ItemPI:  // an instruction inside an element is dropped
+    case P::AttributesEmpty:
+    case P::PrologBom:
+    case P::PrologDocType:
+    case P::MiscEmpty:
+      return -1;
+    case P::QNamePrefixed:
+      built.Text = operand(0).Text + ":" + operand(2).Text;
+      return -1;
+    case P::AttributeListAdd:
+      operand(0).Attributes->Add(std::move(operand(1).Attribute));
+      return 0;
+    case P::AttributeListFirst:
+      built.Attributes = std::make_unique<TXMLAttributeList>();
+      built.Attributes->Add(std::move(operand(0).Attribute));
+      return -1;
+    case P::Attribute:
+      built.Attribute =
+          std::make_unique<TXMLAttribute>(std::move(operand(0).Text), std::move(operand(2).Text));
+      built.Attribute->SetDocument(Document);
+      return -1;
+    case P::PrologWithDocType:
+    case P::PrologInstructions:
+      built.Attributes = std::move(operand(1).Attributes);
+      return -1;
+    case P::DocType:
+      Document->DocType = std::move(operand(1).Text);
+      return -1;
+    case P::BomUtf8:
+      Document->UTF8 = true;
+      return -1;
+    case P::BomNone:
+      Document->UTF8 = false;
+      return -1;
+    case P::PI:
+      built.Attributes = std::move(operand(2).Attributes);
+      return -1;
+    case P::MiscListAdd: {
+      TXMLLiteSlot& list = operand(0);
+      TXMLLiteSlot& item = operand(1);
+      if (item.Node) {
+        if (!list.NodeList) list.NodeList = std::make_unique<TXMLNodeList>();
+        list.NodeList->Add(std::move(item.Node));
+      }
+      return 0;
+    }
+    case P::MiscListFirst:
+      if (operand(0).Node) {
+        built.NodeList = std::make_unique<TXMLNodeList>();
+        built.NodeList->Add(std::move(operand(0).Node));
+      }
+      return -1;
+    case P::Comment:
+      built.Node = MakeCommentNode(std::move(operand(1).Text));
+      return -1;
+    case P::CommentEmpty:
+      if (PreserveWhitespace) built.Node = std::make_unique<TXMLCommentNode>();
+      return -1;
+    case P::CData:
+      built.Node = std::make_unique<TXMLCDATANode>(std::move(operand(1).Text));
+      return -1;
+    case P::CDataEmpty:
+      built.Node = std::make_unique<TXMLCDATANode>();
+      return -1;
+  }
+  return -1;
+}
+
+// ---------------------------------------------------------------------------
+// xmlliteYaccClass
+
 xmlliteYaccClass::xmlliteYaccClass(SSLex* lexer, const SSYaccTable* table) : SSYacc(lexer, table) {
   SetOnError([this](const SSLexLexemePtr& lexeme) { EventError(lexeme); });
 }
@@ -92,202 +277,73 @@ std::shared_ptr<TMyStackElement> xmlliteYaccClass::NewElement() {
 }
 
 SSYaccStackElementPtr xmlliteYaccClass::ShiftElement() {
-  const int32_t token = Lookahead() ? Lookahead()->Token() : 0;
-  if (token == xtokLT) {
-    if (++FDepth > XMLLiteMaxDepth)
-      throw EXMLParseError("XMLLite: elements nested deeper than " + IntToStr(XMLLiteMaxDepth) +
-                           " levels");
-  } else if (token == xtokSlashGT || token == xtokLTSlash) {
-    --FDepth;
-  }
-  return StackElement();
+  auto element = NewElement();
+  if (const auto& lexeme = Lookahead()) FActions.Shift(lexeme->Token(), lexeme->Text(), *element);
+  return element;
 }
 
 TMyStackElement& xmlliteYaccClass::Operand(int index) const {
   return static_cast<TMyStackElement&>(*ElementFromProduction(index));
 }
 
-std::unique_ptr<TXMLNode> xmlliteYaccClass::MakeTextNode(const std::string& text) const {
-  if (PreserveWhitespace) return std::make_unique<TXMLTextNode>(text);
-  if (IsBlank(text)) return nullptr;
-  return std::make_unique<TXMLTextNode>(TrimLeadingWhitespace(text));
+SSYaccStackElementPtr xmlliteYaccClass::Reduce(int production, int) {
+  FActions.Document = Document;
+  FActions.PreserveWhitespace = PreserveWhitespace;
+  TXMLLiteSlot built;
+  const int passed = FActions.Reduce(
+      static_cast<TXMLLiteProduction>(production),
+      [this](int index) -> TXMLLiteSlot& { return Operand(index); }, built);
+  if (passed >= 0) return ElementFromProduction(passed);
+  auto element = NewElement();
+  static_cast<TXMLLiteSlot&>(*element) = std::move(built);
+  return element;
 }
 
-std::unique_ptr<TXMLNode> xmlliteYaccClass::MakeCommentNode(const std::string& text) const {
-  if (!PreserveWhitespace && IsBlank(text)) return nullptr;
-  return std::make_unique<TXMLCommentNode>(text);
-}
+// ---------------------------------------------------------------------------
+// The document reader: the grammar on the engine's LALR driver over token
+// views and slots, so that nodes are built in place without an element object
+// per token.
 
-std::unique_ptr<TXMLNode> xmlliteYaccClass::MakeElement(TMyStackElement& tag,
-                                                        bool forceCloseTag) const {
-  auto node = std::make_unique<TXMLNode>(tag.Text, forceCloseTag);
-  node->SetDocument(Document);
-  node->SetAttributes(std::move(tag.Attributes));
-  return node;
-}
+namespace xmllite_reader_detail {
 
-SSYaccStackElementPtr xmlliteYaccClass::Reduce(int production, int length) {
-  switch (production) {
-    case 1: {  // document -> prolog misc element misc
-      Document->SetDeclarationAttributes(std::move(Operand(0).Attributes));
-      Document->SetRoot(std::move(Operand(2).Node));
-      Document->SetPrologNodes(std::move(Operand(1).NodeList));
-      Document->SetEpilogNodes(std::move(Operand(3).NodeList));
-      return NewElement();
-    }
-    case 2:    // element -> start-tag content end-tag
-    case 4: {  // element -> start-tag end-tag
-      TMyStackElement& start = Operand(0);
-      const std::string& endName = Operand(production == 2 ? 2 : 1).Text;
-      if (start.Text != endName)
-        throw EXMLException("XMLLite: open/close element name mismatch (" + start.Text + ", " +
-                            endName + ")");
-      start.Node = MakeElement(start, true);
-      if (production == 2) start.Node->SetChildren(std::move(Operand(1).NodeList));
-      return ElementFromProduction(0);
-    }
-    case 3: {  // element -> empty-tag
-      TMyStackElement& tag = Operand(0);
-      tag.Node = MakeElement(tag, false);
-      return ElementFromProduction(0);
-    }
-    case 5:    // start-tag -> "<" name attributes ">"
-    case 6: {  // empty-tag -> "<" name attributes "/>"
-      Operand(1).Attributes = std::move(Operand(2).Attributes);
-      return ElementFromProduction(1);  // the name's element holds the name already
-    }
-    case 7:  // end-tag -> "</" name ">"
-      return ElementFromProduction(1);
-    case 8: {  // content -> content item
-      TMyStackElement& item = Operand(1);
-      if (item.Node) Operand(0).NodeList->Add(std::move(item.Node));
-      return ElementFromProduction(0);
-    }
-    case 9: {  // content -> item
-      auto result = NewElement();
-      result->NodeList = std::make_unique<TXMLNodeList>();
-      if (Operand(0).Node) result->NodeList->Add(std::move(Operand(0).Node));
-      return result;
-    }
-    case 10:    // item -> MARKUP
-    case 42: {  // misc-item -> MARKUP
-      TMyStackElement& markup = Operand(0);
-      markup.Node = MakeTextNode(markup.Lexeme()->Text());
-      return ElementFromProduction(0);
-    }
-    case 11:  // item -> element
-    case 12:  // item -> comment
-    case 14:  // item -> cdata
-    case 15:  // name -> qname
-    case 17:  // qname -> local
-    case 20:  // attributes -> attribute-list
-    case 25:  // attribute-name -> qname
-    case 31:  // pi-list -> pi-list pi (the later instruction's attributes go with its element)
-    case 32:  // pi-list -> pi
-    case 37:  // misc -> misc-list
-    case 41:  // misc-item -> comment
-      return ElementFromProduction(0);
-    case 13:  // item -> pi: an instruction inside an element is dropped
-    case 21:  // attributes -> (empty)
-    case 29:  // prolog -> bom
-    case 30:  // prolog -> doctype
-    case 38:  // misc -> (empty)
-      return NewElement();
-    case 16: {  // qname -> prefix ":" local
-      auto result = NewElement();
-      result->Text = Operand(0).Text + ":" + Operand(2).Text;
-      return result;
-    }
-    case 18:    // local -> ID
-    case 19: {  // prefix -> ID
-      TMyStackElement& id = Operand(0);
-      id.Text = id.Lexeme()->Text();
-      return ElementFromProduction(0);
-    }
-    case 22: {  // attribute-list -> attribute-list attribute
-      Operand(0).Attributes->Add(std::move(Operand(1).Attribute));
-      return ElementFromProduction(0);
-    }
-    case 23: {  // attribute-list -> attribute
-      auto result = NewElement();
-      result->Attributes = std::make_unique<TXMLAttributeList>();
-      result->Attributes->Add(std::move(Operand(0).Attribute));
-      return result;
-    }
-    case 24: {  // attribute -> attribute-name "=" attribute-value
-      auto result = NewElement();
-      result->Attribute = std::make_unique<TXMLAttribute>(Operand(0).Text, Operand(2).Text);
-      result->Attribute->SetDocument(Document);
-      return result;
-    }
-    case 26: {  // attribute-value -> STR: the text between the quotes, unchanged
-      TMyStackElement& value = Operand(0);
-      const std::string& text = value.Lexeme()->Text();
-      value.Text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-      return ElementFromProduction(0);
-    }
-    case 27:    // prolog -> bom pi-list doctype
-    case 28: {  // prolog -> bom pi-list
-      auto result = NewElement();
-      result->Attributes = std::move(Operand(1).Attributes);
-      return result;
-    }
-    case 33: {  // doctype -> "<!DOCTYPE" DOCTYPE_CONTENT ">"
-      Document->DocType = Operand(1).Lexeme()->Text();
-      return NewElement();
-    }
-    case 34:  // bom -> UTFENC
-      Document->UTF8 = true;
-      return NewElement();
-    case 35:  // bom -> (empty)
-      Document->UTF8 = false;
-      return NewElement();
-    case 36: {  // pi -> "<?" ID attributes "?>"
-      auto result = NewElement();
-      result->Attributes = std::move(Operand(2).Attributes);
-      return result;
-    }
-    case 39: {  // misc-list -> misc-list misc-item
-      TMyStackElement& list = Operand(0);
-      TMyStackElement& item = Operand(1);
-      if (item.Node) {
-        if (!list.NodeList) list.NodeList = std::make_unique<TXMLNodeList>();
-        list.NodeList->Add(std::move(item.Node));
-      }
-      return ElementFromProduction(0);
-    }
-    case 40: {  // misc-list -> misc-item
-      auto result = NewElement();
-      if (Operand(0).Node) {
-        result->NodeList = std::make_unique<TXMLNodeList>();
-        result->NodeList->Add(std::move(Operand(0).Node));
-      }
-      return result;
-    }
-    case 43: {  // comment -> "<!--" COMMENT "-->"
-      auto result = NewElement();
-      result->Node = MakeCommentNode(Operand(1).Lexeme()->Text());
-      return result;
-    }
-    case 44: {  // comment -> "<!--" "-->"
-      auto result = NewElement();
-      if (PreserveWhitespace) result->Node = std::make_unique<TXMLCommentNode>();
-      return result;
-    }
-    case 45: {  // cdata -> "<![CDATA[" CDATA_CONTENT "]]>"
-      auto result = NewElement();
-      result->Node = std::make_unique<TXMLCDATANode>(Operand(1).Lexeme()->Text());
-      return result;
-    }
-    case 46: {  // cdata -> "<![CDATA[" "]]>"
-      auto result = NewElement();
-      result->Node = std::make_unique<TXMLCDATANode>();
-      return result;
-    }
-    default:
-      return NewElement();
+class TXMLLiteDocumentReader : public TLalrViewParser<TXMLLiteDocumentReader, TXMLLiteSlot> {
+  friend TLalrDriver<TXMLLiteDocumentReader, SSLexToken, TXMLLiteSlot>;
+  friend TLalrViewParser;
+
+ public:
+  TXMLLiteDocumentReader(SSLex& lexer, const SSYaccTable* table, TXMLDoc& document)
+      : TLalrViewParser(lexer, table) {
+    FActions.Document = &document;
+    FActions.PreserveWhitespace = document.PreserveWhitespace;
   }
-}
+
+  int LastLine = 0;
+  int LastOffset = 0;
+  std::string LastToken;
+
+ private:
+  bool ShiftValue(TEntry& entry) {
+    FActions.Shift(FLookahead.Token, FLookahead.Text, entry.Value);
+    return true;
+  }
+  bool ReduceValue(TXMLLiteSlot& value) {
+    ReduceThrough(value, [&](auto&& operand) {
+      return FActions.Reduce(static_cast<TXMLLiteProduction>(FProduction), operand, value);
+    });
+    return true;
+  }
+  // The grammar has no recovery: the first syntax error ends the read.
+  int SyntaxError(int) {
+    LastLine = FLookahead.Line;
+    LastOffset = FLookahead.Offset;
+    LastToken.assign(FLookahead.Text);
+    return 1;
+  }
+
+  TXMLLiteActions FActions;
+};
+
+}  // namespace xmllite_reader_detail
 
 // ---------------------------------------------------------------------------
 // TXMLDoc::Parse
@@ -295,18 +351,15 @@ SSYaccStackElementPtr xmlliteYaccClass::Reduce(int production, int length) {
 void TXMLDoc::Parse(SSLexConsumer& Consumer) {
   const TXMLLiteTables& tables = XMLLiteTables();
   xmlliteLexClass lexer(&Consumer, tables.Lex.get());
-  auto parser = SSYacc::Create<xmlliteYaccClass>(&lexer, tables.Yacc.get());
-  parser->Document = this;
-  parser->PreserveWhitespace = PreserveWhitespace;
+  TXMLLiteDocumentReader reader(lexer, tables.Yacc.get(), *this);
   try {
-    parser->Parse();
-    if (parser->ErrorOccurred()) throw EXMLParseError("Parse error in expression");
+    reader.Parse();
+    if (reader.ErrorOccurred()) throw EXMLParseError("Parse error in expression");
   } catch (const Exception& e) {
-    parser->Failed = true;
     // The engine does not expose its automaton state; 0 stands for it.
-    throw EXMLParseError("XML error at line: " + IntToStr(parser->LastLine) +
-                         " offset: " + IntToStr(parser->LastOffset) +
-                         " token: " + parser->LastToken + " state: 0 msg: " + e.Message());
+    throw EXMLParseError("XML error at line: " + IntToStr(reader.LastLine) +
+                         " offset: " + IntToStr(reader.LastOffset) + " token: " + reader.LastToken +
+                         " state: 0 msg: " + e.Message());
   }
 }
 

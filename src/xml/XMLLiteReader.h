@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "parsers/LexerEngine.h"
 #include "parsers/ParserEngine.h"
@@ -47,6 +48,15 @@ enum TXMLLiteToken : int32_t {
 // Elements nest at most this deep in text read by XMLLite.
 inline constexpr int XMLLiteMaxDepth = 1000;
 
+// The productions of the XMLLite grammar by name (resources/parsers/XmlLite.grammar).
+enum class TXMLLiteProduction : int {
+#define KX_PRODUCTION(number, name, leftSide, rightSide) name = number,
+#include "grammar/XMLLiteProductions.def"
+#undef KX_PRODUCTION
+};
+// The numbers are part of the reader's contract: the last one pins them.
+static_assert(static_cast<int>(TXMLLiteProduction::CDataEmpty) == 46);
+
 class xmlliteLexClass : public SSLex {
  public:
   using SSLex::SSLex;
@@ -55,16 +65,43 @@ class xmlliteLexClass : public SSLex {
 
 class xmlliteYaccClass;
 
-// The items a reduction builds; each is handed on with a take, so each object
-// has one owner. What an element still holds when it goes (after a failed
-// read) goes with it.
-class TMyStackElement : public SSYaccStackElement {
- public:
+// The items a token or a reduction leaves on the parse stack; each is handed
+// on with a move, so each object has one owner. What a slot still holds when
+// it goes (after a failed read) goes with it.
+struct TXMLLiteSlot {
   std::string Text;
   std::unique_ptr<TXMLNode> Node;
   std::unique_ptr<TXMLNodeList> NodeList;
   std::unique_ptr<TXMLAttribute> Attribute;
   std::unique_ptr<TXMLAttributeList> Attributes;
+};
+
+// The grammar's actions over stack slots, shared by the object parser
+// (xmlliteYaccClass) and the document reader.
+class TXMLLiteActions {
+ public:
+  TXMLDoc* Document = nullptr;
+  bool PreserveWhitespace = false;
+
+  // A shifted token: the texts the reductions keep (an attribute value without
+  // its quotes), and the element nesting (deeper than XMLLiteMaxDepth raises
+  // EXMLParseError).
+  void Shift(int32_t token, std::string_view text, TXMLLiteSlot& slot);
+  // The reduction; operand(i) is the i-th right-side slot. Answers the index
+  // of the operand whose slot becomes the left side, or -1 when the left side
+  // is built in `built`.
+  template <class TOperandAt>
+  int Reduce(TXMLLiteProduction production, TOperandAt&& operand, TXMLLiteSlot& built);
+
+ private:
+  std::unique_ptr<TXMLNode> MakeTextNode(std::string text) const;
+  std::unique_ptr<TXMLNode> MakeCommentNode(std::string text) const;
+  std::unique_ptr<TXMLNode> MakeElement(TXMLLiteSlot& tag, bool forceCloseTag) const;
+  int FDepth = 0;
+};
+
+class TMyStackElement : public SSYaccStackElement, public TXMLLiteSlot {
+ public:
   xmlliteYaccClass* Parser = nullptr;
 };
 
@@ -92,10 +129,7 @@ class xmlliteYaccClass : public SSYacc {
  private:
   TMyStackElement& Operand(int index) const;
   std::shared_ptr<TMyStackElement> NewElement();
-  std::unique_ptr<TXMLNode> MakeTextNode(const std::string& text) const;
-  std::unique_ptr<TXMLNode> MakeCommentNode(const std::string& text) const;
-  std::unique_ptr<TXMLNode> MakeElement(TMyStackElement& tag, bool forceCloseTag) const;
-  int FDepth = 0;
+  TXMLLiteActions FActions;
 };
 
 }  // namespace kx

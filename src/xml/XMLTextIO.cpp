@@ -1,5 +1,7 @@
 #include "xml/XMLTextIO.h"
 
+#include <limits>
+
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "xml/LibXMLHandles.h"
@@ -80,8 +82,17 @@ IXMLTextReaderPtr TlibXMLTextReader::CreateForStream(TStream& Stream) {
 IXMLTextReaderPtr TlibXMLTextReader::CreateForText(const std::string& Text) {
   EnsureInitialised();
   auto reader = TkxInterfacedObject::Create<TlibXMLTextReader>();
-  reader->FOwnedStream = std::make_unique<TStringStream>(Text);
-  reader->OpenStream(*reader->FOwnedStream);
+  if (Text.size() > static_cast<size_t>(std::numeric_limits<int>::max())) {
+    // Beyond what a memory reader can address: read it in chunks.
+    reader->FOwnedStream = std::make_unique<TStringStream>(Text);
+    reader->OpenStream(*reader->FOwnedStream);
+    return reader;
+  }
+  // The reader parses the text where it is, without input callbacks.
+  reader->FText = Text;
+  reader->FReader = xmlReaderForMemory(reader->FText.data(), static_cast<int>(reader->FText.size()),
+                                       nullptr, nullptr, kOutsideParseOptions);
+  if (!reader->FReader) throw EXMLTextReader("unable to Create XML stream reader");
   return reader;
 }
 
@@ -98,8 +109,16 @@ TlibXMLTextReader::~TlibXMLTextReader() {
 }
 
 void TlibXMLTextReader::RemoveLastSegment() {
-  const size_t slash = FPath.rfind('/');
-  FPath.erase(slash == std::string::npos ? 0 : slash);
+  if (!FOpenNames.empty()) FOpenNames.pop_back();
+}
+
+std::string TlibXMLTextReader::Path() {
+  std::string path;
+  for (const unsigned char* name : FOpenNames) {
+    path += '/';
+    path += FromXml(name);
+  }
+  return path;
 }
 
 bool TlibXMLTextReader::Read() {
@@ -123,10 +142,10 @@ bool TlibXMLTextReader::Read() {
     throw EXMLTextReader(message);
   }
   if (result == 0) return false;
-  const int type = NodeType();
+  const int type = xmlTextReaderNodeType(FReader);
   if (type == kElement) {
-    FPath += "/" + Name();
-    FLastEmpty = IsEmptyElement();
+    FOpenNames.push_back(xmlTextReaderConstName(FReader));
+    FLastEmpty = xmlTextReaderIsEmptyElement(FReader) == 1;
   } else if (type == kEndElement) {
     RemoveLastSegment();
   }

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/object/InterfacedObject.h"
 #include "xml/XMLIOFactory.h"
@@ -40,7 +41,8 @@ class TlibXMLTextReader : public TkxInterfacedObject, public virtual IXMLTextRea
   std::string Name() override;
   std::string NamespaceURI() override;
   int NodeType() override;
-  std::string Path() override { return FPath; }
+  // The names of the open elements from the root, "/a/b"; built when asked.
+  std::string Path() override;
   std::string Prefix() override;
   std::string QualifiedDescription() override;
   std::string Value() override;
@@ -61,7 +63,11 @@ class TlibXMLTextReader : public TkxInterfacedObject, public virtual IXMLTextRea
   void OpenStream(TStream& Stream);
   void RemoveLastSegment();
 
-  std::string FPath;
+  // The qualified names of the open elements, as the reader's dictionary holds
+  // them (valid while the reader lives).
+  std::vector<const unsigned char*> FOpenNames;
+  // The text a reader over text parses in place.
+  std::string FText;
   std::unique_ptr<TStream> FOwnedStream;
   TStream* FStream = nullptr;
   _xmlTextReader* FReader = nullptr;

@@ -57,30 +57,30 @@ TEST(JSONText, MalformedTextRaisesWithThePosition) {
       {"[1,2", "JSON parse error: failed at line 0 offset 0"},
       {"true false", "JSON parse error: failed at line 1 offset 5"},
       {"'a'",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, '] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, '] at line 1 offset 0"},
       {"NaN",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, N] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, N] at line 1 offset 0"},
       {"[Infinity]",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, I] at line 0 offset 0"},
-      {"+1", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, +] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, I] at line 1 offset 1"},
+      {"+1", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, +] at line 1 offset 0"},
       {"[1] // c",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 4, /] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 4, /] at line 1 offset 4"},
       {"[\"abc",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, \"abc] at line 0 offset 0"},
-      {"\"\\u00E9\"",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, \"\\u00E] at line 0 offset "
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, \"abc] at line 1 offset 1"},
+      {"\"\\u00G9\"",
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, \"\\u00G] at line 1 offset "
        "0"},
       {"\"\\x\"",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, \"\\x] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, \"\\x] at line 1 offset 0"},
       {"[1,\x01 2]",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 3, \x01] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 3, \x01] at line 1 offset 3"},
       // The text cut off after the longest match is read again: "1." is not the number 1.
-      {"1.", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, .] at line 0 offset 0"},
+      {"1.", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 1, .] at line 1 offset 1"},
       {"[1e]",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 2, e] at line 0 offset 0"},
-      {"-", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, -] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 2, e] at line 1 offset 2"},
+      {"-", "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, -] at line 1 offset 0"},
       {"tru",
-       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, tru] at line 0 offset 0"},
+       "JSON parse error[SSLex0105e: Invalid token, Line 1, Offset 0, tru] at line 1 offset 0"},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseError(c.Text), c.Message) << c.Text;
 }
@@ -246,6 +246,22 @@ TEST(JSONText, RecoveryReportsTheTokensThatMayStartAValue) {
             (std::vector<std::string>{"null", "false", "true", "[", "{", "number", "string"}));
   EXPECT_EQ(parser->ErrorText(), "]");
   EXPECT_EQ(parser->ErrorOffset(), 5);
+}
+
+// The grammar's parser class over lexeme and element objects builds the same
+// values as the document reader: both run the one set of reduce actions.
+TEST(JSONText, ObjectParserBuildsTheReadersValue) {
+  const std::string text =
+      R"({"a":[1,2.5e+3,{"b":null}],"c":"x\u00E9\n","d":{},"e":[],"f":[true,false]})";
+  SSLexStringConsumer consumer(text, 1);
+  jsonLexClass lexer(&consumer, JSONParserTables().LexTable.get());
+  auto parser = SSYacc::Create<jsonYaccClass>(&lexer, JSONParserTables().YaccTable.get());
+  ASSERT_EQ(parser->Parse(), 0);
+  ASSERT_NE(parser->ResultValue(), nullptr);
+  EXPECT_EQ(parser->ResultValue()->AsCompactJSON(), JSONTextFromString(text)->AsCompactJSON());
+  EXPECT_EQ(TJSONText::Create(parser->ResultValue())->GetString(".c"), "x\xc3\xa9\n");
+  EXPECT_EQ(TJSONText::Create(parser->ResultValue())->AsCompactJSON().substr(0, 27),
+            R"({"a":[1,2.5e+3,{"b":null}],)");
 }
 
 }  // namespace

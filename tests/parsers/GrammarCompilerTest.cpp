@@ -187,6 +187,41 @@ TEST(GrammarCompiler, GrammarErrorsNameTheLine) {
   }
 }
 
+// Named productions come out as KX_PRODUCTION rows in table order, so that
+// reduce actions switch on names; a production without a name, or a name given
+// twice, stops the build when the rows are asked for.
+TEST(GrammarCompiler, NamedProductionsBecomeRows) {
+  TTempFolder dir;
+  const std::string grammar =
+      dir.Write("n.grammar",
+                "%token NUM 1\n%token COMMA 2 \",\"\n%grammar\n"
+                "list : list \",\" NUM @ListAdd\n     | NUM         @ListFirst\n     ;\n"
+                "%start list\n");
+  const auto result = Compile({grammar, "--productions", dir.File("n.def")});
+  ASSERT_EQ(result.ExitCode, 0) << result.Output;
+  const std::string rows = ReadFileBytes(dir.File("n.def"));
+  EXPECT_NE(rows.find("KX_PRODUCTION(1, ListAdd, \"list\", \"list , NUM\")\n"
+                      "KX_PRODUCTION(2, ListFirst, \"list\", \"NUM\")\n"),
+            std::string::npos)
+      << rows;
+
+  struct TCase {
+    const char* Grammar;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"%token A 1\n%grammar\ns : A @One | A A ;\n", "production 2 (s) has no @Name"},
+      {"%token A 1\n%grammar\ns : A @One | A A @One ;\n", "the name One is given twice"},
+      {"%token A 1\n%grammar\ns : A @1st ;\n", "a production takes one @Name, an identifier"},
+  };
+  for (const auto& c : cases) {
+    const std::string bad = dir.Write("bad.grammar", c.Grammar);
+    const auto failed = Compile({bad, "--productions", dir.File("bad.def")});
+    EXPECT_EQ(failed.ExitCode, 1) << c.Grammar;
+    EXPECT_NE(failed.Output.find(c.Message), std::string::npos) << failed.Output;
+  }
+}
+
 // The tables a grammar file produces load in the engines as files too, and
 // the longest match and rule order hold (a keyword before an identifier rule).
 TEST(GrammarCompiler, TablesFromFilesDriveTheEngines) {

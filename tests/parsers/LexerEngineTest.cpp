@@ -98,6 +98,51 @@ TEST(LexerEngine, ChunkedConsumersRefillAcrossLexemes) {
   }
 }
 
+// NextToken hands out views of what NextLexeme hands out as objects: the same
+// token, text, line and offset, also when lexemes, runs of one state and line
+// feeds straddle the refills of a small buffer, and an invalid token still
+// raises code 9 after the error event.
+TEST(LexerEngine, TokenViewsMatchLexemes) {
+  const std::string text =
+      "alpha = 12345;\n\n  \"a long string\" /* a\nnote */ #tag# beta*(7-x);\nzeta";
+  auto describe = [](int token, std::string_view lexemeText, int line, int offset) {
+    return std::to_string(token) + ":" + std::string(lexemeText) + "@" + std::to_string(line) +
+           "," + std::to_string(offset);
+  };
+  TLexemes objects;
+  {
+    SSLexStringConsumer consumer(text, 0);
+    CalcLex lexer(&consumer, &CalcLexTable());
+    while (auto lexeme = lexer.NextLexeme())
+      objects.push_back(
+          describe(lexeme->Token(), lexeme->Text(), lexeme->Line(), lexeme->Offset()));
+  }
+  ASSERT_EQ(objects.size(), 15u);
+  for (int size = 1; size <= 9; ++size) {
+    TStringStream stream(text);
+    SSLexStreamConsumer consumer(stream, size, 3, 0);
+    CalcLex lexer(&consumer, &CalcLexTable());
+    TLexemes views;
+    SSLexToken token;
+    while (lexer.NextToken(token))
+      views.push_back(describe(token.Token, token.Text, token.Line, token.Offset));
+    EXPECT_EQ(views, objects) << "buffer " << size;
+  }
+
+  SSLexStringConsumer consumer("ab\n  $", 0);
+  CalcLex lexer(&consumer, &CalcLexTable());
+  std::string reported;
+  lexer.SetOnError([&reported](const SSLexLexemePtr& lexeme) {
+    reported = std::to_string(lexeme->Line()) + "," + std::to_string(lexeme->Offset());
+  });
+  SSLexToken token;
+  ASSERT_TRUE(lexer.NextToken(token));
+  EXPECT_EQ(
+      test::CodeAndMessageOf<SSException>([&] { lexer.NextToken(token); }),
+      test::TCodeAndMessage(ssErrInvalidToken, "SSLex0105e: Invalid token, Line 2, Offset 3, $"));
+  EXPECT_EQ(reported, "2,3");
+}
+
 TEST(LexerEngine, AChunkOfOnlyStrippedCharactersIsNotTheEnd) {
   TStringStream stream("1" + std::string(10, '\r') + "+2");
   SSLexStreamConsumer consumer(stream, 4, 4, 1);
