@@ -37,6 +37,11 @@ const std::vector<TLayer>& Layers() {
   return layers;
 }
 
+const std::vector<std::string>& GeneratedFolders() {
+  static const std::vector<std::string> folders = {"grammar"};
+  return folders;
+}
+
 std::string Describe(const TViolation& violation) {
   return violation.File + ":" + std::to_string(violation.Line) + ": #include \"" +
          violation.Include + "\" " + violation.Reason;
@@ -98,6 +103,8 @@ std::vector<TViolation> CheckIncludes(const std::string& file, std::string_view 
     if (include->find('/') == std::string::npos) continue;
     const std::string to = FolderOf(*include);
     if (to == from) continue;
+    const auto& generated = GeneratedFolders();
+    if (std::find(generated.begin(), generated.end(), to) != generated.end()) continue;
     const std::optional<size_t> toLayer = LayerOf(to, layers);
     if (!toLayer) {
       report("names folder \"" + to + "\", which is in no layer");

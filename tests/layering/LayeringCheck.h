@@ -21,6 +21,11 @@ struct TLayer {
 // The tree's layers, lowest first.
 const std::vector<TLayer>& Layers();
 
+// Folders the build writes beside src/ (the tables the grammar compiler makes
+// from the grammars). They hold rows and include nothing, so every layer may
+// include them.
+const std::vector<std::string>& GeneratedFolders();
+
 // An include that breaks the rule.
 struct TViolation {
   std::string File;  // relative to src/

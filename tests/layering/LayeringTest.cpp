@@ -53,6 +53,10 @@ TEST(LayeringTest, ReportsEveryIncludeThatReachesUpOrSideways) {
        "#include\"program/Main.h\"\n",
        {3, 5}},
       {"a header beside the file", "program/Main.cpp", "#include \"Local.h\"\n", {}},
+      {"legal: any layer reads the tables the build generates",
+       "json/JSONReduce.h",
+       "#include \"grammar/JSONProductions.def\"\n",
+       {}},
   };
   for (const TCase& c : cases) {
     const std::vector<TViolation> violations = CheckIncludes(c.File, c.Text);
