@@ -1,7 +1,7 @@
 #include "program/SQLPerformanceLog.h"
 
 #include "config/FrameworkConfig.h"
-#include "core/system/DigestUtils.h"
+#include "core/system/SystemTexts.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/ServiceIntf.h"

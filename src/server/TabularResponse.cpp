@@ -78,7 +78,10 @@ void TdmTBR::SetColumns(const std::vector<TTabularColumn>& columns) {
 void TdmTBR::AddRdtRow(const std::vector<std::string>& values) {
   if (FClosed) return;
   std::string segment = "RDT";
-  for (const std::string& value : values) segment += "|" + EscapeTBRField(value);
+  for (const std::string& value : values) {
+    segment += '|';
+    segment += EscapeTBRField(value);
+  }
   FSegments.push_back(segment);
 }
 

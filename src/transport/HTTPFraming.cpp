@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"
 
@@ -49,16 +50,6 @@ bool IsSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 [[noreturn]] void Refuse(THTTPFramingFault fault) {
   throw EHTTPFramingError(fault);
@@ -111,8 +102,8 @@ TRequestLine ParseRequestLine(const std::string& line) {
     if (c < 0x21 || c == 0x7F) Refuse(THTTPFramingFault::BadRequestLine);
   }
   const std::string version = line.substr(second + 1);
-  if (version.size() != 8 || version.compare(0, 5, "HTTP/") != 0 || !IsDigit(version[5]) ||
-      version[6] != '.' || !IsDigit(version[7]))
+  if (version.size() != 8 || version.compare(0, 5, "HTTP/") != 0 || !IsAsciiDigit(version[5]) ||
+      version[6] != '.' || !IsAsciiDigit(version[7]))
     Refuse(THTTPFramingFault::BadRequestLine);
   if (version != "HTTP/1.1" && version != "HTTP/1.0") Refuse(THTTPFramingFault::UnsupportedVersion);
   return {line.substr(0, first), line.substr(first + 1, second - first - 1), version.substr(5)};
@@ -133,7 +124,7 @@ void TRequestFraming::AddField(std::string_view name, std::string_view value) {
     if (value.empty()) Refuse(THTTPFramingFault::BadContentLength);
     int64_t length = 0;
     for (const char c : value) {
-      if (!IsDigit(c)) Refuse(THTTPFramingFault::BadContentLength);
+      if (!IsAsciiDigit(c)) Refuse(THTTPFramingFault::BadContentLength);
       const int digit = c - '0';
       if (length > (INT64_MAX - digit) / 10) Refuse(THTTPFramingFault::BadContentLength);
       length = length * 10 + digit;
@@ -175,7 +166,7 @@ int64_t ParseChunkSizeLine(const std::string& line) {
   size_t i = 0;
   int64_t size = 0;
   for (; i < line.size(); ++i) {
-    const int digit = HexValue(line[i]);
+    const int digit = HexDigitValue(line[i]);
     if (digit < 0) break;
     size = size > (INT64_MAX - digit) / 16 ? INT64_MAX : size * 16 + digit;
   }

@@ -1,7 +1,7 @@
 #include "core/errors/ExceptionFactory.h"
 
 #include "core/digests/Base64.h"
-#include "core/system/DigestUtils.h"
+#include "core/system/SystemTexts.h"
 #include "core/system/ModuleVersion.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"

@@ -53,7 +53,7 @@ std::string NamePrefixText(TNamePrefixKind Prefix) {
 std::string NormaliseNamePrefix(const std::string& Text) {
   std::string letters;
   for (char c : Text)
-    if (textdetail::IsAsciiLetter(c)) letters += c;
+    if (IsAsciiLetter(c)) letters += c;
   TNamePrefixKind kind;
   if (letters.empty() || !FindNamePrefix(letters, kind)) return Text;
   return NamePrefixText(kind);

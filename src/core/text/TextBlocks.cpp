@@ -11,7 +11,7 @@ namespace kx {
 namespace textblocks {
 
 bool IsSegmentIdChar(char c) {
-  return (c >= 'A' && c <= 'Z') || textdetail::IsAsciiDigit(c);
+  return (c >= 'A' && c <= 'Z') || IsAsciiDigit(c);
 }
 
 bool IsSegmentLine(const std::string& Line, char FieldSeparator) {

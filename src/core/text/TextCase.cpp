@@ -33,7 +33,7 @@ std::optional<int32_t> RtlStrToInt(const std::string& s) {
   }
   int64_t value = 0;
   for (; i < s.size(); ++i) {
-    if (!textdetail::IsAsciiDigit(s[i])) return std::nullopt;
+    if (!IsAsciiDigit(s[i])) return std::nullopt;
     value = value * 10 + (s[i] - '0');
     if (value > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return std::nullopt;
   }
@@ -122,7 +122,7 @@ std::string ToIdentifierCase(const std::string& Value) {
     if (c == '-' || c == '.' || c == '/' || c == '\\' || c == '_') {
       result += '_';
       upperNext = true;
-    } else if (textdetail::IsAsciiLetter(c) || textdetail::IsAsciiDigit(c)) {
+    } else if (IsAsciiLetter(c) || IsAsciiDigit(c)) {
       result += upperNext ? AsciiUpper(c) : c;
       upperNext = false;
     } else {
@@ -207,37 +207,37 @@ bool ContainsOnlyCharSet(const std::string& Text, const TCharSet& CharSet, char&
 
 bool ContainsLetter(const std::string& Text) {
   for (char c : Text)
-    if (textdetail::IsAsciiLetter(c)) return true;
+    if (IsAsciiLetter(c)) return true;
   return false;
 }
 
 bool IsStringAlpha(const std::string& Str) {
-  return textcase::AllOf(Str, textdetail::IsAsciiLetter);
+  return textcase::AllOf(Str, IsAsciiLetter);
 }
 
 bool IsStringText(const std::string& Str) {
-  return textcase::AllOf(Str, [](char c) { return c == ' ' || textdetail::IsAsciiLetter(c); });
+  return textcase::AllOf(Str, [](char c) { return c == ' ' || IsAsciiLetter(c); });
 }
 
 bool IsStringNumber(const std::string& Str) {
-  return !Str.empty() && textcase::AllOf(Str, textdetail::IsAsciiDigit);
+  return !Str.empty() && textcase::AllOf(Str, IsAsciiDigit);
 }
 
 bool IsStringNumeric(const std::string& Str, bool AllowEmpty) {
   if (Str.empty()) return AllowEmpty;
   return textcase::AllOf(
-      Str, [](char c) { return c == '+' || c == '-' || c == '.' || textdetail::IsAsciiDigit(c); });
+      Str, [](char c) { return c == '+' || c == '-' || c == '.' || IsAsciiDigit(c); });
 }
 
 bool isStringHex(const std::string& S) {
   return !S.empty() && textcase::AllOf(S, [](char c) {
-    return textdetail::IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
   });
 }
 
 bool IsDigitsDotsBlanks(const std::string& Text) {
   return textcase::AllOf(
-      Text, [](char c) { return c == '.' || c == ' ' || textdetail::IsAsciiDigit(c); });
+      Text, [](char c) { return c == '.' || c == ' ' || IsAsciiDigit(c); });
 }
 
 bool IsValidComparator(const std::string& Input) {
@@ -247,7 +247,7 @@ bool IsValidComparator(const std::string& Input) {
 
 bool HasInvalidNameChars(const std::string& Name) {
   return !textcase::AllOf(Name, [](char c) {
-    return c == ' ' || c == '\'' || c == '-' || textdetail::IsAsciiLetter(c);
+    return c == ' ' || c == '\'' || c == '-' || IsAsciiLetter(c);
   });
 }
 
@@ -294,7 +294,7 @@ int32_t QorNumberBetween(const std::string& Value) {
   int64_t number = 0;
   bool any = false;
   for (size_t i = first + 1; i < last; ++i) {
-    if (!textdetail::IsAsciiDigit(Value[i])) continue;
+    if (!IsAsciiDigit(Value[i])) continue;
     any = true;
     number = number * 10 + (Value[i] - '0');
     if (number > std::numeric_limits<int32_t>::max()) return 0;

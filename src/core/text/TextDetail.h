@@ -6,18 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 
 namespace kx::textdetail {
 
 constexpr char UnitKxString[] = "lib\\util\\kxString";
 
-constexpr bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-constexpr bool IsAsciiDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 constexpr unsigned char Code(char c) {
   return static_cast<unsigned char>(c);
 }

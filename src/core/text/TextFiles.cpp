@@ -22,7 +22,7 @@ TNumberedName SplitNumberedName(const std::string& FileName) {
   name.Base = dot == std::string::npos ? FileName : FileName.substr(0, dot);
   name.Extension = dot == std::string::npos ? std::string() : FileName.substr(dot + 1);
   size_t digits = name.Base.size();
-  while (digits > 0 && textdetail::IsAsciiDigit(name.Base[digits - 1])) --digits;
+  while (digits > 0 && IsAsciiDigit(name.Base[digits - 1])) --digits;
   if (digits > 0) {  // a base made only of digits has no number
     name.Digits = name.Base.substr(digits);
     name.Base.resize(digits);

@@ -22,7 +22,7 @@ std::string KeepIf(const std::string& Text, Keep keep) {
 }
 
 bool IsHexChar(char c) {
-  return textdetail::IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+  return IsAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 bool IsInvalidFileNameChar(char c) {
@@ -63,7 +63,7 @@ std::string KeepSignedNumber(const std::string& Value, char Extra, bool AllowExt
   result.reserve(Value.size());
   for (size_t i = 0; i < Value.size(); ++i) {
     const char c = Value[i];
-    if (textdetail::IsAsciiDigit(c) || (AllowExtra && c == Extra) || (i == 0 && c == '-'))
+    if (IsAsciiDigit(c) || (AllowExtra && c == Extra) || (i == 0 && c == '-'))
       result += c;
   }
   return result;
@@ -111,19 +111,19 @@ bool IsCharInSet(char C, const TCharSet& CharSet) {
 }
 
 std::string JustLetters(const std::string& Value) {
-  return textfilters::KeepIf(Value, textdetail::IsAsciiLetter);
+  return textfilters::KeepIf(Value, IsAsciiLetter);
 }
 
 std::string JustPlainText(const std::string& Value) {
   return textfilters::KeepIf(Value,
-                             [](char c) { return c == ' ' || textdetail::IsAsciiLetter(c); });
+                             [](char c) { return c == ' ' || IsAsciiLetter(c); });
 }
 
 std::string KeepAlphaNumeric(const std::string& Text, bool KeepBlanks, char BlankChar) {
   std::string result;
   result.reserve(Text.size());
   for (char c : Text) {
-    if (textdetail::IsAsciiDigit(c) || textdetail::IsAsciiLetter(c))
+    if (IsAsciiDigit(c) || IsAsciiLetter(c))
       result += c;
     else if (c == ' ' && KeepBlanks)
       result += BlankChar;
@@ -132,7 +132,7 @@ std::string KeepAlphaNumeric(const std::string& Text, bool KeepBlanks, char Blan
 }
 
 std::string tpJustDigits(const std::string& Value) {
-  return textfilters::KeepIf(Value, textdetail::IsAsciiDigit);
+  return textfilters::KeepIf(Value, IsAsciiDigit);
 }
 std::string JustDigits(const std::string& Value) {
   return tpJustDigits(Value);
@@ -140,7 +140,7 @@ std::string JustDigits(const std::string& Value) {
 
 std::string JustDialChars(const std::string& Value) {
   return textfilters::KeepIf(
-      Value, [](char c) { return textdetail::IsAsciiDigit(c) || c == '#' || c == '*'; });
+      Value, [](char c) { return IsAsciiDigit(c) || c == '#' || c == '*'; });
 }
 
 std::string JustInteger(const std::string& Value) {
@@ -157,8 +157,8 @@ std::string JustHexChars(const std::string& Value) {
 
 std::string StripBadEmailChars(const std::string& input) {
   return textfilters::KeepIf(input, [](char c) {
-    return c == '-' || c == '.' || c == '@' || c == '_' || textdetail::IsAsciiDigit(c) ||
-           textdetail::IsAsciiLetter(c);
+    return c == '-' || c == '.' || c == '@' || c == '_' || IsAsciiDigit(c) ||
+           IsAsciiLetter(c);
   });
 }
 
@@ -230,7 +230,7 @@ std::string QorFixFirstName(const std::string& FirstName, std::string& Othername
 
 std::string LowerCaseIdentifier(const std::string& Value) {
   return textfilters::KeepIf(LowerCase(Value), [](char c) {
-    return c == '-' || textdetail::IsAsciiDigit(c) || (c >= 'a' && c <= 'z');
+    return c == '-' || IsAsciiDigit(c) || (c >= 'a' && c <= 'z');
   });
 }
 

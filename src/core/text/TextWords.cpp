@@ -141,7 +141,7 @@ class TXMLDateTimeReader {
     int value = 0;
     for (int i = 0; i < Count; ++i) {
       const char c = Next();
-      if (!textdetail::IsAsciiDigit(c)) Fail();
+      if (!IsAsciiDigit(c)) Fail();
       value = value * 10 + (c - '0');
     }
     return value;

@@ -1,4 +1,4 @@
-#include "core/system/DigestUtils.h"
+#include "core/system/SystemTexts.h"
 
 #include <unistd.h>
 

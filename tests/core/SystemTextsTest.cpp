@@ -1,4 +1,4 @@
-#include "core/system/DigestUtils.h"
+#include "core/system/SystemTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 namespace kx::digestutils_test {
 
-TEST(DigestUtilsTest, GUIDTexts) {
+TEST(SystemTextsTest, GUIDTexts) {
   const std::string a = CreateGUIDString();
   const std::string b = CreateGUIDString();
   EXPECT_TRUE(std::regex_match(
@@ -27,7 +27,7 @@ TEST(DigestUtilsTest, GUIDTexts) {
 
 using test::TScopedTimeZone;
 
-TEST(DigestUtilsTest, RFC822DateMatchesTheSystemsMailDate) {
+TEST(SystemTextsTest, RFC822DateMatchesTheSystemsMailDate) {
   struct TCase {
     const char* Zone;
     const char* Offset;
@@ -49,7 +49,7 @@ TEST(DigestUtilsTest, RFC822DateMatchesTheSystemsMailDate) {
   }
 }
 
-TEST(DigestUtilsTest, EMailAddressCheck) {
+TEST(SystemTextsTest, EMailAddressCheck) {
   struct TCase {
     const char* Address;
     bool Valid;
@@ -76,7 +76,7 @@ TEST(DigestUtilsTest, EMailAddressCheck) {
   for (const TCase& c : cases) EXPECT_EQ(IsValidEMailAddress(c.Address), c.Valid) << c.Address;
 }
 
-TEST(DigestUtilsTest, ComputerNameIsTheHostName) {
+TEST(SystemTextsTest, ComputerNameIsTheHostName) {
   std::string expected = test::CheckedOutput({"uname", "-n"});
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
     expected.pop_back();

@@ -1,6 +1,6 @@
-// Small utilities that live beside the digests: GUID texts, the RFC 822
-// date of mail headers, the e-mail address check, the machine and user names.
-// Stateless and thread safe.
+// Texts the system makes for itself: new GUIDs, the RFC 822 date of mail
+// headers, the e-mail address check, the machine and user names. Stateless and
+// thread safe.
 #pragma once
 
 #include <string>
