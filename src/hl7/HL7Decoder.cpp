@@ -244,7 +244,10 @@ void THL7List::SetDelimiter(std::string_view value) {
 }
 
 void THL7List::SetItemIndex(int value) {
-  if (value >= Count()) FItems.resize(static_cast<size_t>(value) + 1);
+  if (value >= Count()) {
+    if (value >= MaxHL7Position) ListIndexError(value);
+    FItems.resize(static_cast<size_t>(value) + 1);
+  }
   FItemIndex = value;
 }
 
@@ -421,10 +424,19 @@ void THL7_Message::DelimitersChanged() {
 }
 
 TFTConverter& THL7_Message::Converter() {
-  if (!FConverter)
-    FConverter = std::make_unique<TFTConverter>(
-        FFieldSep + FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep, true);
+  if (!FConverter) {
+    // A delimiter the message lacks is a character 0 for the converter.
+    std::string delimiters{FirstChar(FFieldSep), FirstChar(FComponentSep),
+                           FirstChar(FRepetitionSep), FirstChar(FEscapeChar),
+                           FirstChar(FSubComponentSep)};
+    if (!FTruncationChar.empty()) delimiters += FTruncationChar[0];
+    FConverter = std::make_unique<TFTConverter>(delimiters, true);
+  }
   return *FConverter;
+}
+
+std::string THL7_Message::EncodingCharacters() const {
+  return FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep + FTruncationChar;
 }
 
 void THL7_Message::Notify(THL7ChangeType changeType) {
@@ -524,6 +536,7 @@ THL7List* THL7_Message::SegmentFields(int32_t Index) {
 // Encoding
 
 void THL7_Message::WriteSegmentText(TSegment& segment, std::string& out) {
+  const size_t start = out.size() + segment.ID.size();
   out += segment.ID;
   // A segment keeps the field separator its fields were split with (header
   // lines of a batch may each bring their own); only a segment without fields
@@ -546,6 +559,13 @@ void THL7_Message::WriteSegmentText(TSegment& segment, std::string& out) {
     segment.RawTrimmed = true;
   } else if (segment.Fields) {
     segment.Fields->WriteTo(out);
+  }
+  // A header is read back only with its encoding characters and the field
+  // separator after them, which dropping trailing empty fields would lose.
+  if (IsHeaderID(segment.ID) && out.size() > start) {
+    const char fs = out[start];
+    if (out.size() == start + 1) out += EncodingCharacters();
+    if (out.find(fs, start + 1) == std::string::npos) out += fs;
   }
 }
 
@@ -618,27 +638,44 @@ inline std::string_view NextLine(std::string_view text, size_t& pos) {
   return line;
 }
 
-THL7_Message::TCharset CharsetOfName(std::string_view name) {
+struct TCharsetRow {
+  THL7_Message::TCharset Charset;
+  std::string_view Name;   // the MSH-18 text
+  const char* Iconv;       // "" when the text is kept as it is
+  int CodePage;
+};
+
+constexpr TCharsetRow CharsetRows[] = {
+#define KX_HL7_CHARSET(Member, Name, Iconv, CodePage) \
+  {THL7_Message::TCharset::Member, Name, Iconv, CodePage},
+#include "hl7/HL7Charsets.def"
+#undef KX_HL7_CHARSET
+};
+
+const TCharsetRow* CharsetRowOf(THL7_Message::TCharset charset) {
+  for (const auto& row : CharsetRows)
+    if (row.Charset == charset) return &row;
+  return nullptr;
+}
+
+// The character set an MSH-18 text names. MSH-18 may repeat (further
+// character sets reached by escapes): the first value names the message's own.
+THL7_Message::TCharset CharsetOfName(std::string_view name, char repetition, char component) {
   using TCharset = THL7_Message::TCharset;
-  if (SameText(name, "ASCII")) return TCharset::csASCII;
-  if (SameText(name, "8859/1")) return TCharset::csLatin1;
-  if (SameText(name, "Windows-1252")) return TCharset::csWindows1252;
-  if (SameText(name, "UTF-8") || SameText(name, "UNICODE UTF-8") || SameText(name, "UTF8") ||
-      SameText(name, "UNICODE"))
+  for (char d : {repetition, component})
+    if (d) name = name.substr(0, name.find(d));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (SameText(name, "UTF-8") || SameText(name, "UTF8") || SameText(name, "UNICODE"))
     return TCharset::csUTF8;
+  for (const auto& row : CharsetRows)
+    if (SameText(name, row.Name)) return row.Charset;
   return TCharset::csDefault;
 }
 
 // iconv's name of a character set that is converted on the way in and out.
 const char* ConvertedCharsetName(THL7_Message::TCharset charset) {
-  switch (charset) {
-    case THL7_Message::TCharset::csLatin1:
-      return "ISO-8859-1";
-    case THL7_Message::TCharset::csWindows1252:
-      return "WINDOWS-1252";
-    default:
-      return nullptr;
-  }
+  const TCharsetRow* row = CharsetRowOf(charset);
+  return row && *row->Iconv ? row->Iconv : nullptr;
 }
 
 }  // namespace hl7decoder_detail
@@ -646,23 +683,14 @@ const char* ConvertedCharsetName(THL7_Message::TCharset charset) {
 void THL7_Message::SetCharset(TCharset charset) {
   if (FEncoding && charset == FCharset) return;
   FCharset = charset;
-  switch (charset) {
-    case TCharset::csASCII:
-      FEncoding = TEncoding::GetASCII();
-      break;
-    case TCharset::csLatin1:
-      FEncoding = TEncoding::GetEncoding(28591);
-      break;
-    case TCharset::csWindows1252:
-      FEncoding = TEncoding::GetEncoding(1252);
-      break;
-    case TCharset::csUTF8:
-      FEncoding = TEncoding::GetUTF8();
-      break;
-    case TCharset::csDefault:
-      FEncoding = TEncoding::GetDefault();
-      break;
-  }
+  if (charset == TCharset::csASCII)
+    FEncoding = TEncoding::GetASCII();
+  else if (charset == TCharset::csUTF8)
+    FEncoding = TEncoding::GetUTF8();
+  else if (const TCharsetRow* row = CharsetRowOf(charset))
+    FEncoding = TEncoding::GetEncoding(row->CodePage);
+  else
+    FEncoding = TEncoding::GetDefault();
 }
 
 THL7_Message::TCharset THL7_Message::CharsetOfEncoding(const TEncodingPtr& encoding) const {
@@ -676,6 +704,10 @@ THL7_Message::TCharset THL7_Message::CharsetOfEncoding(const TEncodingPtr& encod
 std::string THL7_Message::FindCharacterEncodingForMSH(std::string_view Line) const {
   if (Line.substr(0, 3) != "MSH")
     HL7RaiseError<Exception>(this, "FindCharacterEncodingForMSH only works on MSH segments");
+  return CharacterEncodingOfHeader(Line);
+}
+
+std::string THL7_Message::CharacterEncodingOfHeader(std::string_view Line) const {
   // The fields are split after the segment name: a field separator that is
   // also one of the letters of "MSH" must not split the name itself.
   const char fs = FirstChar(FFieldSep);
@@ -700,11 +732,20 @@ std::string THL7_Message::FindCharacterEncodingForMSH(std::string_view Line) con
 }
 
 void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+  // A NUL ends the text when only blanks and further NULs follow it (padding
+  // after the message); one with text after it is refused with its position,
+  // so that nothing after it is dropped unseen.
+  size_t nulAt = std::string_view::npos;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    nulAt = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+    if (IsBlankLine(text.substr(nulAt))) {
+      text = text.substr(0, nulAt);
+      nulAt = std::string_view::npos;
+    }
+  }
 
-  // Blank lines at both ends are dropped; the last non-blank character ends
-  // the last line that counts.
+  // Blank lines are skipped wherever they stand; the last non-blank character
+  // ends the last line that counts.
   size_t pos = 0;
   size_t firstLine = text.size();
   while (pos < text.size()) {
@@ -720,6 +761,9 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
 
   Clear();
   try {
+    if (nulAt != std::string_view::npos)
+      HL7RaiseError<EHL7ParserException>(
+          this, "NUL character at position " + std::to_string(nulAt + 1) + " of the message");
     if (firstLine >= end)
       HL7RaiseError<EHL7ParserTooFewSegmentsException>(this, "Invalid Message, too few segments");
     // A batch without a file header starts with its BHS.
@@ -728,10 +772,12 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
       HL7RaiseError<EHL7ParserNoMSHFHSException>(this, "No MSH/FHS at start of message");
     FStore.reserve(end - firstLine);
     FSegments.reserve((end - firstLine) / 48 + 4);
+    FTruncationChar.clear();
     TCharset charset = TCharset::csASCII;
     pos = firstLine;
     while (pos < end) {
-      ParseLine(NextLine(text, pos), charset, receivedBytes);
+      const std::string_view line = NextLine(text, pos);
+      if (!IsBlankLine(line)) ParseLine(line, charset, receivedBytes);
     }
     Notify(THL7ChangeType::hl7NewMessage);
   } catch (...) {
@@ -740,34 +786,59 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
   }
 }
 
+void THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view id) {
+  // ID, field separator, three to five encoding characters (component,
+  // repetition, escape, then the sub-component separator and the truncation
+  // character when given), field separator. Every delimiter must differ from
+  // the others: two that coincide would move every field silently.
+  if (line.size() < 8)
+    HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
+        this, "Invalid " + std::string(id) + " - too short");
+  const char fs = line[3];
+  size_t close = 4;
+  while (close < line.size() && close <= 9 && line[close] != fs) ++close;
+  if (close >= line.size() && line.size() < 9)
+    HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
+        this, "Invalid " + std::string(id) + " - too short");
+  const std::string_view encoding = close <= 9 && close < line.size() && line[close] == fs
+                                         ? line.substr(4, close - 4)
+                                         : std::string_view();
+  bool distinct = encoding.size() >= 3;
+  for (size_t i = 0; distinct && i < encoding.size(); ++i) {
+    if (encoding[i] == fs) distinct = false;
+    for (size_t j = i + 1; distinct && j < encoding.size(); ++j)
+      if (encoding[i] == encoding[j]) distinct = false;
+  }
+  if (!distinct)
+    HL7RaiseError<EHl7ParserInvalidDelimitersInMSHFHSException>(
+        this, "Invalid delimilters in MSH/FHS Segment");
+  if (FReadDelimitors) {
+    SetDelimiterText(FFieldSep, std::string(1, fs));
+    SetDelimiterText(FComponentSep, std::string(1, encoding[0]));
+    SetDelimiterText(FRepetitionSep, std::string(1, encoding[1]));
+    SetDelimiterText(FEscapeChar, std::string(1, encoding[2]));
+    SetDelimiterText(FSubComponentSep,
+                     encoding.size() > 3 ? std::string(1, encoding[3]) : std::string());
+    SetDelimiterText(FTruncationChar,
+                     encoding.size() > 4 ? std::string(1, encoding[4]) : std::string());
+    FConverter.reset();
+  }
+}
+
 void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool receivedBytes) {
   if (line.size() < 3)
     HL7RaiseError<EHl7ParserSegmentTooShortException>(
         this, "Segment " + std::string(line) + "  too short");
-  const std::string_view id = line.substr(0, 3);
-  FCurrentSegmentID.assign(id);
+  // A header ID in another case is still a header: read any other way, its
+  // encoding characters would split like a field and every field would move.
+  std::string id(line.substr(0, 3));
+  if (!IsHeaderID(id) && IsHeaderID(UpperCase(id))) id = UpperCase(id);
+  FCurrentSegmentID = id;
   FCurrentIsHeader = IsHeaderID(id);
-  if (FCurrentIsHeader) {
-    if (line.size() < 9)
-      HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
-          this, "Invalid " + std::string(id) + " - too short");
-    if (line[3] != line[8])
-      HL7RaiseError<EHl7ParserInvalidDelimitersInMSHFHSException>(
-          this, "Invalid delimilters in MSH/FHS Segment");
-    if (FReadDelimitors) {
-      const std::string fieldSep(1, line[3]);
-      SetDelimiterText(FFieldSep, fieldSep);
-      SetDelimiterText(FComponentSep, std::string(1, line[4]));
-      SetDelimiterText(FSubComponentSep,
-                       line[7] == line[3] ? std::string("&") : std::string(1, line[7]));
-      SetDelimiterText(FRepetitionSep, std::string(1, line[5]));
-      SetDelimiterText(FEscapeChar, std::string(1, line[6]));
-      FConverter.reset();
-    }
-  }
+  if (FCurrentIsHeader) ReadHeaderDelimiters(line, id);
   FSegments.emplace_back();
   TSegment& segment = FSegments.back();
-  segment.ID.assign(id);
+  segment.ID = id;
   ++FChangeCount;
   const char fs = FirstChar(FFieldSep);
   // Checked before the character set is sought: a line without the field
@@ -775,8 +846,11 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
   if (line.size() > 3 && line[3] != fs)
     HL7RaiseError<EHL7ParserFieldSeparatorNotFoundException>(
         this, "Field separator not found after segment name");
-  if (id == "MSH") charset = CharsetOfName(FindCharacterEncodingForMSH(line));
+  if (id == "MSH")
+    charset = CharsetOfName(CharacterEncodingOfHeader(line), FirstChar(FRepetitionSep),
+                            FirstChar(FComponentSep));
   SetCharset(charset);
+  segment.Charset = charset;
 
   const TDelims delims = CurrentDelims();
   std::string_view body = line.size() > 4 ? line.substr(4) : std::string_view();
@@ -858,10 +932,17 @@ std::string THL7_Message::ErrorLocation() const {
 }
 
 std::string THL7_Message::DecodeValue(const std::string& Text) {
+  return DecodeValueIn(Text, FCharset);
+}
+
+std::string THL7_Message::DecodeValueIn(const std::string& Text, TCharset charset) {
   if (!FWordWrap && std::memchr(Text.data(), FirstChar(FEscapeChar), Text.size()) == nullptr &&
       !FEscapeChar.empty())
     return Text;
   TFTConverter& converter = Converter();
+  // Hexadecimal escapes are bytes of the character set of the segment's line.
+  const char* hexCharset = ConvertedCharsetName(charset);
+  converter.SetHexCharset(hexCharset ? hexCharset : "");
   if (converter.DecodesUnchanged(Text, FWordWrap)) return Text;
   std::string result;
   converter.Decode(Text, FWordWrap, result, ErrorLocation());
@@ -950,13 +1031,22 @@ std::string THL7_Message::GetValue() {
   if (segment.IsRaw && !segment.RawTrimmed) {
     std::string result;
     if (ReadReceivedValue(segment, result)) {
-      if (!result.empty() && !FRaw) result = DecodeValue(result);
+      if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);
       if (FClearNullFieldValues && result == "\"\"") result.clear();
       return result;
     }
   }
   THL7List* L = Fields(segment);
   if (!L) return {};
+  if (FField > L->Count()) {
+    // Beyond the stored fields: empty, and the message does not grow. The
+    // numbers given as 0 read as 1, as they do for a stored empty field.
+    for (int32_t* number : {&FRepeatNo, &FComponent, &FSubComponent}) {
+      if (*number == 0) *number = 1;
+      if (*number != 1) break;
+    }
+    return {};
+  }
   L->SetItemIndex(FField - 1);
   if (FRepeatNo == 0) FRepeatNo = 1;
   {
@@ -986,7 +1076,7 @@ std::string THL7_Message::GetValue() {
   if (!descend(FComponent, FComponentSep) || !descend(FSubComponent, FSubComponentSep)) return {};
   const THL7List::TItem& item = L->Current();
   std::string result = item.Sub ? std::string() : item.Text;
-  if (!result.empty() && !FRaw) result = DecodeValue(result);
+  if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);
   if (FClearNullFieldValues && result == "\"\"") result.clear();
   return result;
 }
@@ -1034,7 +1124,7 @@ void THL7_Message::SetValue(const std::string& Value) {
   }
   THL7List::TItem& item = L->Current();
   if (IsHeaderID(segment.ID) && FField == 1) {
-    item.Text = FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep;
+    item.Text = EncodingCharacters();
     return;
   }
   if (FRaw)
@@ -1239,19 +1329,18 @@ void THL7_Message::UpdateMSHEncoding(const TEncodingPtr& Encoding, int32_t MSHIn
     const TCharset charset =
         Encoding ? CharsetOfEncoding(Encoding) : (FEncoding ? FCharset : TCharset::csDefault);
     std::string name;
-    switch (charset) {
-      case TCharset::csLatin1:
-        name = "8859/1";
-        break;
-      case TCharset::csWindows1252:
-        name = "Windows-1252";
-        break;
-      case TCharset::csUTF8:
+    if (ConvertedCharsetName(charset)) {
+      name = CharsetRowOf(charset)->Name;
+    } else {
+      // Text kept as it is: only text that is UTF-8 gets that label; lines
+      // kept in the bytes of another set keep the label they came with.
+      const std::string text = GetHL7MessageString();
+      if (!HasNonASCII(text))
+        name = "ASCII";
+      else if (IsValidUtf8(text))
         name = "UNICODE UTF-8";
-        break;
-      default:
-        name = HasNonASCII(GetHL7MessageString()) ? "UNICODE UTF-8" : "ASCII";
-        break;
+      else
+        return;
     }
     int32_t mshCount = 0;
     for (int32_t i = 0; i < SegmentCount(); ++i) {

@@ -22,6 +22,11 @@
 
 namespace kx {
 
+// The highest field, repetition, component or sub-component number a message
+// stores: writing beyond it raises the list index error instead of growing the
+// lists.
+inline constexpr int32_t MaxHL7Position = 100000;
+
 class THL7_Message;
 class TFTConverter;
 class TStream;
@@ -202,8 +207,13 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   void SetOnNewMessages(TNotifyChangedHL7MessageEvent Value) { FOnNewMessages = std::move(Value); }
 
   // The character set the message's text was received in (and is written in
-  // by the raw operations).
-  enum class TCharset : uint8_t { csDefault, csASCII, csLatin1, csWindows1252, csUTF8 };
+  // by the raw operations): csDefault, then one member per row of the table.
+  enum class TCharset : uint8_t {
+    csDefault,
+#define KX_HL7_CHARSET(Member, Name, Iconv, CodePage) Member,
+#include "hl7/HL7Charsets.def"
+#undef KX_HL7_CHARSET
+  };
   TCharset Charset() const { return FCharset; }
 
  private:
@@ -224,6 +234,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
     // empty items as the encoding did.
     bool RawTrimmed = false;
     TDelims RawDelims{};
+    // The character set of the line the segment came from.
+    TCharset Charset = TCharset::csDefault;
   };
 
   void Parse(std::string_view text, bool receivedBytes);
@@ -243,6 +255,13 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   std::string ErrorLocation() const;
   void Notify(THL7ChangeType changeType);
   bool IsHeaderID(std::string_view id) const { return id == "MSH" || id == "FHS" || id == "BHS"; }
+  // Checks a header line's delimiters and, when ReadDelimitors is on, takes them.
+  void ReadHeaderDelimiters(std::string_view line, std::string_view id);
+  std::string DecodeValueIn(const std::string& Text, TCharset charset);
+  // FindCharacterEncodingForMSH for a line already known to be an MSH line.
+  std::string CharacterEncodingOfHeader(std::string_view Line) const;
+  // The encoding characters a header segment is written with.
+  std::string EncodingCharacters() const;
   TCharset CharsetOfEncoding(const TEncodingPtr& encoding) const;
   // The tables that split text with these delimiters, kept for the last set asked.
   const hl7decoder_detail::TSplitContext& SplitContext(char F, char R, char C, char S);
@@ -253,6 +272,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
 
   std::string FFieldSep{"|"}, FComponentSep{"^"}, FRepetitionSep{"~"}, FEscapeChar{"\\"},
       FSubComponentSep{"&"};
+  // The truncation character of a header with five encoding characters; empty otherwise.
+  std::string FTruncationChar;
 
   int32_t FSegmentIndex = -1;
   int32_t FField = 0;

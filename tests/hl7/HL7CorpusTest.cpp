@@ -95,7 +95,9 @@ TEST(HL7Corpus, OwnMessagesReadAsWritten) {
   auto escapes = CorpusLoad(dir / "escapes.hl7");
   EXPECT_EQ(ValueAt(*escapes, 1, 5), "pipe | caret ^ amp & tilde ~ backslash \\");
   EXPECT_EQ(ValueAt(*escapes, 2, 5), "normal \x02highlighted\x03 normal");
-  EXPECT_EQ(ValueAt(*escapes, 3, 5), "A\r\n\xc3\xa9 and  and  charset escapes");
+  // Locally defined and character-set escapes stay as written.
+  EXPECT_EQ(ValueAt(*escapes, 3, 5),
+            "A\r\n\xc3\xa9 and \\Z4C4F43\\ and \\C2842\\\\M2442\\ charset escapes");
 
   auto custom = CorpusLoad(dir / "custom-delims.hl7");
   EXPECT_EQ(custom->Field_Sep(), "#");
@@ -138,9 +140,6 @@ std::vector<TPublicFile> PublicCorpus() {
 // Files the corpus expects a receiver to accept that the codec's own rules
 // refuse, with the error they get.
 const std::map<std::string, std::string> RefusedByTheCodec = {
-    // Only three encoding characters: the header check wants the field
-    // separator again as the ninth character.
-    {"messages/hapi-encodingcharacterstest-oru-r01.hl7", "Invalid delimilters in MSH/FHS Segment"},
     // A line break inside OBR-17 leaves a line "8866|..." that is no segment.
     {"messages/node-catalyze-io-orm-example.hl7", "Field separator not found after segment name"},
 };
