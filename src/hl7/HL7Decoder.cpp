@@ -21,6 +21,10 @@ namespace hl7decoder_detail {
 
 constexpr const char* DecoderUnit = "lib\\hl7\\HL7Decoder";
 
+// Segments up to this length are read from their received text; longer ones
+// build their tree on the first read.
+constexpr size_t MaxRawReadLength = 4096;
+
 // Which delimiters a character is (several bits when delimiters coincide).
 enum : uint8_t { dkField = 1, dkRepetition = 2, dkComponent = 4, dkSubComponent = 8 };
 
@@ -164,9 +168,12 @@ struct TSplitContext {
           any = true;
         }
       } else {
+        // The delimiters owed for the empty items before this one are put in
+        // only when it has content: a long run of empty nested items then
+        // costs its length once, not once per item.
         const size_t save = out.size();
-        out.append(owed, D);
         if (WriteCanonical(out, item, nested, Header, false, nextUsed, usedCount + 1)) {
+          out.insert(save, owed, D);
           owed = 0;
           any = true;
         } else {
@@ -640,8 +647,8 @@ inline std::string_view NextLine(std::string_view text, size_t& pos) {
 
 struct TCharsetRow {
   THL7_Message::TCharset Charset;
-  std::string_view Name;   // the MSH-18 text
-  const char* Iconv;       // "" when the text is kept as it is
+  std::string_view Name;  // the MSH-18 text
+  const char* Iconv;      // "" when the text is kept as it is
   int CodePage;
 };
 
@@ -801,8 +808,8 @@ void THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view 
     HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
         this, "Invalid " + std::string(id) + " - too short");
   const std::string_view encoding = close <= 9 && close < line.size() && line[close] == fs
-                                         ? line.substr(4, close - 4)
-                                         : std::string_view();
+                                        ? line.substr(4, close - 4)
+                                        : std::string_view();
   bool distinct = encoding.size() >= 3;
   for (size_t i = 0; distinct && i < encoding.size(); ++i) {
     if (encoding[i] == fs) distinct = false;
@@ -1027,8 +1034,10 @@ bool THL7_Message::ReadReceivedValue(TSegment& segment, std::string& result) {
 std::string THL7_Message::GetValue() {
   if (FField == 0) return {};
   TSegment& segment = SegmentAt(FSegmentIndex);
-  // An untouched segment is read from its text, without building its tree.
-  if (segment.IsRaw && !segment.RawTrimmed) {
+  // An untouched short segment is read from its text, without building its
+  // tree. A long one is split once, on its first read, so that reading each
+  // of its many items costs a step instead of a search from its start.
+  if (segment.IsRaw && !segment.RawTrimmed && segment.RawLength <= MaxRawReadLength) {
     std::string result;
     if (ReadReceivedValue(segment, result)) {
       if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);

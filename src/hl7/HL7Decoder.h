@@ -214,7 +214,9 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
 #include "hl7/HL7Charsets.def"
 #undef KX_HL7_CHARSET
   };
-  TCharset Charset() const { return FCharset; }
+  TCharset Charset() const {
+    return FCharset;
+  }
 
  private:
   friend class THL7List;
@@ -245,7 +247,9 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   const TSegment& SegmentAt(int32_t index) const;
   // The field list of a segment, made from its received text when needed.
   THL7List* Fields(TSegment& segment);
-  THL7List* FieldsAt(int32_t index) { return Fields(SegmentAt(index)); }
+  THL7List* FieldsAt(int32_t index) {
+    return Fields(SegmentAt(index));
+  }
   bool ReadReceivedValue(TSegment& segment, std::string& result);
   void WriteSegmentText(TSegment& segment, std::string& out);
   TDelims CurrentDelims() const;
@@ -254,7 +258,9 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   TFTConverter& Converter();
   std::string ErrorLocation() const;
   void Notify(THL7ChangeType changeType);
-  bool IsHeaderID(std::string_view id) const { return id == "MSH" || id == "FHS" || id == "BHS"; }
+  bool IsHeaderID(std::string_view id) const {
+    return id == "MSH" || id == "FHS" || id == "BHS";
+  }
   // Checks a header line's delimiters and, when ReadDelimitors is on, takes them.
   void ReadHeaderDelimiters(std::string_view line, std::string_view id);
   std::string DecodeValueIn(const std::string& Text, TCharset charset);

@@ -37,9 +37,9 @@ enum TFTCode : int {
   fcM,
   fcP
 };
-constexpr std::array<std::string_view, 20> FTCodeNames = {
-    "SP", "BR", "FI", "NF", "IN", "TI", "SK", "CE", "H", "E",
-    "S",  "T",  "R",  "F",  "N",  "X",  "Z",  "C",  "M", "P"};
+constexpr std::array<std::string_view, 20> FTCodeNames = {"SP", "BR", "FI", "NF", "IN", "TI", "SK",
+                                                          "CE", "H",  "E",  "S",  "T",  "R",  "F",
+                                                          "N",  "X",  "Z",  "C",  "M",  "P"};
 
 // Decoded output may grow to this many bytes, or to this many times the
 // stored text when that is more: a few characters of a skip or indent command
