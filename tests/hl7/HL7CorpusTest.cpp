@@ -4,7 +4,6 @@
 // repetitions, components and sub-components.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include "core/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "support/Files.h"
+#include "support/Process.h"
 
 namespace kx {
 namespace {
@@ -240,7 +240,6 @@ struct TOracleFile {
 };
 
 TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
   std::vector<TOracleFile> files;
   for (const auto& file : OwnCorpus())
     files.push_back({file, file.filename() == "latin1.hl7" ? "latin-1" : "utf-8"});
@@ -261,13 +260,8 @@ TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
     for (size_t i = 0; i < files.size(); ++i)
       out << i << '\t' << files[i].Path.string() << '\t' << files[i].Codec << '\n';
   }
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + list.string();
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[65536];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-    output.append(buffer, got);
+  const std::string output =
+      test::CheckedOutput({test::Python3(), script.string(), list.string()});
 
   std::map<size_t, THL7_MessagePtr> messages;
   auto message = [&](size_t index) -> THL7_Message& {

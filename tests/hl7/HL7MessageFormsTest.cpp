@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "HL7Cursor.h"
+#include "core/Base64.h"
 #include "core/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "platform/Streams.h"
@@ -193,7 +194,8 @@ TEST(HL7MessageForms, EveryFormReadsAlikeThroughEveryEntryPointAndReadsBack) {
 const char* const FormsOracle = R"PY(
 import sys, hl7
 # Standard input: the message text. Arguments: segment, HL7 field, repetition,
-# component, sub-component, five at a time. Output: one value a line, as hex.
+# component, sub-component, five at a time. Output: one value a line, as
+# upper-case hex.
 text = sys.stdin.buffer.read().decode('utf-8')
 message = hl7.parse(text)
 numbers = [int(a) for a in sys.argv[1:]]
@@ -207,15 +209,8 @@ for i in range(0, len(numbers), 5):
             node = node if index == 1 else ''
         else:
             node = node[index - 1] if index <= len(node) else ''
-    print(message.unescape(str(node)).encode('utf-8').hex())
+    print(message.unescape(str(node)).encode('utf-8').hex().upper())
 )PY";
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
 
 TEST(HL7MessageForms, IndependentParserReadsTheSameValues) {
   int compared = 0;
@@ -237,7 +232,7 @@ TEST(HL7MessageForms, IndependentParserReadsTheSameValues) {
     for (const auto& v : c.Values) {
       const size_t end = output.find('\n', at);
       ASSERT_NE(end, std::string::npos) << output;
-      EXPECT_EQ(FromHex(output.substr(at, end - at)), v.Value)
+      EXPECT_EQ(output.substr(at, end - at), StringToHex(v.Value))
           << "segment " << v.Segment << " field " << v.Field;
       EXPECT_EQ(ValueAt(*m, v.Segment, v.Field, v.Rep, v.Comp, v.Sub), v.Value);
       at = end + 1;
