@@ -2,6 +2,7 @@
 // reading values, over the project's own corpus (tests/data/hl7). Items are
 // messages; bytes are wire bytes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -178,6 +179,27 @@ void BM_Hostile_EncodeEmptyItems(benchmark::State& state) {
 BENCHMARK(BM_Hostile_EncodeEmptyItems)
     ->Arg(1'000'000)
     ->Arg(3'500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Splitting those runs into the segment's tree: time, and the tree's memory
+// against the input's size.
+void BM_Hostile_TreeOfEmptyItems(benchmark::State& state) {
+  const std::string text = EmptyItemsMessage(state.range(0));
+  double treeBytes = 0;
+  for (auto _ : state) {
+    auto message = kx::THL7_Message::Create();
+    message->SetHL7MessageString(text);
+    const size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < message->SegmentCount(); ++i)
+      benchmark::DoNotOptimize(message->SegmentFields(i));
+    treeBytes = static_cast<double>(mallinfo2().uordblks - before);
+  }
+  state.counters["tree/input"] = treeBytes / static_cast<double>(text.size());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Hostile_TreeOfEmptyItems)
+    ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -36,6 +36,15 @@ inline char FirstChar(const std::string& text) {
   return text.empty() ? '\0' : text[0];
 }
 
+// MSH, FHS or BHS in any case.
+inline bool IsHeaderIDIgnoringCase(std::string_view id) {
+  if (id.size() != 3) return false;
+  const char a = static_cast<char>(id[0] & ~0x20), b = static_cast<char>(id[1] & ~0x20),
+             c = static_cast<char>(id[2] & ~0x20);
+  return (a == 'M' && b == 'S' && c == 'H') || (a == 'F' && b == 'H' && c == 'S') ||
+         (a == 'B' && b == 'H' && c == 'S');
+}
+
 inline bool IsBlankLine(std::string_view line) {
   for (char c : line)
     if (static_cast<unsigned char>(c) > 32) return false;
@@ -122,11 +131,16 @@ struct TSplitContext {
     size_t pos = 0;
     for (;;) {
       const size_t next = D ? text.find(D, pos) : std::string_view::npos;
-      const std::string_view item =
+      std::string_view item =
           next == std::string_view::npos ? text.substr(pos) : text.substr(pos, next - pos);
       const bool headerFirst = Header && L.FItemIndex == -1 && D && D == F;
-      const char nested =
-          usedCount < 6 ? NestedDelimiter(D, item, headerFirst, used, usedCount) : '\0';
+      char nested = usedCount < 6 ? NestedDelimiter(D, item, headerFirst, used, usedCount) : '\0';
+      // Sub-components that are all empty count, read and write as an empty
+      // item: a run of them costs an item, not a list each.
+      if (nested && nested == S && item.find_first_not_of(S) == std::string_view::npos) {
+        nested = '\0';
+        item = {};
+      }
       if (nested) {
         L.FItemIndex = L.Append({});
         THL7List* N = L.GetSubList();
@@ -173,7 +187,7 @@ struct TSplitContext {
         // costs its length once, not once per item.
         const size_t save = out.size();
         if (WriteCanonical(out, item, nested, Header, false, nextUsed, usedCount + 1)) {
-          out.insert(save, owed, D);
+          if (owed) out.insert(save, owed, D);
           owed = 0;
           any = true;
         } else {
@@ -456,6 +470,7 @@ void THL7_Message::InsertSegment(int32_t Index, const std::string& SegmentName) 
   if (Index < 0 || Index > SegmentCount()) ListIndexError(Index);
   TSegment segment;
   segment.ID = SegmentName;
+  segment.Header = IsHeaderID(segment.ID);
   FSegments.insert(FSegments.begin() + Index, std::move(segment));
   ++FChangeCount;
   Notify(THL7ChangeType::hl7InsertSegment);
@@ -466,6 +481,7 @@ int32_t THL7_Message::AddSegment(const std::string& SegmentName) {
          DecoderUnit, __LINE__);
   TSegment segment;
   segment.ID = UpperCase(SegmentName);
+  segment.Header = IsHeaderID(segment.ID);
   FSegments.push_back(std::move(segment));
   ++FChangeCount;
   return SegmentCount() - 1;
@@ -569,7 +585,7 @@ void THL7_Message::WriteSegmentText(TSegment& segment, std::string& out) {
   }
   // A header is read back only with its encoding characters and the field
   // separator after them, which dropping trailing empty fields would lose.
-  if (IsHeaderID(segment.ID) && out.size() > start) {
+  if (segment.Header && out.size() > start) {
     const char fs = out[start];
     if (out.size() == start + 1) out += EncodingCharacters();
     if (out.find(fs, start + 1) == std::string::npos) out += fs;
@@ -659,10 +675,10 @@ constexpr TCharsetRow CharsetRows[] = {
 #undef KX_HL7_CHARSET
 };
 
+// The rows stand in the order of the members, after csDefault.
 const TCharsetRow* CharsetRowOf(THL7_Message::TCharset charset) {
-  for (const auto& row : CharsetRows)
-    if (row.Charset == charset) return &row;
-  return nullptr;
+  const auto ordinal = static_cast<size_t>(charset);
+  return ordinal >= 1 && ordinal <= std::size(CharsetRows) ? &CharsetRows[ordinal - 1] : nullptr;
 }
 
 // The character set an MSH-18 text names. MSH-18 may repeat (further
@@ -780,6 +796,8 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
     FStore.reserve(end - firstLine);
     FSegments.reserve((end - firstLine) / 48 + 4);
     FTruncationChar.clear();
+    if (end - firstLine > UINT32_MAX / 4)
+      HL7RaiseError<EHL7ParserException>(this, "Message too large");
     TCharset charset = TCharset::csASCII;
     pos = firstLine;
     while (pos < end) {
@@ -838,14 +856,17 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
         this, "Segment " + std::string(line) + "  too short");
   // A header ID in another case is still a header: read any other way, its
   // encoding characters would split like a field and every field would move.
-  std::string id(line.substr(0, 3));
-  if (!IsHeaderID(id) && IsHeaderID(UpperCase(id))) id = UpperCase(id);
-  FCurrentSegmentID = id;
-  FCurrentIsHeader = IsHeaderID(id);
-  if (FCurrentIsHeader) ReadHeaderDelimiters(line, id);
   FSegments.emplace_back();
   TSegment& segment = FSegments.back();
-  segment.ID = id;
+  segment.ID.assign(line.data(), 3);
+  if (IsHeaderIDIgnoringCase(segment.ID)) {
+    for (char& c : segment.ID) c = static_cast<char>(c & ~0x20);
+    segment.Header = true;
+  }
+  FCurrentSegmentID = segment.ID;
+  FCurrentIsHeader = segment.Header;
+  if (segment.Header) ReadHeaderDelimiters(line, segment.ID);
+  const std::string_view id = segment.ID;
   ++FChangeCount;
   const char fs = FirstChar(FFieldSep);
   // Checked before the character set is sought: a line without the field
@@ -875,15 +896,15 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
                                static_cast<unsigned char>(delims.Escape) < 0x80;
       std::string converted;
       if (asciiDelims && TryConvertCharset(body, from, "UTF-8", converted)) {
-        segment.RawOffset = FStore.size();
-        segment.RawLength = converted.size();
+        segment.RawOffset = static_cast<uint32_t>(FStore.size());
+        segment.RawLength = static_cast<uint32_t>(converted.size());
         FStore += converted;
         return;
       }
     }
   }
-  segment.RawOffset = FStore.size();
-  segment.RawLength = body.size();
+  segment.RawOffset = static_cast<uint32_t>(FStore.size());
+  segment.RawLength = static_cast<uint32_t>(body.size());
   FStore += body;
 }
 
@@ -946,10 +967,14 @@ std::string THL7_Message::DecodeValueIn(const std::string& Text, TCharset charse
   if (!FWordWrap && std::memchr(Text.data(), FirstChar(FEscapeChar), Text.size()) == nullptr &&
       !FEscapeChar.empty())
     return Text;
+  const bool fresh = !FConverter;
   TFTConverter& converter = Converter();
   // Hexadecimal escapes are bytes of the character set of the segment's line.
-  const char* hexCharset = ConvertedCharsetName(charset);
-  converter.SetHexCharset(hexCharset ? hexCharset : "");
+  if (fresh || charset != FConverterCharset) {
+    const char* hexCharset = ConvertedCharsetName(charset);
+    converter.SetHexCharset(hexCharset ? hexCharset : "");
+    FConverterCharset = charset;
+  }
   if (converter.DecodesUnchanged(Text, FWordWrap)) return Text;
   std::string result;
   converter.Decode(Text, FWordWrap, result, ErrorLocation());
@@ -1132,7 +1157,7 @@ void THL7_Message::SetValue(const std::string& Value) {
     }
   }
   THL7List::TItem& item = L->Current();
-  if (IsHeaderID(segment.ID) && FField == 1) {
+  if (segment.Header && FField == 1) {
     item.Text = EncodingCharacters();
     return;
   }

@@ -228,8 +228,10 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
     std::string ID;
     std::unique_ptr<THL7List> Fields;
     // Received text not yet split: the body after "ID|" in FStore.
-    size_t RawOffset = 0;
-    size_t RawLength = 0;
+    uint32_t RawOffset = 0;
+    uint32_t RawLength = 0;
+    // The ID is MSH, FHS or BHS.
+    bool Header = false;
     bool IsRaw = false;
     bool RawHeader = false;
     // Encoded since received: the tree made from the text drops its trailing
@@ -303,6 +305,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   TCharset FCharset = TCharset::csDefault;
   IHL7HDPtr FMessageOrigin;
   std::unique_ptr<TFTConverter> FConverter;
+  // The character set the converter's hexadecimal escapes are read in.
+  TCharset FConverterCharset = TCharset::csDefault;
   std::unique_ptr<hl7decoder_detail::TSplitContext> FSplitContext;
   TNotifyChangedHL7MessageEvent FOnNewMessages;
 };
