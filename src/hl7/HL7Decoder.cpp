@@ -102,7 +102,12 @@ struct TSplitContext {
   // the item as it stands.
   char NestedDelimiter(char D, std::string_view item, bool firstOfHeaderFields, const char* used,
                        int usedCount) const {
-    const uint8_t mask = MaskOf(item);
+    return NestedDelimiterOfMask(D, MaskOf(item), firstOfHeaderFields, used, usedCount);
+  }
+
+  // The same for an item whose delimiters are the kinds in mask.
+  char NestedDelimiterOfMask(char D, uint8_t mask, bool firstOfHeaderFields, const char* used,
+                             int usedCount) const {
     if (!mask) return 0;
     if (firstOfHeaderFields) return 0;
     const char next = Next(D, mask);
@@ -112,32 +117,61 @@ struct TSplitContext {
     return next;
   }
 
+  // A delimiter character of the text being split: its offset, the character
+  // and which delimiters it is.
+  struct TDelimiterAt {
+    uint32_t At;
+    char Char;
+    uint8_t Kind;
+  };
+  // Filled by one pass over the text, then read while its tree is built, so
+  // that building the tree looks at delimiters only, never at the text again.
+  mutable std::vector<TDelimiterAt> Delimiters;
+
   // Builds the tree of text under list L (whose delimiter is set).
   void SplitInto(THL7List& L, std::string_view text, bool Header, const char* used,
                  int usedCount) const {
+    Delimiters.clear();
+    const char* data = text.data();
+    for (size_t i = 0; i < text.size(); ++i)
+      if (const uint8_t kind = Kind[static_cast<unsigned char>(data[i])])
+        Delimiters.push_back({static_cast<uint32_t>(i), data[i], kind});
+    SplitRange(L, text, 0, 0, Delimiters.size(), Header, used, usedCount);
+  }
+
+  // Splits text (which starts at offset base of the whole text, and holds the
+  // delimiters first to last - 1) into the items of L.
+  void SplitRange(THL7List& L, std::string_view text, size_t base, size_t first, size_t last,
+                  bool Header, const char* used, int usedCount) const {
     const char D = L.FHasDelimiter ? L.FDelimiter : '\0';
     char nextUsed[8];
     for (int i = 0; i < usedCount; ++i) nextUsed[i] = used[i];
     nextUsed[usedCount] = D;
-    if (D && !text.empty()) {
+    if (D) {
       size_t items = 1;
-      for (const char* p = text.data();
-           (p = static_cast<const char*>(
-                std::memchr(p, D, static_cast<size_t>(text.data() + text.size() - p)))) != nullptr;
-           ++p)
-        ++items;
+      for (size_t d = first; d < last; ++d) items += Delimiters[d].Char == D;
       L.FItems.reserve(L.FItems.size() + items);
     }
-    size_t pos = 0;
+    size_t pos = 0;  // in text
+    size_t d = first;
     for (;;) {
-      const size_t next = D ? text.find(D, pos) : std::string_view::npos;
-      std::string_view item =
-          next == std::string_view::npos ? text.substr(pos) : text.substr(pos, next - pos);
+      // The item runs to the next delimiter D; the kinds of the delimiters
+      // inside it say which deeper levels it has.
+      const size_t itemFirst = d;
+      uint8_t mask = 0;
+      while (d < last && (!D || Delimiters[d].Char != D)) mask |= Delimiters[d++].Kind;
+      const bool atDelimiter = d < last;
+      const size_t end = atDelimiter ? Delimiters[d].At - base : text.size();
+      std::string_view item = text.substr(pos, end - pos);
       const bool headerFirst = Header && L.FItemIndex == -1 && D && D == F;
-      char nested = usedCount < 6 ? NestedDelimiter(D, item, headerFirst, used, usedCount) : '\0';
+      char nested =
+          usedCount < 6 ? NestedDelimiterOfMask(D, mask, headerFirst, used, usedCount) : '\0';
       // Sub-components that are all empty count, read and write as an empty
       // item: a run of them costs an item, not a list each.
-      if (nested && nested == S && item.find_first_not_of(S) == std::string_view::npos) {
+      if (nested && nested == S && d - itemFirst == item.size() &&
+          std::all_of(Delimiters.begin() + static_cast<std::ptrdiff_t>(itemFirst),
+                      Delimiters.begin() + static_cast<std::ptrdiff_t>(d),
+                      [this](const TDelimiterAt& at) { return at.Char == S; })) {
         nested = '\0';
         item = {};
       }
@@ -146,12 +180,13 @@ struct TSplitContext {
         THL7List* N = L.GetSubList();
         N->FDelimiter = nested;
         N->FHasDelimiter = true;
-        SplitInto(*N, item, Header, nextUsed, usedCount + 1);
+        SplitRange(*N, item, base + pos, itemFirst, d, Header, nextUsed, usedCount + 1);
       } else {
         L.FItemIndex = L.Append(item);
       }
-      if (next == std::string_view::npos) break;
-      pos = next + 1;
+      if (!atDelimiter) break;
+      pos = end + 1;
+      ++d;
     }
   }
 
@@ -288,7 +323,7 @@ THL7List::TItem& THL7List::Current() {
 }
 
 int THL7List::Append(std::string_view text) {
-  FItems.emplace_back().Text.assign(text.data(), text.size());
+  FItems.emplace_back(text);
   return Count() - 1;
 }
 

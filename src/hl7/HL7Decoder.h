@@ -81,6 +81,8 @@ class THL7List {
   friend class THL7_Message;
   friend struct hl7decoder_detail::TSplitContext;
   struct TItem {
+    TItem() = default;
+    explicit TItem(std::string_view text) : Text(text) {}
     std::string Text;
     std::unique_ptr<THL7List> Sub;
   };
