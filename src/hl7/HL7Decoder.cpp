@@ -22,8 +22,12 @@ namespace hl7decoder_detail {
 constexpr const char* DecoderUnit = "lib\\hl7\\HL7Decoder";
 
 // Segments up to this length are read from their received text; longer ones
-// build their tree on the first read.
+// build their tree on the first read. Each read from the text searches it from
+// its start, so a segment read more often than MaxRawReads builds its tree
+// then: reading all of a segment's items costs a few passes over it, never a
+// pass per item.
 constexpr size_t MaxRawReadLength = 4096;
+constexpr uint8_t MaxRawReads = 8;
 
 // Which delimiters a character is (several bits when delimiters coincide).
 enum : uint8_t { dkField = 1, dkRepetition = 2, dkComponent = 4, dkSubComponent = 8 };
@@ -1094,10 +1098,13 @@ bool THL7_Message::ReadReceivedValue(TSegment& segment, std::string& result) {
 std::string THL7_Message::GetValue() {
   if (FField == 0) return {};
   TSegment& segment = SegmentAt(FSegmentIndex);
-  // An untouched short segment is read from its text, without building its
-  // tree. A long one is split once, on its first read, so that reading each
-  // of its many items costs a step instead of a search from its start.
-  if (segment.IsRaw && !segment.RawTrimmed && segment.RawLength <= MaxRawReadLength) {
+  // An untouched short segment is read from its text, a few times, without
+  // building its tree. A long one, or one read more often, is split once, so
+  // that reading each of its many items costs a step instead of a search from
+  // its start.
+  if (segment.IsRaw && !segment.RawTrimmed && segment.RawLength <= MaxRawReadLength &&
+      segment.RawReads < MaxRawReads) {
+    ++segment.RawReads;
     std::string result;
     if (ReadReceivedValue(segment, result)) {
       if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);

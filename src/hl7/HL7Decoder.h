@@ -242,6 +242,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
     TDelims RawDelims{};
     // The character set of the line the segment came from.
     TCharset Charset = TCharset::csDefault;
+    // Values read from the received text so far.
+    uint8_t RawReads = 0;
   };
 
   void Parse(std::string_view text, bool receivedBytes);

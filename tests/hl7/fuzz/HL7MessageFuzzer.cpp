@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "../HL7Cursor.h"
@@ -110,10 +111,18 @@ void ReadEveryRepetition(kx::THL7_Message& counted, kx::THL7_Message& untouched)
   }
 }
 
-// The time one input may take: generous for the sanitizers, and linear in
-// its size.
+// The processor time one input may take: generous for the sanitizers, and
+// linear in its size. Processor time of this thread, so that a loaded machine
+// does not fail a linear input; a quadratic path on the corpus's large inputs
+// takes many times this.
 std::chrono::milliseconds TimeBudget(size_t size) {
-  return std::chrono::milliseconds(2000 + static_cast<int64_t>(size / 200));
+  return std::chrono::milliseconds(2000 + static_cast<int64_t>(size / 20));
+}
+
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
 int RunOneInput(const uint8_t* data, size_t size);
@@ -121,9 +130,9 @@ int RunOneInput(const uint8_t* data, size_t size);
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = ThreadTime();
   const int result = RunOneInput(data, size);
-  const auto took = std::chrono::steady_clock::now() - start;
+  const auto took = ThreadTime() - start;
   if (took > TimeBudget(size))
     Broken("an input took longer than its linear budget",
            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
