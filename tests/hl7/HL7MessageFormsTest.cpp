@@ -1,9 +1,9 @@
 // Small messages, one per form a sender may legally use (header forms,
 // blank lines, escapes, character sets), read the same way through every
-// entry point: text, received bytes, files, streams and inside a batch. Each
-// is read value by value, compared with an independent parser (Python's hl7
-// package) where that parser is authoritative, and re-encoded and read back
-// to the same values.
+// entry point: text, received bytes, files and streams (of the message and of
+// its component) and inside a batch. Each is read value by value, compared
+// with an independent parser (Python's hl7 package) where that parser is
+// authoritative, and re-encoded and read back to the same values.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "core/Base64.h"
 #include "core/Exceptions.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7MessageComponent.h"
 #include "platform/Streams.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -141,6 +142,23 @@ std::vector<TEntryPoint> EntryPoints(const test::TTempFolder& folder) {
          TStringStream stream(wire);
          m->LoadFromStream(stream);
          return m;
+       },
+       0},
+      {"ComponentFile",
+       [&folder](const std::string& wire) {
+         THL7Message component;
+         component.SetReadDelimitors(true);
+         component.LoadFromFile(folder.Write("component.hl7", wire));
+         return component.BoundMessage();
+       },
+       0},
+      {"ComponentStream",
+       [](const std::string& wire) {
+         THL7Message component;
+         component.SetReadDelimitors(true);
+         TStringStream stream(wire);
+         component.LoadFromStream(stream);
+         return component.BoundMessage();
        },
        0},
       {"Batch",
