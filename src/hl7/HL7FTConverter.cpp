@@ -628,18 +628,30 @@ struct TFTConverter::TDecodeState {
     WebEnd = -1;
   }
 
+  // Whether a line-break command follows the blanks from the position on. The
+  // answer for a run of blanks is kept: asked again for each blank of a long
+  // run, the search would cost the run's length each time.
+  size_t BlankRunFrom = std::string_view::npos;
+  size_t BlankRunTo = 0;
+  bool BlankRunBreaks = false;
+
   bool ForcedBreak() {
     if (!Forced) {
-      size_t i = Pos;
-      while (i < S.size() && S[i] == ' ') ++i;
-      if (i < S.size() && S[i] == Conv.FEscape) {
-        const size_t close = S.find(Conv.FEscape, i + 1);
-        if (close != std::string_view::npos && close > i + 1) {
+      if (!(Pos >= BlankRunFrom && Pos <= BlankRunTo)) {
+        size_t i = Pos;
+        while (i < S.size() && S[i] == ' ') ++i;
+        BlankRunFrom = Pos;
+        BlankRunTo = i;
+        BlankRunBreaks = false;
+        if (i < S.size() && S[i] == Conv.FEscape) {
+          const size_t close = S.find(Conv.FEscape, i + 1);
           TEscape e;
-          if (ReadEscape(S.substr(i + 1, close - i - 1), e) && (e.Code == fcSP || e.Code == fcBR))
-            Forced = true;
+          if (close != std::string_view::npos && close > i + 1 &&
+              ReadEscape(S.substr(i + 1, close - i - 1), e) && (e.Code == fcSP || e.Code == fcBR))
+            BlankRunBreaks = true;
         }
       }
+      if (BlankRunBreaks) Forced = true;
     }
     return Forced;
   }
