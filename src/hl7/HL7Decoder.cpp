@@ -49,6 +49,12 @@ inline bool IsHeaderIDIgnoringCase(std::string_view id) {
          (a == 'B' && b == 'H' && c == 'S');
 }
 
+inline bool HasNonASCII(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
 inline bool IsBlankLine(std::string_view line) {
   for (char c : line)
     if (static_cast<unsigned char>(c) > 32) return false;
@@ -850,7 +856,7 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
   }
 }
 
-void THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view id) {
+std::string_view THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view id) {
   // ID, field separator, three to five encoding characters (component,
   // repetition, escape, then the sub-component separator and the truncation
   // character when given), field separator. Every delimiter must differ from
@@ -887,6 +893,7 @@ void THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view 
                      encoding.size() > 4 ? std::string(1, encoding[4]) : std::string());
     FConverter.reset();
   }
+  return encoding;
 }
 
 void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool receivedBytes) {
@@ -904,7 +911,9 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
   }
   FCurrentSegmentID = segment.ID;
   FCurrentIsHeader = segment.Header;
-  if (segment.Header) ReadHeaderDelimiters(line, segment.ID);
+  // The encoding characters of a header line; they stay as received.
+  std::string_view encoding;
+  if (segment.Header) encoding = ReadHeaderDelimiters(line, segment.ID);
   const std::string_view id = segment.ID;
   ++FChangeCount;
   const char fs = FirstChar(FFieldSep);
@@ -927,12 +936,14 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
   if (receivedBytes) {
     if (const char* from = ConvertedCharsetName(charset)) {
       // A line that does not convert stays as received; so do lines whose
-      // delimiters are not plain ASCII.
+      // delimiters, or header encoding characters, are not plain ASCII:
+      // converted, they would no longer be the characters that split the text.
       const bool asciiDelims = static_cast<unsigned char>(delims.Field) < 0x80 &&
                                static_cast<unsigned char>(delims.Component) < 0x80 &&
                                static_cast<unsigned char>(delims.Repetition) < 0x80 &&
                                static_cast<unsigned char>(delims.SubComponent) < 0x80 &&
-                               static_cast<unsigned char>(delims.Escape) < 0x80;
+                               static_cast<unsigned char>(delims.Escape) < 0x80 &&
+                               !HasNonASCII(encoding);
       std::string converted;
       if (asciiDelims && TryConvertCharset(body, from, "UTF-8", converted)) {
         segment.RawOffset = static_cast<uint32_t>(FStore.size());
@@ -1385,16 +1396,6 @@ std::string THL7_Message::GetHL7MessageRawString(const TEncodingPtr& Encoding) {
   }
   return result;
 }
-
-namespace hl7decoder_detail {
-
-bool HasNonASCII(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
-}  // namespace hl7decoder_detail
 
 void THL7_Message::UpdateMSHEncoding(const TEncodingPtr& Encoding, int32_t MSHIndex) {
   THL7Position saved;

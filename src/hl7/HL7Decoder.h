@@ -267,8 +267,9 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   bool IsHeaderID(std::string_view id) const {
     return id == "MSH" || id == "FHS" || id == "BHS";
   }
-  // Checks a header line's delimiters and, when ReadDelimitors is on, takes them.
-  void ReadHeaderDelimiters(std::string_view line, std::string_view id);
+  // Checks a header line's delimiters and, when ReadDelimitors is on, takes
+  // them; answers its encoding characters.
+  std::string_view ReadHeaderDelimiters(std::string_view line, std::string_view id);
   std::string DecodeValueIn(const std::string& Text, TCharset charset);
   // FindCharacterEncodingForMSH for a line already known to be an MSH line.
   std::string CharacterEncodingOfHeader(std::string_view Line) const;

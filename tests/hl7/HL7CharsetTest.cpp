@@ -215,6 +215,20 @@ TEST(HL7Charset, HexEscapesAndNationalSetsReadToUTF8AndWriteBackUnchanged) {
   }
 }
 
+TEST(HL7Charset, HeaderWhoseEncodingCharactersAreNotASCIIKeepsItsBytes) {
+  // Converted, the encoding character 0x95 would become three bytes and the
+  // header could not be read again.
+  const std::string wire =
+      "MSH|\x95~\\&|A|B|||20240316||ADT^A08|1|P|2.5||||||Windows-1252\r"
+      "PID|1||9||\xe9\r";
+  auto m = ReceivedBytes(wire);
+  EXPECT_EQ(CharsetValue(*m, 1, 5), "\xc3\xa9");
+  EXPECT_EQ(m->GetHL7MessageRawString(nullptr), wire);
+  auto again = THL7_Message::Create();
+  again->SetHL7MessageString(m->GetHL7MessageString());
+  EXPECT_EQ(again->SegmentCount(), 2);
+}
+
 TEST(HL7Charset, RelabellingNeverPutsOtherBytesUnderAUTF8Label) {
   // A line that is not UTF-8 under a UTF-8 label is kept as received; writing
   // the label again must not claim the bytes are UTF-8.
