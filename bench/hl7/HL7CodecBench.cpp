@@ -182,6 +182,12 @@ BENCHMARK(BM_Hostile_EncodeEmptyItems)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+// Bytes held by the allocator, mapped blocks included.
+size_t AllocatedBytes() {
+  const auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
 // Splitting those runs into the segment's tree: time, and the tree's memory
 // against the input's size.
 void BM_Hostile_TreeOfEmptyItems(benchmark::State& state) {
@@ -190,10 +196,10 @@ void BM_Hostile_TreeOfEmptyItems(benchmark::State& state) {
   for (auto _ : state) {
     auto message = kx::THL7_Message::Create();
     message->SetHL7MessageString(text);
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = AllocatedBytes();
     for (int i = 0; i < message->SegmentCount(); ++i)
       benchmark::DoNotOptimize(message->SegmentFields(i));
-    treeBytes = static_cast<double>(mallinfo2().uordblks - before);
+    treeBytes = static_cast<double>(AllocatedBytes() - before);
   }
   state.counters["tree/input"] = treeBytes / static_cast<double>(text.size());
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
