@@ -6,8 +6,8 @@
 #include <optional>
 #include <thread>
 
-#include "core/ConditionMonitor.h"
-#include "core/GrowableThreadPool.h"
+#include "core/threading/ConditionMonitor.h"
+#include "core/threading/GrowableThreadPool.h"
 #include "framework/CSDirectLog.h"
 #include "support/TempFolder.h"
 

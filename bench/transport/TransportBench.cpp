@@ -1,6 +1,8 @@
 // Loopback throughput of the transport library: HTTP requests per second and
 // line-framed round trips per second, over one and over eight connections
-// (one connection per benchmark thread, each kept open).
+// (one connection per benchmark thread, each kept open); and the cost of the
+// framing checks of one typical request on their own, to set against a
+// request's round trip.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -9,6 +11,7 @@
 #include "platform/Streams.h"
 #include "transport/Connection.h"
 #include "transport/HTTPClient.h"
+#include "transport/HTTPFraming.h"
 #include "transport/HTTPServer.h"
 
 namespace kx {
@@ -81,6 +84,25 @@ void BM_LineRoundTrips(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LineRoundTrips)->Threads(1)->Threads(8)->UseRealTime();
+
+void BM_RequestFramingChecks(benchmark::State& state) {
+  const std::string requestLine = "POST /hl7/result?practice=42 HTTP/1.1";
+  const std::string headers[] = {"Host: 127.0.0.1:8080",   "User-Agent: DUV/1.0",
+                                 "Accept: text/html, */*", "Content-Type: application/hl7-v2",
+                                 "Content-Length: 1234",   "Connection: keep-alive"};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseRequestLine(requestLine));
+    TRequestFraming framing;
+    std::string_view name, value;
+    for (const std::string& line : headers) {
+      ParseFieldLine(line, name, value);
+      framing.AddField(name, value);
+    }
+    benchmark::DoNotOptimize(framing.Finish(false));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RequestFramingChecks);
 
 }  // namespace
 }  // namespace kx

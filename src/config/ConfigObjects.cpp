@@ -1,5 +1,6 @@
 #include "config/ConfigObjects.h"
 
+#include "config/ConfigSettings.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 #include "platform/SysUtils.h"
@@ -10,10 +11,8 @@ void ProtectConfigurationKeys() {
   IFrameworkPtr framework = GetFramework();
   IkxStoragePtr storage = framework->Storage();
   IkxStorageProtectionPtr protection = storage->GetProtection();
-  protection->ProtectKey("COMPLIANCE", "ZUVA_Password");
-  protection->ProtectKey("DATABASE", "password");
-  protection->ProtectKey("PKI", "PASSWORD");
-  protection->ProtectKey("VMRCACHE", "CouchDbPassword");
+  for (const TSettingRow& row : settings::ConfigSettingRows())
+    if (row.Protected) protection->ProtectKey(row.Section, row.Key);
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
     static const std::string prefix = "SERVER_TRANSPORT_TLS_";
     return section.size() >= prefix.size() && SameText(section.substr(0, prefix.size()), prefix) &&

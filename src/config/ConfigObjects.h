@@ -5,9 +5,10 @@
 
 namespace kx {
 
-// Marks COMPLIANCE/ZUVA_Password, DATABASE/password, PKI/PASSWORD,
-// VMRCACHE/CouchDbPassword and ACME_State of every SERVER_TRANSPORT_TLS_*
-// section as protected in the global storage, then seals their stored values.
+// Marks the protected rows of config/ConfigSettings.def (COMPLIANCE/ZUVA_Password,
+// DATABASE/password, PKI/PASSWORD, VMRCACHE/CouchDbPassword) and ACME_State of
+// every SERVER_TRANSPORT_TLS_* section as protected in the global storage, then
+// seals their stored values.
 void ProtectConfigurationKeys();
 
 // Registers ProtectConfigurationKeys as the start-up procedure "ConfigObjects"

@@ -2,7 +2,8 @@
 
 #include <mutex>
 
-#include "core/InterfacedObject.h"
+#include "config/ConfigSettings.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 
@@ -10,63 +11,24 @@ namespace kx {
 
 namespace {
 
-// Runs read under the store's shared lock.
-template <class TRead>
-auto ReadLocked(TRead read) {
-  IFrameworkPtr framework = GetFramework();
-  IkxStorePtr store = framework->Store();
-  IkxStoragePtr storage = framework->Storage();
-  store->Lock();
-  try {
-    auto value = read(*storage);
-    store->Unlock();
-    return value;
-  } catch (...) {
-    store->Unlock();
-    throw;
-  }
-}
-
 class TGeneralConfig : public TkxInterfacedObject, public virtual IGeneralConfig {
  public:
-  std::string ServiceIdentifier() override {
-    return ReadLocked(
-        [](IkxStorage& s) { return s.ReadString("GENERAL", "ServiceIdentifier", "KESTRIN"); });
-  }
-  bool FirebirdDependencyService() override {
-    return ReadLocked(
-        [](IkxStorage& s) { return s.ReadBool("GENERAL", "FirebirdDependencyService", false); });
-  }
-  std::string ServiceDependency() override {
-    return ReadLocked([](IkxStorage& s) {
-      return s.ReadString("GENERAL", "SERVICE_DEPENDENCY", "FirebirdServerDefaultInstance");
-    });
-  }
-  std::string ServiceAccount() override {
-    return ReadLocked(
-        [](IkxStorage& s) { return s.ReadString("GENERAL", "ServiceAccount", "kestrin"); });
-  }
+  std::string ServiceIdentifier() override { return settings::ServiceIdentifier(); }
+  bool FirebirdDependencyService() override { return settings::FirebirdDependencyService(); }
+  std::string ServiceDependency() override { return settings::ServiceDependency(); }
+  std::string ServiceAccount() override { return settings::ServiceAccount(); }
 };
 
 class TServerParameters : public TkxInterfacedObject, public virtual IServerParameters {
  public:
   void SetCountry(const std::string& country) override {
     IFrameworkPtr framework = GetFramework();
-    IkxStorePtr store = framework->Store();
     IkxStoragePtr storage = framework->Storage();
-    store->LockExclusive();
-    try {
-      storage->WriteString("SERVER", "COUNTRY", country);
-      storage->UpdateFile();
-    } catch (...) {
-      store->UnlockExclusive();
-      throw;
-    }
-    store->UnlockExclusive();
+    TStoreWriteLock lock(*framework->Store());
+    WriteSetting(*storage, settings::ServerCountrySetting, country);
+    storage->UpdateFile();
   }
-  std::string FilePrefix() override {
-    return ReadLocked([](IkxStorage& s) { return s.ReadString("SERVER", "FILE_PREFIX", ""); });
-  }
+  std::string FilePrefix() override { return settings::FilePrefix(); }
 };
 
 class TFrameworkConfig : public TkxInterfacedObject, public virtual IFrameworkConfig {

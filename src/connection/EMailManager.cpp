@@ -1,6 +1,6 @@
 #include "connection/EMailManager.h"
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
@@ -30,8 +30,7 @@ std::string AdminMessageSubject(const std::string& subject) {
 }
 
 IEMailManagerPtr GetEMailManager() {
-  if (auto registered = Supports<IEMailManager>(RegistrarGetObject("IEMailManager", "ANY", true)))
-    return registered;
+  if (auto registered = RegistrarGet<IEMailManager>("ANY", true)) return registered;
   return TkxInterfacedObject::Create<TLogEMailManager>();
 }
 

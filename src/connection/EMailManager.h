@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -16,6 +17,7 @@ class TStrings;
 class IEMailManager : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{8D1F6A3C-2B47-4E90-A5C8-3F71E0B9D264}");
+  static constexpr std::string_view RegistryName = "IEMailManager";
   // Queues an e-mail to the administrator; an empty subject becomes
   // "Admin Message: " + the program's path. attachments: file names, or none.
   virtual void SendAdminMessage(const std::string& body, const std::string& attachmentText,

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "hl7/HL7RequestExecutor.h"
 
 namespace kx {

@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "core/TextFilters.h"
+#include "core/text/TextFilters.h"
 #include "framework/CSFileDirect.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/FrameworkSettings.h"
 #include "framework/MultiLog.h"
 #include "framework/StackTrace.h"
 #include "framework/StoreIntf.h"
@@ -213,7 +214,9 @@ class TLoggingThread final : public TThread {
 // ---------------------------------------------------------------------------
 // TkxCSLog
 
-TkxCSLog::TkxCSLog() = default;
+TkxCSLog::TkxCSLog() {
+  FLogLevel = llDebug;
+}
 
 void TkxCSLog::AfterConstruction() {
   LoadSettings();
@@ -366,27 +369,17 @@ void TkxCSLogFramework::LoadSettings() {
   IkxStorePtr store = framework->Store();
   IkxStoragePtr storage = framework->Storage();
   {
-    store->LockExclusive();
-    struct TUnlock {
-      IkxStore& Store;
-      ~TUnlock() { Store.UnlockExclusive(); }
-    } unlock{*store};
-    if (storage->ReadInteger("GENERAL", "LOGLEVEL", llError) < llError)
-      storage->WriteInteger("GENERAL", "LOGLEVEL", llError);
+    TStoreWriteLock lock(*store);
+    if (settings::LogLevel(*storage) < llError)
+      WriteSetting(*storage, settings::LogLevelSetting, llError);
   }
   {
-    store->Lock();
-    struct TUnlock {
-      IkxStore& Store;
-      ~TUnlock() { Store.Unlock(); }
-    } unlock{*store};
-    // The namespace identifier of the server's own "AF" identity.
-    const std::string baseName =
-        MakeSafeFileName(storage->ReadString("MASTER IDENTIFIERS", "AF_NAMESPACEID", ""));
-    FLogLevel = storage->ReadInteger("GENERAL", "LOGLEVEL", llError);
+    TStoreReadLock lock(*store);
+    const std::string baseName = MakeSafeFileName(settings::AFNamespaceID(*storage));
+    FLogLevel = settings::LogLevel(*storage);
     FFileName = framework->MainDirectory() + "LOG" + PathDelim + baseName + ".csl";
-    FMaxSize = storage->ReadInteger("GENERAL", "LOGMAXSIZE", 4000);
-    FMaxParts = storage->ReadInteger("GENERAL", "LOGMAXPARTS", 3);
+    FMaxSize = settings::LogMaxSize(*storage);
+    FMaxParts = settings::LogMaxParts(*storage);
   }
   std::string levelText;
   int32_t level = 0;
@@ -399,7 +392,7 @@ void TkxCSLogFramework::LoadSettings() {
 }
 
 void RegisterCSLog() {
-  RegistrarRegisterClass<TkxCSLogFramework>("IkxLog", "TkxCSLogFramework", "ANY");
+  RegistrarRegister<IkxLog, TkxCSLogFramework>("ANY");
 }
 
 }  // namespace kx

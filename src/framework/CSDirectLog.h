@@ -19,9 +19,10 @@
 #include <mutex>
 #include <string>
 
-#include "core/InterfacedObject.h"
-#include "core/SyncObjs.h"
-#include "core/ThreadSafeContainers.h"
+#include "core/object/InterfacedObject.h"
+#include "core/threading/SyncObjs.h"
+#include "core/threading/ThreadSafeContainers.h"
+#include "framework/LogBase.h"
 #include "framework/LogIntf.h"
 
 namespace kx {
@@ -37,7 +38,7 @@ class ICodesiteObject : public virtual IInterface {
   virtual void WriteTo(TkxCodeSite& writer) = 0;
 };
 
-class TkxCSLog : public TkxInterfacedObject, public virtual IkxLog {
+class TkxCSLog : public TkxInterfacedObject, public TkxLogBase {
  public:
   TkxCSLog();
   // Loads the settings, then creates the queue, the stop event and the writer thread.
@@ -45,59 +46,40 @@ class TkxCSLog : public TkxInterfacedObject, public virtual IkxLog {
   // Stops the writer thread; entries still queued are not written.
   ~TkxCSLog() override;
 
-  void MarkBegin() override {}
-  void MarkEnd() override {}
-  int32_t GetLogLevel() override { return FLogLevel.load(); }
-  void SetLogLevel(int32_t level) override { FLogLevel.store(level); }
-  void LogValue(int32_t level, const std::string& name, int32_t value) override;
+#define KX_LOG_ENTRY(Name, Parameters, Arguments) void Name Parameters override;
+#include "framework/LogMethods.def"
   void SendMemoryStatus(int32_t level) override;
-  void Log(int32_t level, const std::string& message, const std::string& details) override;
-  void SendEnterMethod(const TLogObject& object, const std::string& methodName) override;
   IInterfacePtr EnterMethod(const TLogObject& object, const std::string& methodName) override;
-  void SendExitMethod(const TLogObject& object, const std::string& methodName) override;
   void SendException(const std::exception* e, const std::string& where, bool backTrace) override;
-  std::string GetFileName() override { return FFileName; }
-  uint8_t GetDumbTrace() override { return FDumbTrace.load(); }
-  bool GetExceptionBacktrace() override { return FExceptionBacktrace.load(); }
+  // The file comes from the settings; a file name set later is ignored.
   void SetFileName(const std::string&) override {}
-  void LogStrings(int32_t level, const std::string& name, const TStringList& list) override;
-  void Idle() override {}
-  void SendKind(int32_t level, int32_t kind, const std::string& text) override;
-  void LogBoolean(int32_t level, int32_t kind, const std::string& name, bool value) override;
-  void LogFloat(int32_t level, int32_t kind, const std::string& name, long double value) override;
-  void LogInteger(int32_t level, int32_t kind, const std::string& name, int32_t value) override;
-  void LogDateTime(int32_t, int32_t, const std::string&, double) override {}
-  void SendExceptionText(const std::exception* e, const std::string& where,
-                         const std::string& backTrace) override;
-  void SendFmt(int32_t level, int32_t kind, const std::string& format,
-               const TLogFormatArgs& args) override;
-  void SendText(int32_t level, int32_t kind, const std::string& text) override;
   void SendStackTrace(int32_t level, const std::string& name) override;
-  void SendXml(int32_t level, const std::string& name, const std::string& xml) override;
-  void SetDumbTrace(uint8_t value) override { FDumbTrace.store(value); }
-  void SetExceptionBacktrace(bool value) override { FExceptionBacktrace.store(value); }
 
-  int32_t MaxParts() const { return FMaxParts; }
-  int32_t MaxSize() const { return FMaxSize; }
+  int32_t MaxParts() const {
+    return FMaxParts;
+  }
+  int32_t MaxSize() const {
+    return FMaxSize;
+  }
   // Entries queued and not yet taken by the writer thread.
-  int32_t QueuedCount() const { return FQueue ? FQueue->Count() : 0; }
+  int32_t QueuedCount() const {
+    return FQueue ? FQueue->Count() : 0;
+  }
 
  protected:
   // Level 4, "<program folder>Log", 50000 KiB, 10 parts. Runs before anything
   // else of the construction.
   virtual void LoadSettings();
 
-  std::atomic<bool> FExceptionBacktrace{false};
-  std::atomic<int32_t> FLogLevel{4};
-  std::string FFileName;
   int32_t FMaxParts = 10;
   int32_t FMaxSize = 50000;
-  std::atomic<uint8_t> FDumbTrace{0};
   // Milliseconds without entries after which the file is closed (0: 1000).
   int32_t FFlushInterval = 0;
 
  private:
-  bool Keeps(int32_t level) const { return level <= FLogLevel.load(); }
+  bool Keeps(int32_t level) const {
+    return level <= FLogLevel.load();
+  }
   void Queue(const IInterfacePtr& entry);
 
   IInterfacedQueuePtr FQueue;

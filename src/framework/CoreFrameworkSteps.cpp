@@ -1,8 +1,8 @@
 #include "framework/CoreFrameworkSteps.h"
 
-#include "core/Encrypt.h"
-#include "core/ErrorBase.h"
-#include "core/GlobalThreadPool.h"
+#include "core/crypto/Encrypt.h"
+#include "core/errors/ErrorBase.h"
+#include "core/threading/GlobalThreadPool.h"
 #include "framework/Frame.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 #include "framework/CoreServicesLink.h"
 
-#include "core/CoreServices.h"
+#include "core/object/CoreServices.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/StatusManagerIntf.h"

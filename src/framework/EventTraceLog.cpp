@@ -343,7 +343,7 @@ void TkxWinEventLog::SendXml(int32_t level, const std::string& name, const std::
 }
 
 void RegisterEventTraceLog() {
-  RegistrarRegisterClass<TkxWinEventLogFramework>("IkxLog", "TkxWinEventLogFramework", "ANY");
+  RegistrarRegister<IkxLog, TkxWinEventLogFramework>("ANY");
 }
 
 }  // namespace kx

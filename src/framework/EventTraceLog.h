@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
+#include "framework/LogBase.h"
 #include "framework/LogIntf.h"
 
 namespace kx {
@@ -101,7 +102,7 @@ class TkxWinEventLogBase : public TkxInterfacedObject {
 };
 
 class TkxWinEventLog : public TkxWinEventLogBase,
-                       public virtual IkxLog,
+                       public TkxLogBase,
                        public virtual IkxEventLogRegistration {
  public:
   static constexpr TGUID Provider = TGUID::Parse("{E596115A-FADE-494A-A1D3-E86CC89713A1}");
@@ -118,41 +119,19 @@ class TkxWinEventLog : public TkxWinEventLogBase,
   int32_t GetLogLevel() override { return FMaximumLevel.load(); }
   // The smaller of level and the administrator's maximum.
   void SetLogLevel(int32_t level) override;
-  void LogValue(int32_t level, const std::string& name, int32_t value) override;
-  void SendMemoryStatus(int32_t) override {}
-  void Log(int32_t level, const std::string& message, const std::string& details) override;
-  void SendEnterMethod(const TLogObject& object, const std::string& methodName) override;
+#define KX_LOG_ENTRY(Name, Parameters, Arguments) void Name Parameters override;
+#include "framework/LogMethods.def"
   IInterfacePtr EnterMethod(const TLogObject& object, const std::string& methodName) override;
-  void SendExitMethod(const TLogObject& object, const std::string& methodName) override;
   void SendException(const std::exception* e, const std::string& where, bool backTrace) override;
-  std::string GetFileName() override { return {}; }
-  uint8_t GetDumbTrace() override { return FDumbTrace.load(); }
-  bool GetExceptionBacktrace() override { return FExceptionBacktrace.load(); }
+  // The journal has no file name; one set is ignored.
   void SetFileName(const std::string&) override {}
-  void LogStrings(int32_t level, const std::string& name, const TStringList& list) override;
-  void Idle() override {}
-  void SendKind(int32_t level, int32_t kind, const std::string& text) override;
-  void LogBoolean(int32_t level, int32_t kind, const std::string& name, bool value) override;
-  void LogFloat(int32_t level, int32_t kind, const std::string& name, long double value) override;
-  void LogInteger(int32_t level, int32_t kind, const std::string& name, int32_t value) override;
   void LogDateTime(int32_t level, int32_t kind, const std::string& name, double value) override;
-  void SendExceptionText(const std::exception* e, const std::string& where,
-                         const std::string& backTrace) override;
-  void SendFmt(int32_t level, int32_t kind, const std::string& format,
-               const TLogFormatArgs& args) override;
-  void SendText(int32_t level, int32_t kind, const std::string& text) override;
-  void SendStackTrace(int32_t, const std::string&) override {}
-  void SendXml(int32_t level, const std::string& name, const std::string& xml) override;
-  void SetDumbTrace(uint8_t value) override { FDumbTrace.store(value); }
-  void SetExceptionBacktrace(bool value) override { FExceptionBacktrace.store(value); }
 
  private:
   void Write(uint16_t id, int32_t level, const std::string& message,
              std::vector<TEventDataItem> items);
 
-  std::atomic<uint8_t> FDumbTrace{0};
   std::atomic<int32_t> FMaximumLevel{llError};
-  std::atomic<bool> FExceptionBacktrace{false};
 };
 
 // The same class as the framework's "ANY" log back end.

@@ -1,12 +1,14 @@
 #include "framework/Frame.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
-#include "core/CreationLock.h"
-#include "core/Exceptions.h"
-#include "core/TempFiles.h"
+#include "core/errors/Exceptions.h"
+#include "core/object/CreationLock.h"
+#include "core/system/TempFiles.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/FrameworkSettings.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"
 #include "framework/ServerFramework.h"
@@ -163,6 +165,17 @@ bool GetTargetSwitch(std::string& value) {
   return false;
 }
 
+bool GetInstallSwitch(std::string& value) {
+  for (int i = 1; i <= ParamCount(); ++i) {
+    const std::string argument = ParamStr(i);
+    if (argument.size() >= 8 && SameText(argument.substr(0, 8), "install=")) {
+      value = argument.substr(8);
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------------------
 // TFrameworkBase
 
@@ -250,39 +263,32 @@ std::string SystemShortTimePattern() {
   return pattern;
 }
 
-std::string HTMLPattern(const std::string& key, const std::string& systemPattern) {
+// The stored text of the setting; when it still holds its default, the
+// fallback, which is then stored.
+std::string StoredOrWritten(const TSetting<TSettingString>& setting,
+                            const std::function<std::string()>& fallback) {
+  const std::string value = ReadSetting(setting);
+  if (value != setting.Default) return value;
+  const std::string written = fallback();
   IFrameworkPtr framework = GetFramework();
-  IkxStorePtr store = framework->Store();
-  store->Lock();
-  std::string value;
-  try {
-    value = framework->Storage()->ReadString("HTML", key, "*");
-  } catch (...) {
-    store->Unlock();
-    throw;
-  }
-  store->Unlock();
-  if (value != "*") return value;
-  const std::string converted = ConvertSystemPattern(systemPattern);
-  store->LockExclusive();
-  try {
-    framework->Storage()->WriteString("HTML", key, converted);
-  } catch (...) {
-    store->UnlockExclusive();
-    throw;
-  }
-  store->UnlockExclusive();
-  return converted;
+  IkxStoragePtr storage = framework->Storage();
+  TStoreWriteLock lock(*framework->Store());
+  WriteSetting(*storage, setting, written);
+  return written;
+}
+
+std::string HTMLPattern(const TSetting<TSettingString>& setting, const std::string& systemPattern) {
+  return StoredOrWritten(setting, [&] { return ConvertSystemPattern(systemPattern); });
 }
 
 }  // namespace
 
 std::string HTMLDateFormat() {
-  return HTMLPattern("DateFormat", SystemShortDatePattern());
+  return HTMLPattern(settings::HTMLDatePatternSetting, SystemShortDatePattern());
 }
 
 std::string HTMLTimeFormat() {
-  return HTMLPattern("TimeFormat", SystemShortTimePattern());
+  return HTMLPattern(settings::HTMLTimePatternSetting, SystemShortTimePattern());
 }
 
 std::string HTMLDateTimeFormat() {
@@ -290,28 +296,10 @@ std::string HTMLDateTimeFormat() {
 }
 
 char HTMLDateSeparator() {
-  IFrameworkPtr framework = GetFramework();
-  IkxStorePtr store = framework->Store();
-  store->Lock();
-  std::string value;
-  try {
-    value = framework->Storage()->ReadString("HTML", "DateSeparator", "");
-  } catch (...) {
-    store->Unlock();
-    throw;
-  }
-  store->Unlock();
-  if (!value.empty()) return value[0];
-  const char separator = DefaultFormatSettings().DateSeparator;
-  store->LockExclusive();
-  try {
-    framework->Storage()->WriteString("HTML", "DateSeparator", std::string(1, separator));
-  } catch (...) {
-    store->UnlockExclusive();
-    throw;
-  }
-  store->UnlockExclusive();
-  return separator;
+  const std::string value = StoredOrWritten(settings::HTMLDateSeparatorTextSetting, [] {
+    return std::string(1, DefaultFormatSettings().DateSeparator);
+  });
+  return value[0];
 }
 
 namespace {
@@ -321,27 +309,15 @@ void EnsureStoreValue(const std::string& section, const std::string& key, TWrite
   IFrameworkPtr framework = GetFramework();
   IkxStorePtr store = framework->Store();
   IkxStoragePtr storage = framework->Storage();
-  store->Lock();
-  bool exists = false;
-  try {
-    exists = storage->ValueExists(section, key);
-  } catch (...) {
-    store->Unlock();
-    throw;
+  {
+    TStoreReadLock lock(*store);
+    if (storage->ValueExists(section, key)) return;
   }
-  store->Unlock();
-  if (exists) return;
-  store->LockExclusive();
-  try {
-    if (!storage->ValueExists(section, key)) {
-      write(*storage);
-      storage->UpdateFile();
-    }
-  } catch (...) {
-    store->UnlockExclusive();
-    throw;
+  TStoreWriteLock lock(*store);
+  if (!storage->ValueExists(section, key)) {
+    write(*storage);
+    storage->UpdateFile();
   }
-  store->UnlockExclusive();
 }
 
 }  // namespace
@@ -358,7 +334,7 @@ void EnsureStoreString(const std::string& section, const std::string& key,
 }
 
 bool IsDeveloperMode() {
-  return GetFramework()->Storage()->ReadBool("GENERAL", "DeveloperMode", false);
+  return settings::DeveloperMode();
 }
 
 }  // namespace kx

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/FrameworkIntf.h"
 
 namespace kx {
@@ -71,6 +71,9 @@ bool DefaultFrameworkRunning();
 // trimmed. (On this platform the value keeps its case: file names are
 // case-sensitive here.)
 [[nodiscard]] bool GetTargetSwitch(std::string& value);
+// The value of the first argument beginning with "install=" (any case): the
+// installed program a new version replaces.
+[[nodiscard]] bool GetInstallSwitch(std::string& value);
 
 // The framework base: its own copies of the procedure lists.
 class TFrameworkBase : public TkxInterfacedObject {

@@ -1,18 +1,6 @@
 #include "framework/FrameworkRegistry.h"
 
-#include "core/Registrar.h"
-
 namespace kx {
-
-IInterfacePtr RegistrarGetObject(const std::string& interfaceName, const std::string& mode,
-                                 bool cache) {
-  return Registrar().GetObject(interfaceName, mode, cache);
-}
-
-std::vector<IInterfacePtr> RegistrarGetObjectList(const std::string& interfaceName,
-                                                  const std::string& mode, bool cache) {
-  return Registrar().GetObjectList(interfaceName, mode, cache);
-}
 
 std::string RegistrarMode() {
   return Registrar().Mode();
@@ -28,13 +16,6 @@ void RegistrarSetCountry(const std::string& country) {
 }
 void RegistrarClearCache() {
   Registrar().ClearCache();
-}
-
-void RegistrarRegisterFactory(const std::string& interfaceName, const std::string& className,
-                              const std::string& mode, std::function<IInterfacePtr()> factory) {
-  TkxRegistrar& registrar = Registrar();
-  registrar.RegisterClassFactory(className, std::move(factory));
-  registrar.RegisterObject(interfaceName, className, okInterfacedObject, mode);
 }
 
 }  // namespace kx

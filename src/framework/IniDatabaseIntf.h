@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -19,6 +20,7 @@ class IUserConfiguration;
 class IkxIniDatabaseProvider : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{0D8E3B51-6C2F-4A7E-9F14-3B5E2A9C7D61}");
+  static constexpr std::string_view RegistryName = "IkxIniDatabaseProvider";
   // A thread-safe INI file over the database file; creates the file (mode
   // 0600) and its tables when missing. Database errors raise.
   virtual std::unique_ptr<TCustomIniFile> OpenIniDatabase(const std::string& databaseFileName) = 0;

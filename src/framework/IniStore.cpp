@@ -6,10 +6,11 @@
 #include <cerrno>
 #include <vector>
 
-#include "core/SystemInfo.h"
+#include "core/system/SystemInfo.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/IniDatabaseIntf.h"
+#include "framework/SecretProtection.h"
 #include "platform/CustomIniFile.h"
 #include "platform/Files.h"
 #include "platform/IniFiles.h"
@@ -24,22 +25,9 @@ constexpr const char* ImportedSuffix = ".imported";
 constexpr const char* UserConfigurationFileName = "UserConfiguration.ini";
 
 IkxIniDatabaseProviderPtr IniDatabaseProvider() {
-  auto provider =
-      Supports<IkxIniDatabaseProvider>(RegistrarGetObject("IkxIniDatabaseProvider", "ANY", true));
+  auto provider = RegistrarGet<IkxIniDatabaseProvider>("ANY", true);
   if (!provider) throw Exception("Nothing to implement IkxIniDatabaseProvider with");
   return provider;
-}
-
-// The value of the first argument beginning with "install=" (any case).
-bool InstallSwitchValue(std::string& value) {
-  for (int i = 1; i <= ParamCount(); ++i) {
-    const std::string argument = ParamStr(i);
-    if (argument.size() >= 8 && SameText(argument.substr(0, 8), "install=")) {
-      value = argument.substr(8);
-      return true;
-    }
-  }
-  return false;
 }
 
 // A unique, empty, private file beside target to build the new database in.
@@ -57,7 +45,7 @@ std::string TkxIniStore::GetMainStoreName() {
   std::string target;
   if (GetTargetSwitch(target)) return target;
   std::string base;
-  if (!InstallSwitchValue(base)) base = ProgramFileName();
+  if (!GetInstallSwitch(base)) base = ProgramFileName();
   return GetFramework()->MainDirectory() + ChangeFileExt(ExtractFileName(base), ".ini");
 }
 
@@ -91,6 +79,9 @@ std::unique_ptr<TCustomIniFile> TkxIniStore::OpenIniDatabase(const std::string& 
     // linked into place, so a failed import leaves no half-filled store behind
     // (the next start tries again) and two processes starting at once end up
     // with one store, imported once.
+    // Fails closed before anything is imported: nothing protected ever lands
+    // in a new store in clear because its key turned out unusable later.
+    EnsureInstallationKey(ExtractFilePath(database), [] { return true; });
     const std::string building = NewTemporaryBeside(database);
     try {
       provider->OpenIniDatabase(building).reset();
@@ -151,7 +142,7 @@ void TkxIniStore::ScrubLegacyFiles(IkxStorage& global) {
 }
 
 void RegisterIniStore() {
-  RegistrarRegisterClass<TkxIniStore>("IkxStore", "TkxIniStore", "ANY");
+  RegistrarRegister<IkxStore, TkxIniStore>("ANY");
 }
 
 }  // namespace kx

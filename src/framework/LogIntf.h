@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -143,56 +144,26 @@ using TLogFormatArgs = std::vector<TVarRec>;
 // Format(format, args); raises EConvertError as Format does.
 std::string FormatLogText(std::string_view format, const TLogFormatArgs& args);
 
+// How an option's value is passed to its setter: text by reference, the
+// others by value.
+template <class T>
+using TLogOptionParam = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
+
 // ---------------------------------------------------------------------------
-// The log interface. "Text" arguments are byte strings. Back ends swallow their
-// own write errors; none of the operations reports failure.
+// The log interface (its operations are the rows of framework/LogMethods.def).
+// "Text" arguments are byte strings. Back ends swallow their own write errors;
+// none of the operations reports failure.
 class IkxLog : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{F2E5D184-6D95-11D5-88D9-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IkxLog";
 
-  /* 1*/ virtual void MarkBegin() = 0;
-  /* 2*/ virtual void MarkEnd() = 0;
-  /* 3*/ virtual int32_t GetLogLevel() = 0;
-  /* 4*/ virtual void SetLogLevel(int32_t level) = 0;
-  /* 5*/ virtual void LogValue(int32_t level, const std::string& name, int32_t value) = 0;
-  /* 6*/ virtual void SendMemoryStatus(int32_t level) = 0;
-  /* 7*/ virtual void Log(int32_t level, const std::string& message,
-                          const std::string& details) = 0;
-  /* 8*/ virtual void SendEnterMethod(const TLogObject& object, const std::string& methodName) = 0;
-  // The result writes the matching exit entry when its last reference goes.
-  /* 9*/ virtual IInterfacePtr EnterMethod(const TLogObject& object,
-                                           const std::string& methodName) = 0;
-  /*10*/ virtual void SendExitMethod(const TLogObject& object, const std::string& methodName) = 0;
-  // backTrace: write the current call stack with the exception.
-  /*11*/ virtual void SendException(const std::exception* e, const std::string& where,
-                                    bool backTrace) = 0;
-  /*12*/ virtual std::string GetFileName() = 0;
-  /*13*/ virtual uint8_t GetDumbTrace() = 0;
-  /*14*/ virtual bool GetExceptionBacktrace() = 0;
-  /*15*/ virtual void SetFileName(const std::string& fileName) = 0;
-  // Written as name = the list's text (lines joined with CR LF).
-  /*16*/ virtual void LogStrings(int32_t level, const std::string& name,
-                                 const TStringList& list) = 0;
-  /*17*/ virtual void Idle() = 0;
-  /*18*/ virtual void SendKind(int32_t level, int32_t kind, const std::string& text) = 0;
-  /*19*/ virtual void LogBoolean(int32_t level, int32_t kind, const std::string& name,
-                                 bool value) = 0;
-  /*20*/ virtual void LogFloat(int32_t level, int32_t kind, const std::string& name,
-                               long double value) = 0;
-  /*21*/ virtual void LogInteger(int32_t level, int32_t kind, const std::string& name,
-                                 int32_t value) = 0;
-  // value: days since 1899-12-30 (TDateTime).
-  /*22*/ virtual void LogDateTime(int32_t level, int32_t kind, const std::string& name,
-                                  double value) = 0;
-  /*23*/ virtual void SendExceptionText(const std::exception* e, const std::string& where,
-                                        const std::string& backTrace) = 0;
-  /*24*/ virtual void SendFmt(int32_t level, int32_t kind, const std::string& format,
-                              const TLogFormatArgs& args) = 0;
-  /*25*/ virtual void SendText(int32_t level, int32_t kind, const std::string& text) = 0;
-  /*26*/ virtual void SendStackTrace(int32_t level, const std::string& name) = 0;
-  /*27*/ virtual void SendXml(int32_t level, const std::string& name, const std::string& xml) = 0;
-  /*28*/ virtual void SetDumbTrace(uint8_t value) = 0;
-  /*29*/ virtual void SetExceptionBacktrace(bool value) = 0;
+#define KX_LOG_SEND(Name, Parameters, Arguments) virtual void Name Parameters = 0;
+#define KX_LOG_OPTION(Type, Name, Default) \
+  virtual Type Get##Name() = 0;            \
+  virtual void Set##Name(TLogOptionParam<Type> value) = 0;
+#define KX_LOG_CALL(Result, Name, Parameters, Arguments) virtual Result Name Parameters = 0;
+#include "framework/LogMethods.def"
 };
 using IkxLogPtr = std::shared_ptr<IkxLog>;
 

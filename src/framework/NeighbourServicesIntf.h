@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Interface.h"
@@ -14,6 +15,7 @@ namespace kx {
 // The client connection manager of the connections ("IConnectionManager").
 class IConnectionManager : public virtual IInterface {
  public:
+  static constexpr std::string_view RegistryName = "IConnectionManager";
   // Closes the pooled client sockets of the server connections.
   virtual void CloseConnections() = 0;
 };
@@ -30,6 +32,7 @@ struct TTabularColumn {
 // is taken, ends with BTS and FTS.
 class ITabularResponse : public virtual IInterface {
  public:
+  static constexpr std::string_view RegistryName = "ITabularResponse";
   // Adds MSH, MSA with the acknowledgement code, QAK, ERR when asked, and RDF.
   virtual void BeginResponse(const std::string& ackCode, bool withERR) = 0;
   // The QAK of the response: query tag and query response status.

@@ -18,31 +18,31 @@ class TStringList;
 class IOVLogger : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{6FC041DE-0D1F-4A52-9890-73D4D94595D9}");
-  /* 1*/ virtual void AddCheckPoint() = 0;
-  /* 2*/ virtual void AddSeparator() = 0;
-  /* 3*/ virtual void EnterMethod(const std::string& name) = 0;
-  /* 4*/ virtual void ExitMethod(const std::string& name) = 0;
-  /* 5*/ virtual void ResetCheckPoint() = 0;
-  /* 6*/ virtual void SendString(const std::string& name, const std::string& value) = 0;
-  /* 7*/ virtual void SendStringList(const std::string& name, const TStringList& list) = 0;
-  /* 8*/ virtual void SendMsg(const std::string& text) = 0;
-  /* 9*/ virtual void SendInteger(const std::string& name, int32_t value) = 0;
-  /*10*/ virtual void SendBoolean(const std::string& name, bool value) = 0;
-  /*11*/ virtual void SendFloat(const std::string& name, long double value) = 0;
-  /*12*/ virtual void SendMsgKind(int32_t kind, const std::string& text) = 0;
-  /*13*/ virtual void SendIntegerKind(int32_t kind, const std::string& name, int32_t value) = 0;
-  /*14*/ virtual void SendBooleanKind(int32_t kind, const std::string& name, bool value) = 0;
-  /*15*/ virtual void SendFloatKind(int32_t kind, const std::string& name, long double value) = 0;
+  virtual void AddCheckPoint() = 0;
+  virtual void AddSeparator() = 0;
+  virtual void EnterMethod(const std::string& name) = 0;
+  virtual void ExitMethod(const std::string& name) = 0;
+  virtual void ResetCheckPoint() = 0;
+  virtual void SendString(const std::string& name, const std::string& value) = 0;
+  virtual void SendStringList(const std::string& name, const TStringList& list) = 0;
+  virtual void SendMsg(const std::string& text) = 0;
+  virtual void SendInteger(const std::string& name, int32_t value) = 0;
+  virtual void SendBoolean(const std::string& name, bool value) = 0;
+  virtual void SendFloat(const std::string& name, long double value) = 0;
+  virtual void SendMsgKind(int32_t kind, const std::string& text) = 0;
+  virtual void SendIntegerKind(int32_t kind, const std::string& name, int32_t value) = 0;
+  virtual void SendBooleanKind(int32_t kind, const std::string& name, bool value) = 0;
+  virtual void SendFloatKind(int32_t kind, const std::string& name, long double value) = 0;
   // value: TDateTime (days since 1899-12-30).
-  /*16*/ virtual void SendDateTimeKind(int32_t kind, const std::string& name, double value) = 0;
-  /*17*/ virtual void SendExceptionMsg(const std::string& text, const std::exception& e) = 0;
-  /*18*/ virtual void SendException(const std::exception& e) = 0;
-  /*19*/ virtual void SendFmtMsg(const std::string& format, const TLogFormatArgs& args) = 0;
-  /*20*/ virtual void SendFmtMsgKind(int32_t kind, const std::string& format,
-                                     const TLogFormatArgs& args) = 0;
-  /*21*/ virtual void SendInfo(const std::string& text) = 0;
-  /*22*/ virtual void SendKindText(int32_t kind, const std::string& text) = 0;
-  /*23*/ virtual void SendXml(const std::string& name, const std::string& xml) = 0;
+  virtual void SendDateTimeKind(int32_t kind, const std::string& name, double value) = 0;
+  virtual void SendExceptionMsg(const std::string& text, const std::exception& e) = 0;
+  virtual void SendException(const std::exception& e) = 0;
+  virtual void SendFmtMsg(const std::string& format, const TLogFormatArgs& args) = 0;
+  virtual void SendFmtMsgKind(int32_t kind, const std::string& format,
+                              const TLogFormatArgs& args) = 0;
+  virtual void SendInfo(const std::string& text) = 0;
+  virtual void SendKindText(int32_t kind, const std::string& text) = 0;
+  virtual void SendXml(const std::string& name, const std::string& xml) = 0;
 };
 using IOVLoggerPtr = std::shared_ptr<IOVLogger>;
 

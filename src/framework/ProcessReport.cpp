@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/Frame.h"
 #include "framework/StackTrace.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -144,18 +145,24 @@ bool HandleProcessReportSwitch() {
 }
 
 std::string ProcessReportFolder() {
+  // The main folder: of the target= switch (any of its spellings), else the
+  // running framework's; the program's folder only before either is known.
   std::string folder;
-  const std::string name = "-target=";
-  for (int i = 1; i <= ParamCount(); ++i) {
-    const std::string argument = ParamStr(i);
-    if (argument.size() >= name.size() && SameText(argument.substr(0, name.size()), name)) {
-      folder = ExtractFilePath(argument.substr(name.size()));
-      break;
+  std::string target;
+  if (GetTargetSwitch(target) && !target.empty())
+    folder = ExtractFilePath(ExpandFileName(target));
+  else if (DefaultFrameworkRunning()) {
+    try {
+      folder = GetFramework()->MainDirectory();
+    } catch (const std::exception&) {
+      // Shut down meanwhile: the program's folder below.
     }
   }
   if (folder.empty()) folder = ExtractFilePath(ProgramFileName());
   folder = IncludeTrailingPathDelimiter(folder);
-  if (DirectoryExists(folder + "Log")) folder += "Log/";
+  // The report place beside the log.
+  for (const char* logFolder : {"LOG", "Log"})
+    if (DirectoryExists(folder + logFolder)) return folder + logFolder + "/";
   return folder;
 }
 

@@ -22,8 +22,9 @@ int ProcessReportSignal();
 // signalled.
 bool SignalProcessReport(int64_t pid);
 
-// The folder of the reports: the folder of the "-target=" value, else the
-// program's folder; its sub-folder "Log" when that exists.
+// The folder of the reports: the main folder (of the target= value, else the
+// running framework's, else the program's folder); its log folder "LOG" (or
+// "Log") when that exists.
 std::string ProcessReportFolder();
 
 // Writes a report now; answers the file name (mode 0600).

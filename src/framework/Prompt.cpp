@@ -5,6 +5,7 @@
 #include "framework/LogIntf.h"
 #include "framework/PromptIntf.h"
 #include "framework/UIServices.h"
+#include "platform/Encoding.h"
 
 namespace kx {
 
@@ -54,10 +55,7 @@ void THeadlessPrompt::ShowMessage(const std::string& text) {
 }
 
 int32_t THeadlessPrompt::TextWidth(const std::string& text) {
-  int32_t characters = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++characters;
-  return characters * CharacterWidth;
+  return static_cast<int32_t>(Utf8CharacterCount(text)) * CharacterWidth;
 }
 
 }  // namespace kx

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/FrameworkRegistry.h"
 
 namespace kx {
@@ -25,8 +25,7 @@ TSQLPerformanceLogState& SQLPerformanceLogState() {
 ISQLPerformanceLogPtr GetSQLPerformanceLog() {
   TSQLPerformanceLogState& state = SQLPerformanceLogState();
   return KeptService(state.FieldLock, state.Instance, state.CreationLock, [] {
-    auto created =
-        Supports<ISQLPerformanceLog>(RegistrarGetObject("ISQLPerformanceLog", "ANY", false));
+    auto created = RegistrarGet<ISQLPerformanceLog>("ANY", false);
     if (!created) throw Exception("Nothing to implement ISQLPerformanceLog with");
     return created;
   });

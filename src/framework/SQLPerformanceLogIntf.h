@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -17,6 +18,7 @@ class TStrings;
 class ISQLPerformanceLog : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{49E9BE81-C213-433C-9F8A-872B5A3CC573}");
+  static constexpr std::string_view RegistryName = "ISQLPerformanceLog";
   // statement: its whole text is the SQL.
   virtual void LogSlowStatement(const std::string& source, const TStrings& statement,
                                 int64_t measurement, const std::string& extra) = 0;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/CreationLock.h"
-#include "core/TempFiles.h"
+#include "core/object/CreationLock.h"
+#include "core/object/Registrar.h"
+#include "core/system/TempFiles.h"
 #include "framework/AppEditions.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/FrameworkSettings.h"
 #include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
 #include "framework/ServiceIntf.h"
@@ -31,12 +33,6 @@ struct TAppClusterIDState {
 TAppClusterIDState& AppClusterIDState() {
   static TAppClusterIDState state;
   return state;
-}
-
-template <class I>
-std::shared_ptr<I> FromRegistrar(const std::string& interfaceName, const std::string& mode,
-                                 bool cache) {
-  return Supports<I>(RegistrarGetObject(interfaceName, mode, cache));
 }
 
 template <class I>
@@ -104,7 +100,7 @@ void TServerFramework::RunShutdownProcedures() {
 
 std::shared_ptr<IkxFileFinder> TServerFramework::FileFinder() {
   return KeptService(FFieldLock, FFileFinder, FServiceLock, [&] {
-    return Required(FromRegistrar<IkxFileFinder>("IkxFileFinder", GetMode(), false),
+    return Required(RegistrarGet<IkxFileFinder>(GetMode(), false),
                     "Nothing to implement IFileFinder With");
   });
 }
@@ -130,26 +126,24 @@ void TServerFramework::SetCountry(const std::string& country) {
 }
 
 std::shared_ptr<IkxPopup> TServerFramework::Popup() {
-  return Required(FromRegistrar<IkxPopup>("IkxPopup", GetMode(), false),
-                  "Nothing to implement Popup with");
+  return Required(RegistrarGet<IkxPopup>(GetMode(), false), "Nothing to implement Popup with");
 }
 
 std::shared_ptr<IkxResource> TServerFramework::Resource() {
-  auto service = KeptService(FFieldLock, FResource, FServiceLock, [&] {
-    return FromRegistrar<IkxResource>("IkxResource", GetMode(), true);
-  });
+  auto service = KeptService(FFieldLock, FResource, FServiceLock,
+                             [&] { return RegistrarGet<IkxResource>(GetMode(), true); });
   return Required(service, "Nothing to implement Resource with");
 }
 
 std::shared_ptr<IkxLogin> TServerFramework::Login() {
   auto service = KeptService(FFieldLock, FLogin, FLoginLock,
-                             [&] { return FromRegistrar<IkxLogin>("IkxLogin", GetMode(), true); });
+                             [&] { return RegistrarGet<IkxLogin>(GetMode(), true); });
   return Required(service, "Nothing to implement Security (Login) with");
 }
 
 std::shared_ptr<IStatusManager> TServerFramework::StatusManager() {
   return KeptService(FFieldLock, FStatusManager, FServiceLock, [&] {
-    return Required(FromRegistrar<IStatusManager>("IStatusManager", GetMode(), true),
+    return Required(RegistrarGet<IStatusManager>(GetMode(), true),
                     "Nothing to implement IStatusManager with");
   });
 }
@@ -168,7 +162,7 @@ std::shared_ptr<IkxStore> TServerFramework::Store() {
       std::lock_guard guard(FFieldLock);
       if (FStore) return FStore;
     }
-    created = FromRegistrar<IkxStore>("IkxStore", GetMode(), true);
+    created = RegistrarGet<IkxStore>(GetMode(), true);
     if (created) {
       std::lock_guard guard(FFieldLock);
       FStore = created;
@@ -203,8 +197,8 @@ std::shared_ptr<IkxFormSettings> TServerFramework::FormSettings() {
 std::shared_ptr<IkxLog> TServerFramework::Log() {
   bool created = false;
   auto log = KeptService(FFieldLock, FLog, FLogLock, [&] {
-    std::shared_ptr<IkxLog> result = FromRegistrar<IkxLog>("IkxLog", "MULTI", true);
-    if (!result) result = FromRegistrar<IkxLog>("IkxLog", "ANY", true);
+    std::shared_ptr<IkxLog> result = RegistrarGet<IkxLog>("MULTI", true);
+    if (!result) result = RegistrarGet<IkxLog>("ANY", true);
     if (!result) throw Exception("Nothing to implement logging with");
     created = true;
     return result;
@@ -212,27 +206,21 @@ std::shared_ptr<IkxLog> TServerFramework::Log() {
   if (created) {
     // The configured level replaces whatever the back ends started with.
     std::shared_ptr<ISync> sync = Sync();
-    if (sync) sync->Lock();
-    try {
-      log->SetLogLevel(Storage()->ReadInteger("GENERAL", "LOGLEVEL", DefaultFrameworkLogLevel));
-    } catch (...) {
-      if (sync) sync->Unlock();
-      throw;
-    }
-    if (sync) sync->Unlock();
+    TStoreReadLock lock(sync.get());
+    log->SetLogLevel(settings::LogLevel(*Storage()));
   }
   return log;
 }
 
 std::shared_ptr<IEditConfig> TServerFramework::EditConfig() {
   return KeptService(FFieldLock, FEditConfig, FServiceLock, [&] {
-    return Required(FromRegistrar<IEditConfig>("IEditConfig", "ANY", false),
+    return Required(RegistrarGet<IEditConfig>("ANY", false),
                     "Nothing to implement IEditconfig with");
   });
 }
 
 std::shared_ptr<IProvideHelp> TServerFramework::Help() {
-  return FromRegistrar<IProvideHelp>("IProvideHelp", "ANY", false);
+  return RegistrarGet<IProvideHelp>("ANY", false);
 }
 
 void TServerFramework::LogSecurity(const std::string& text) {
@@ -241,8 +229,7 @@ void TServerFramework::LogSecurity(const std::string& text) {
 
 std::shared_ptr<IThreadManager> TServerFramework::ThreadManager() {
   return KeptService(FFieldLock, FThreadManager, FServiceLock, [&] {
-    return Required(FromRegistrar<IThreadManager>("IThreadManager", "ANY", true),
-                    "No threadmanager!");
+    return Required(RegistrarGet<IThreadManager>("ANY", true), "No threadmanager!");
   });
 }
 
@@ -271,7 +258,7 @@ void TServerFramework::RefreshLogin() {
 
 std::shared_ptr<IkxSharedStorage> TServerFramework::SharedStorage() {
   auto storage = KeptService(FFieldLock, FSharedStorage, FServiceLock, [&] {
-    return Required(FromRegistrar<IkxSharedStorage>("IkxSharedStorage", "TServerFramework", true),
+    return Required(RegistrarGet<IkxSharedStorage>("TServerFramework", true),
                     "Nothing to implement Shared Storage");
   });
   Assert(storage != nullptr, "", "lib\\core\\kxServerFramework", 736);
@@ -292,7 +279,12 @@ std::string TServerFramework::MainDirectory() {
     std::lock_guard guard(FFieldLock);
     if (FMainDirectoryKnown) return FMainDirectory;
   }
-  const std::string program = ExpandFileName(ProgramFileName());
+  // A new version started to replace the installed program (install=) takes
+  // the installed program's main folder, never one named by a Redirect.ini
+  // beside the downloaded file.
+  std::string installed;
+  const std::string program = ExpandFileName(
+      GetInstallSwitch(installed) && !installed.empty() ? installed : ProgramFileName());
   const std::string programFolder = ExtractFilePath(program);
   TMemIniFile redirect(programFolder + "Redirect.ini");
   std::string folder = redirect.ReadString(ExtractFileName(program), "MainDir", programFolder);
@@ -323,7 +315,7 @@ void TServerFramework::SetText(const std::string& text) {
 
 std::shared_ptr<IHL7Registrar> TServerFramework::HL7Registrar() {
   return KeptService(FFieldLock, FHL7Registrar, FServiceLock, [&] {
-    return Required(FromRegistrar<IHL7Registrar>("IHL7Registrar", "FULL", true),
+    return Required(RegistrarGet<IHL7Registrar>("FULL", true),
                     "Nothing to implement HL7Registrar with");
   });
 }
@@ -333,13 +325,12 @@ void TServerFramework::OfflineDatabase() {
 }
 
 std::shared_ptr<IPostCode> TServerFramework::PostCodes() {
-  return Required(FromRegistrar<IPostCode>("IPostCode", GetMode(), true),
-                  "Nothing to implement IPOSTCODES with");
+  return Required(RegistrarGet<IPostCode>(GetMode(), true), "Nothing to implement IPOSTCODES with");
 }
 
 std::shared_ptr<IUserConfiguration> TServerFramework::UserConfiguration() {
   return KeptService(FFieldLock, FUserConfiguration, FServiceLock, [&] {
-    auto provider = FromRegistrar<IkxIniDatabaseProvider>("IkxIniDatabaseProvider", "ANY", true);
+    auto provider = RegistrarGet<IkxIniDatabaseProvider>("ANY", true);
     if (!provider) throw Exception("Nothing to implement IkxIniDatabaseProvider with");
     return provider->CreateUserConfiguration(Store()->GlobalFileName());
   });

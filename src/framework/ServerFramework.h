@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/Frame.h"
 
 namespace kx {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Interface.h"
@@ -19,12 +20,14 @@ class TStream;
 class IkxFileFinder : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{B72A7620-DE57-11D2-8F2E-DCDB05C10000}");
+  static constexpr std::string_view RegistryName = "IkxFileFinder";
 };
 
 // Selection pop-ups of the user interface.
 class IkxPopup : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{3B37ABE0-FF4B-11D2-8F2E-CCFD07C10000}");
+  static constexpr std::string_view RegistryName = "IkxPopup";
   // The index of the entry the user picked, -1 when none (or no items).
   virtual int32_t SelectFromTStrings(const TStrings* items, const std::string& caption,
                                      int32_t index) = 0;
@@ -34,6 +37,7 @@ class IkxPopup : public virtual IInterface {
 class IkxResource : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{02D0B2C0-C404-11D1-9376-0080C7ABAE92}");
+  static constexpr std::string_view RegistryName = "IkxResource";
   // Copies image index (image 0 when index is past the end) into bitmap.
   virtual int32_t GetResourceBitmap(std::vector<uint8_t>& bitmap, int32_t index) = 0;
   // Button captions by number.
@@ -44,6 +48,7 @@ class IkxResource : public virtual IInterface {
 class IkxLogin : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{A6AC0580-FBB9-11D4-88D3-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IkxLogin";
 };
 
 // The extended login interface; the server's login service does not implement it.
@@ -63,18 +68,21 @@ class IkxLoginRefresh : public virtual IInterface {
 class IEditConfig : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{9BFD5B00-B4CF-11D5-88ED-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IEditConfig";
 };
 
 // Storage shared between the servers of a cluster.
 class IkxSharedStorage : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{47C2A636-662A-4F49-84CB-A6915D49C789}");
+  static constexpr std::string_view RegistryName = "IkxSharedStorage";
 };
 
 // Postcode look-up.
 class IPostCode : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{1EAAD420-83EF-11D2-8F2C-444553540000}");
+  static constexpr std::string_view RegistryName = "IPostCode";
   virtual std::string GetPostCode(const std::string& country, const std::string& state,
                                   const std::string& city) = 0;
   virtual bool GetLocation(const std::string& country, const std::string& postalCode,
@@ -93,6 +101,7 @@ class IPostCode : public virtual IInterface {
 class IProvideHelp : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{7A9E8580-B77A-11D5-88ED-0010A497C634}");
+  static constexpr std::string_view RegistryName = "IProvideHelp";
   virtual void ShowHelpTopic(const std::string& topic) = 0;
   // lines must be assigned.
   virtual void ShowHelpText(const TStrings* lines) = 0;
@@ -103,6 +112,7 @@ class IProvideHelp : public virtual IInterface {
 class IHL7Registrar : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{79E67444-B7DC-11D2-8F2D-D0DB05C10000}");
+  static constexpr std::string_view RegistryName = "IHL7Registrar";
   // Namespace identifier (HD-1) of the registrar's own application identity.
   virtual std::string ApplicationNamespaceID() = 0;
   // The first component (EI-1) of the server's own identity.

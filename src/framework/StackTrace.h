@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 
 namespace kx {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
@@ -55,7 +55,7 @@ void TStatusManager::RemoveClient(const IStatusClientPtr& client) {
 }
 
 void RegisterStatusManager() {
-  RegistrarRegisterClass<TStatusManager>("IStatusManager", "TStatusManager", "ANY");
+  RegistrarRegister<IStatusManager, TStatusManager>("ANY");
 }
 
 }  // namespace kx

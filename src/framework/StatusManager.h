@@ -10,7 +10,7 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/StatusManagerIntf.h"
 
 namespace kx {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -25,12 +26,13 @@ using IStatusClientPtr = std::shared_ptr<IStatusClient>;
 class IStatusManager : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{637795C0-E74B-11D1-8F2C-444553540000}");
-  /*1*/ virtual void SetText(const std::string& text) = 0;
-  /*2*/ virtual void StatusGlyph(const std::string& text, int32_t value1, int32_t value2) = 0;
-  /*3*/ virtual void StatusText(const std::string& text, bool flag) = 0;
-  /*4*/ virtual void AddClient(const IStatusClientPtr& client) = 0;
-  /*5*/ virtual void RemoveClient(const IStatusClientPtr& client) = 0;
-  /*6*/ virtual void StatusEvent(int32_t value1, const std::string& text, int32_t value3,
+  static constexpr std::string_view RegistryName = "IStatusManager";
+  virtual void SetText(const std::string& text) = 0;
+  virtual void StatusGlyph(const std::string& text, int32_t value1, int32_t value2) = 0;
+  virtual void StatusText(const std::string& text, bool flag) = 0;
+  virtual void AddClient(const IStatusClientPtr& client) = 0;
+  virtual void RemoveClient(const IStatusClientPtr& client) = 0;
+  virtual void StatusEvent(int32_t value1, const std::string& text, int32_t value3,
                                  int32_t value4) = 0;
 };
 using IStatusManagerPtr = std::shared_ptr<IStatusManager>;

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/ExceptionFactory.h"
-#include "core/Exceptions.h"
-#include "core/ObserverPattern.h"
+#include "core/errors/ExceptionFactory.h"
+#include "core/errors/Exceptions.h"
+#include "core/object/ObserverPattern.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/SecretProtection.h"
 #include "platform/CustomIniFile.h"
@@ -45,6 +45,15 @@ int32_t LeadingInteger(const std::string& text) {
   return static_cast<int32_t>(negative ? -value : value);
 }
 
+// The stored forms of text and flags (the other values use the run-time
+// library's conversions).
+const std::string& StoredText(const std::string& value) {
+  return value;
+}
+std::string StoredFlag(bool value) {
+  return value ? "1" : "0";
+}
+
 }  // namespace
 
 void ValidateStorageSection(const std::string& section) {
@@ -63,9 +72,15 @@ void ValidateStorageValue(const std::string& value) {
   if (HasControlCharacter(value, true)) RaiseValidation();
 }
 
+void ValidateStorageWrite(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  ValidateStorageSection(section);
+  ValidateStorageKey(key);
+  ValidateStorageValue(value);
+}
+
 IkxStorageProtectionPtr CreateStorageProtection() {
-  auto protection =
-      Supports<IkxStorageProtection>(RegistrarGetObject("IkxStorageProtection", "ANY", false));
+  auto protection = RegistrarGet<IkxStorageProtection>("ANY", false);
   if (!protection) throw Exception("Nothing to implement IkxStorageProtection with");
   return protection;
 }
@@ -126,117 +141,75 @@ std::string TkxStorageInterfaceAdapter::ReadValue(const std::string& section,
                                                   const std::string& key,
                                                   const std::string& defaultValue) {
   std::string value = FIniFile->ReadString(section, key, defaultValue);
-  if (IsProtectedSecret(value)) value = UnprotectSecret(value, KeyFolder());
+  // Only a protected key's value is decrypted, with its own place as context:
+  // a sealed value copied under another key stays the text it is.
+  if (IsProtectedSecret(value) && IsKeyProtected(section, key))
+    value = UnprotectSecret(value, KeyFolder(), SecretContext(section, key));
   return value;
 }
 
 void TkxStorageInterfaceAdapter::StoreValue(const std::string& section, const std::string& key,
                                             const std::string& value) {
-  if (IsKeyProtected(section, key))
-    FIniFile->WriteString(section, key, ProtectSecret(value, KeyFolder()));
-  else
+  if (IsKeyProtected(section, key)) {
+    EnsureKey();
+    FIniFile->WriteString(section, key,
+                          ProtectSecret(value, KeyFolder(), SecretContext(section, key)));
+  } else {
     FIniFile->WriteString(section, key, value);
+  }
+}
+
+void TkxStorageInterfaceAdapter::EnsureKey() {
+  EnsureInstallationKey(KeyFolder(), [this] { return !HoldsProtectedValue(); });
+}
+
+bool TkxStorageInterfaceAdapter::HoldsProtectedValue() {
+  TStringList sections;
+  FIniFile->ReadSections(sections);
+  for (int s = 0; s < sections.Count(); ++s) {
+    TStringList lines;
+    FIniFile->ReadSectionValues(sections[s], lines);
+    for (int i = 0; i < lines.Count(); ++i)
+      if (IsProtectedSecret(lines.ValueFromIndex(i))) return true;
+  }
+  return false;
 }
 
 bool TkxStorageInterfaceAdapter::SectionExists(const std::string& section) {
   return FIniFile->SectionExists(section);
 }
 
-std::string TkxStorageInterfaceAdapter::ReadString(const std::string& section,
-                                                   const std::string& key,
-                                                   const std::string& defaultValue) {
-  return ReadValue(section, key, defaultValue);
-}
-
-void TkxStorageInterfaceAdapter::WriteString(const std::string& section, const std::string& key,
-                                             const std::string& value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  ValidateStorageValue(value);
-  StoreValue(section, key, value);
-}
-
-int32_t TkxStorageInterfaceAdapter::ReadInteger(const std::string& section, const std::string& key,
-                                                int32_t defaultValue) {
+int32_t TkxStorageInterfaceAdapter::ReadWholeNumber(const std::string& section,
+                                                    const std::string& key, int32_t defaultValue) {
   if (!IsKeyProtected(section, key)) return FIniFile->ReadInteger(section, key, defaultValue);
   if (!FIniFile->ValueExists(section, key)) return defaultValue;
   return LeadingInteger(ReadValue(section, key, std::string()));
 }
 
-void TkxStorageInterfaceAdapter::WriteInteger(const std::string& section, const std::string& key,
-                                              int32_t value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, IntToStr(value));
-}
-
-bool TkxStorageInterfaceAdapter::ReadBool(const std::string& section, const std::string& key,
+bool TkxStorageInterfaceAdapter::ReadFlag(const std::string& section, const std::string& key,
                                           bool defaultValue) {
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
 
-void TkxStorageInterfaceAdapter::WriteBool(const std::string& section, const std::string& key,
-                                           bool value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, value ? "1" : "0");
-}
-
-double TkxStorageInterfaceAdapter::ReadDate(const std::string& section, const std::string& key,
-                                            double defaultValue) {
-  const std::string text = ReadValue(section, key, std::string());
-  TDateTime value = defaultValue;
-  return !text.empty() && TryStrToDate(text, value) ? value : defaultValue;
-}
-
-double TkxStorageInterfaceAdapter::ReadDateTime(const std::string& section, const std::string& key,
-                                                double defaultValue) {
-  const std::string text = ReadValue(section, key, std::string());
-  TDateTime value = defaultValue;
-  return !text.empty() && TryStrToDateTime(text, value) ? value : defaultValue;
-}
-
-double TkxStorageInterfaceAdapter::ReadFloat(const std::string& section, const std::string& key,
-                                             double defaultValue) {
+template <bool (*Parse)(std::string_view, double&)>
+double TkxStorageInterfaceAdapter::ReadParsed(const std::string& section, const std::string& key,
+                                              double defaultValue) {
   const std::string text = ReadValue(section, key, std::string());
   double value = defaultValue;
-  return !text.empty() && TryStrToFloat(text, value) ? value : defaultValue;
+  return !text.empty() && Parse(text, value) ? value : defaultValue;
 }
 
-double TkxStorageInterfaceAdapter::ReadTime(const std::string& section, const std::string& key,
-                                            double defaultValue) {
-  const std::string text = ReadValue(section, key, std::string());
-  TDateTime value = defaultValue;
-  return !text.empty() && TryStrToTime(text, value) ? value : defaultValue;
-}
-
-void TkxStorageInterfaceAdapter::WriteDate(const std::string& section, const std::string& key,
-                                           double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, DateToStr(value));
-}
-
-void TkxStorageInterfaceAdapter::WriteDateTime(const std::string& section, const std::string& key,
-                                               double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, DateTimeToStr(value));
-}
-
-void TkxStorageInterfaceAdapter::WriteFloat(const std::string& section, const std::string& key,
-                                            double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, FloatToStr(value));
-}
-
-void TkxStorageInterfaceAdapter::WriteTime(const std::string& section, const std::string& key,
-                                           double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  StoreValue(section, key, TimeToStr(value));
-}
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                               \
+  Type TkxStorageInterfaceAdapter::Read##Name(const std::string& section, const std::string& key,  \
+                                              TStorageParam<Type> defaultValue) {                  \
+    return Reader(section, key, defaultValue);                                                     \
+  }                                                                                                \
+  void TkxStorageInterfaceAdapter::Write##Name(const std::string& section, const std::string& key, \
+                                               TStorageParam<Type> value) {                        \
+    ValidateStorageWrite(section, key, value);                                                     \
+    StoreValue(section, key, ToText(value));                                                       \
+  }
+#include "framework/StorageValues.def"
 
 void TkxStorageInterfaceAdapter::ReadSection(const std::string& section, TStringList& names) {
   FIniFile->ReadSection(section, names);
@@ -250,8 +223,10 @@ void TkxStorageInterfaceAdapter::ReadSectionValues(const std::string& section, T
   FIniFile->ReadSectionValues(section, lines);
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string value = lines.ValueFromIndex(i);
-    if (IsProtectedSecret(value))
-      lines.SetStrings(i, lines.Names(i) + "=" + UnprotectSecret(value, KeyFolder()));
+    const std::string name = lines.Names(i);
+    if (IsProtectedSecret(value) && IsKeyProtected(section, name))
+      lines.SetStrings(
+          i, name + "=" + UnprotectSecret(value, KeyFolder(), SecretContext(section, name)));
   }
 }
 
@@ -280,6 +255,8 @@ bool TkxStorageInterfaceAdapter::ValueExists(const std::string& section, const s
 }
 
 int TkxStorageInterfaceAdapter::SealProtectedValues() {
+  // Fails closed: without a usable key nothing is sealed and start-up stops.
+  EnsureKey();
   int sealed = 0;
   TStringList sections;
   FIniFile->ReadSections(sections);
@@ -290,9 +267,12 @@ int TkxStorageInterfaceAdapter::SealProtectedValues() {
     for (int k = 0; k < keys.Count(); ++k) {
       const std::string key = keys[k];
       if (!IsKeyProtected(section, key)) continue;
-      const std::string stored = FIniFile->ReadString(section, key, std::string());
-      if (IsProtectedSecret(stored)) continue;
-      FIniFile->WriteString(section, key, ProtectSecret(stored, KeyFolder()));
+      const std::string context = SecretContext(section, key);
+      std::string stored = FIniFile->ReadString(section, key, std::string());
+      if (IsProtectedSecret(stored) && !IsLegacyProtectedSecret(stored)) continue;
+      // Clear values, and values sealed before they were bound to their place.
+      if (IsLegacyProtectedSecret(stored)) stored = UnprotectSecret(stored, KeyFolder(), context);
+      FIniFile->WriteString(section, key, ProtectSecret(stored, KeyFolder(), context));
       ++sealed;
     }
   }
@@ -377,100 +357,19 @@ bool TkxStorageBase::SectionExists(const std::string& section) {
   return result;
 }
 
-std::string TkxStorageBase::ReadString(const std::string& section, const std::string& key,
-                                       const std::string& defaultValue) {
-  std::string result;
-  KX_WITH_CURRENT(result = current->ReadString(section, key, defaultValue));
-  return result;
-}
-
-void TkxStorageBase::WriteString(const std::string& section, const std::string& key,
-                                 const std::string& value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  ValidateStorageValue(value);
-  KX_WITH_CURRENT(current->WriteString(section, key, value));
-}
-
-int32_t TkxStorageBase::ReadInteger(const std::string& section, const std::string& key,
-                                    int32_t defaultValue) {
-  int32_t result = 0;
-  KX_WITH_CURRENT(result = current->ReadInteger(section, key, defaultValue));
-  return result;
-}
-
-void TkxStorageBase::WriteInteger(const std::string& section, const std::string& key,
-                                  int32_t value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteInteger(section, key, value));
-}
-
-bool TkxStorageBase::ReadBool(const std::string& section, const std::string& key,
-                              bool defaultValue) {
-  bool result = false;
-  KX_WITH_CURRENT(result = current->ReadBool(section, key, defaultValue));
-  return result;
-}
-
-void TkxStorageBase::WriteBool(const std::string& section, const std::string& key, bool value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteBool(section, key, value));
-}
-
-double TkxStorageBase::ReadDate(const std::string& section, const std::string& key,
-                                double defaultValue) {
-  double result = 0;
-  KX_WITH_CURRENT(result = current->ReadDate(section, key, defaultValue));
-  return result;
-}
-
-double TkxStorageBase::ReadDateTime(const std::string& section, const std::string& key,
-                                    double defaultValue) {
-  double result = 0;
-  KX_WITH_CURRENT(result = current->ReadDateTime(section, key, defaultValue));
-  return result;
-}
-
-double TkxStorageBase::ReadFloat(const std::string& section, const std::string& key,
-                                 double defaultValue) {
-  double result = 0;
-  KX_WITH_CURRENT(result = current->ReadFloat(section, key, defaultValue));
-  return result;
-}
-
-double TkxStorageBase::ReadTime(const std::string& section, const std::string& key,
-                                double defaultValue) {
-  double result = 0;
-  KX_WITH_CURRENT(result = current->ReadTime(section, key, defaultValue));
-  return result;
-}
-
-void TkxStorageBase::WriteDate(const std::string& section, const std::string& key, double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteDate(section, key, value));
-}
-
-void TkxStorageBase::WriteDateTime(const std::string& section, const std::string& key,
-                                   double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteDateTime(section, key, value));
-}
-
-void TkxStorageBase::WriteFloat(const std::string& section, const std::string& key, double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteFloat(section, key, value));
-}
-
-void TkxStorageBase::WriteTime(const std::string& section, const std::string& key, double value) {
-  ValidateStorageSection(section);
-  ValidateStorageKey(key);
-  KX_WITH_CURRENT(current->WriteTime(section, key, value));
-}
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                                   \
+  Type TkxStorageBase::Read##Name(const std::string& section, const std::string& key,  \
+                                  TStorageParam<Type> defaultValue) {                  \
+    Type result{};                                                                     \
+    KX_WITH_CURRENT(result = current->Read##Name(section, key, defaultValue));         \
+    return result;                                                                     \
+  }                                                                                    \
+  void TkxStorageBase::Write##Name(const std::string& section, const std::string& key, \
+                                   TStorageParam<Type> value) {                        \
+    ValidateStorageWrite(section, key, value);                                         \
+    KX_WITH_CURRENT(current->Write##Name(section, key, value));                        \
+  }
+#include "framework/StorageValues.def"
 
 void TkxStorageBase::ReadSection(const std::string& section, TStringList& names) {
   KX_WITH_CURRENT(current->ReadSection(section, names));
@@ -597,10 +496,9 @@ void TkxStorageBase::SaveFormState(IkxFormPlacement& form) {
 }
 
 void TkxStorageBase::ExportGlobalStore(TStringList& lines, bool includeProtected) {
-  Lock();
+  TStoreReadLock lock(*this);
   auto global = GlobalStorage();
   WriteStorageAsIni(lines, *global, includeProtected);
-  Unlock();
 }
 
 int32_t TkxStorageBase::ReadComponentInteger(const std::string& ownerName,

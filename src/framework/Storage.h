@@ -12,9 +12,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
-#include "core/CreationLock.h"
-#include "core/InterfacedObject.h"
+#include "core/object/CreationLock.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/StoreIntf.h"
 
 namespace kx {
@@ -27,6 +28,14 @@ class TCustomIniFile;
 void ValidateStorageSection(const std::string& section);
 void ValidateStorageKey(const std::string& key);
 void ValidateStorageValue(const std::string& value);
+// What a write validates: section and key, and the value when it is text.
+void ValidateStorageWrite(const std::string& section, const std::string& key,
+                          const std::string& value);
+template <class T>
+void ValidateStorageWrite(const std::string& section, const std::string& key, const T&) {
+  ValidateStorageSection(section);
+  ValidateStorageKey(key);
+}
 
 // The access protection through the registrar ("IkxStorageProtection"); raises
 // "Nothing to implement IkxStorageProtection with" when none is registered.
@@ -65,47 +74,30 @@ class TkxStorageInterfaceAdapter : public TkxProtectedStorage {
   explicit TkxStorageInterfaceAdapter(std::unique_ptr<TCustomIniFile> iniFile);
   ~TkxStorageInterfaceAdapter() override;
 
-  bool SectionExists(const std::string& section) override;
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override;
-  void WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
-  int32_t ReadInteger(const std::string& section, const std::string& key,
-                      int32_t defaultValue) override;
-  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
-  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
-  void WriteBool(const std::string& section, const std::string& key, bool value) override;
-  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
-  double ReadDateTime(const std::string& section, const std::string& key,
-                      double defaultValue) override;
-  double ReadFloat(const std::string& section, const std::string& key,
-                   double defaultValue) override;
-  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
-  void WriteDate(const std::string& section, const std::string& key, double value) override;
-  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
-  void WriteFloat(const std::string& section, const std::string& key, double value) override;
-  void WriteTime(const std::string& section, const std::string& key, double value) override;
-  void ReadSection(const std::string& section, TStringList& names) override;
-  void ReadSections(TStringList& names) override;
-  void ReadSectionValues(const std::string& section, TStringList& lines) override;
-  void EraseSection(const std::string& section) override;
-  void DeleteKey(const std::string& section, const std::string& key) override;
-  std::string GetFileName() override;
-  void UpdateFile() override;
-  bool ValueExists(const std::string& section, const std::string& key) override;
+#include "framework/StorageOperations.inc"
 
   // Re-writes the stored values of protected keys that are still in clear in
   // the protected form; answers how many were sealed.
   int SealProtectedValues();
 
  private:
-  // The stored text, decrypted when it is in the protected form; the default
-  // when the key is missing.
+  // The readers of the value rows. The stored text, decrypted when it is in
+  // the protected form; the default when the key is missing.
   std::string ReadValue(const std::string& section, const std::string& key,
                         const std::string& defaultValue);
+  // A protected integer is decrypted first and read as the database reads text.
+  int32_t ReadWholeNumber(const std::string& section, const std::string& key, int32_t defaultValue);
+  bool ReadFlag(const std::string& section, const std::string& key, bool defaultValue);
+  // The stored text parsed; the default when it is empty or does not parse.
+  template <bool (*Parse)(std::string_view, double&)>
+  double ReadParsed(const std::string& section, const std::string& key, double defaultValue);
   // Stores text, encrypted when the key is protected.
   void StoreValue(const std::string& section, const std::string& key, const std::string& value);
   std::string KeyFolder() const;
+  // The installation key is usable; a missing one is made only while the file
+  // holds no protected value.
+  void EnsureKey();
+  bool HoldsProtectedValue();
 
   std::unique_ptr<TCustomIniFile> FIniFile;
 };
@@ -159,34 +151,7 @@ class TkxStorageBase : public TkxStorageCore,
   void SealProtectedKeys() override;
 
   // --- IkxStorage (forwarded; the protection is the store's own)
-  bool SectionExists(const std::string& section) override;
-  std::string ReadString(const std::string& section, const std::string& key,
-                         const std::string& defaultValue) override;
-  void WriteString(const std::string& section, const std::string& key,
-                   const std::string& value) override;
-  int32_t ReadInteger(const std::string& section, const std::string& key,
-                      int32_t defaultValue) override;
-  void WriteInteger(const std::string& section, const std::string& key, int32_t value) override;
-  bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) override;
-  void WriteBool(const std::string& section, const std::string& key, bool value) override;
-  double ReadDate(const std::string& section, const std::string& key, double defaultValue) override;
-  double ReadDateTime(const std::string& section, const std::string& key,
-                      double defaultValue) override;
-  double ReadFloat(const std::string& section, const std::string& key,
-                   double defaultValue) override;
-  double ReadTime(const std::string& section, const std::string& key, double defaultValue) override;
-  void WriteDate(const std::string& section, const std::string& key, double value) override;
-  void WriteDateTime(const std::string& section, const std::string& key, double value) override;
-  void WriteFloat(const std::string& section, const std::string& key, double value) override;
-  void WriteTime(const std::string& section, const std::string& key, double value) override;
-  void ReadSection(const std::string& section, TStringList& names) override;
-  void ReadSections(TStringList& names) override;
-  void ReadSectionValues(const std::string& section, TStringList& lines) override;
-  void EraseSection(const std::string& section) override;
-  void DeleteKey(const std::string& section, const std::string& key) override;
-  std::string GetFileName() override;
-  void UpdateFile() override;
-  bool ValueExists(const std::string& section, const std::string& key) override;
+#include "framework/StorageOperations.inc"
 
   // --- IkxFormSettings (each switches the store to the user storage)
   bool RestoreFormState(IkxFormPlacement& form) override;

@@ -9,16 +9,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
-#include "core/ExceptionFactory.h"
+#include "core/errors/ExceptionFactory.h"
+#include "core/object/ObjectFwd.h"
 #include "platform/Interface.h"
 
 namespace kx {
 
 class TStringList;
 class IkxStorage;
-class IkxObservers;
-using IkxObserversPtr = std::shared_ptr<IkxObservers>;
 
 // Access protection of a storage's sections and keys: protected items are
 // refused to remote configuration access and left out of exports, and the
@@ -26,6 +27,7 @@ using IkxObserversPtr = std::shared_ptr<IkxObservers>;
 class IkxStorageProtection : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{3B413CCB-0CB5-410C-AB71-750E2151D380}");
+  static constexpr std::string_view RegistryName = "IkxStorageProtection";
   using TKeyTest =
       std::function<bool(const std::string& section, const std::string& key, IkxStorage* storage)>;
   using TSectionTest = std::function<bool(const std::string& section, IkxStorage* storage)>;
@@ -57,59 +59,40 @@ class ISync : public virtual IInterface {
 };
 using ISyncPtr = std::shared_ptr<ISync>;
 
+// How a storage value is passed: text by reference, the others by value.
+template <class T>
+using TStorageParam = std::conditional_t<std::is_same_v<T, std::string>, const std::string&, T>;
+
 // Sections and keys (also the source of the INI export, WriteStorageAsIni).
-// Reads never validate; writes validate section, key and
-// (WriteString) value and raise EHL7ValidationError "Validation error".
-// Booleans are stored as "1"/"0" and read as integers (non-zero is true).
+// Reads never validate; the typed values are the rows of
+// framework/StorageValues.def.
 class IkxStorage : public virtual IkxIniSource {
  public:
   static constexpr TGUID IID = TGUID::Parse("{799EE5C0-F7CD-11D4-88D3-0010A497C634}");
-  /* 1*/ virtual void CheckKeyAccess(const std::string& section, const std::string& key) = 0;
-  /* 2*/ virtual bool IsKeyProtected(const std::string& section, const std::string& key) = 0;
-  /* 3*/ virtual void CheckSectionAccess(const std::string& section) = 0;
-  /* 4*/ virtual bool IsSectionProtected(const std::string& section) = 0;
-  /* 5*/ virtual void CheckSectionsAccess(const TStringList& sections) = 0;
-  /* 6*/ virtual bool SectionExists(const std::string& section) = 0;
-  /* 7*/ virtual std::string ReadString(const std::string& section, const std::string& key,
-                                        const std::string& defaultValue) = 0;
-  /* 8*/ virtual void WriteString(const std::string& section, const std::string& key,
-                                  const std::string& value) = 0;
-  /* 9*/ virtual int32_t ReadInteger(const std::string& section, const std::string& key,
-                                     int32_t defaultValue) = 0;
-  /*10*/ virtual void WriteInteger(const std::string& section, const std::string& key,
-                                   int32_t value) = 0;
-  /*11*/ virtual bool ReadBool(const std::string& section, const std::string& key,
-                               bool defaultValue) = 0;
-  /*12*/ virtual void WriteBool(const std::string& section, const std::string& key, bool value) = 0;
-  // Date-time values are TDateTime (days since 1899-12-30).
-  /*13*/ virtual double ReadDate(const std::string& section, const std::string& key,
-                                 double defaultValue) = 0;
-  /*14*/ virtual double ReadDateTime(const std::string& section, const std::string& key,
-                                     double defaultValue) = 0;
-  /*15*/ virtual double ReadFloat(const std::string& section, const std::string& key,
-                                  double defaultValue) = 0;
-  /*16*/ virtual double ReadTime(const std::string& section, const std::string& key,
-                                 double defaultValue) = 0;
-  /*17*/ virtual void WriteDate(const std::string& section, const std::string& key,
-                                double value) = 0;
-  /*18*/ virtual void WriteDateTime(const std::string& section, const std::string& key,
-                                    double value) = 0;
-  /*19*/ virtual void WriteFloat(const std::string& section, const std::string& key,
-                                 double value) = 0;
-  /*20*/ virtual void WriteTime(const std::string& section, const std::string& key,
-                                double value) = 0;
-  /*21*/ virtual void ReadSection(const std::string& section, TStringList& names) = 0;
-  /*22*/ virtual void ReadSections(TStringList& names) = 0;
-  /*23*/ virtual void ReadSectionValues(const std::string& section, TStringList& lines) = 0;
-  /*24*/ virtual void EraseSection(const std::string& section) = 0;
-  /*25*/ virtual void DeleteKey(const std::string& section, const std::string& key) = 0;
-  /*26*/ virtual std::string GetFileName() = 0;
-  /*27*/ virtual IkxObserversPtr GetObservers() = 0;
-  /*28*/ virtual IkxStorageProtectionPtr GetProtection() = 0;
-  /*29*/ virtual void SetProtection(const IkxStorageProtectionPtr& protection) = 0;
+  virtual void CheckKeyAccess(const std::string& section, const std::string& key) = 0;
+  virtual bool IsKeyProtected(const std::string& section, const std::string& key) = 0;
+  virtual void CheckSectionAccess(const std::string& section) = 0;
+  virtual bool IsSectionProtected(const std::string& section) = 0;
+  virtual void CheckSectionsAccess(const TStringList& sections) = 0;
+  virtual bool SectionExists(const std::string& section) = 0;
+#define KX_STORAGE_VALUE(Name, Type, ToText, Reader)                           \
+  virtual Type Read##Name(const std::string& section, const std::string& key,  \
+                          TStorageParam<Type> defaultValue) = 0;               \
+  virtual void Write##Name(const std::string& section, const std::string& key, \
+                           TStorageParam<Type> value) = 0;
+#include "framework/StorageValues.def"
+  virtual void ReadSection(const std::string& section, TStringList& names) = 0;
+  virtual void ReadSections(TStringList& names) = 0;
+  virtual void ReadSectionValues(const std::string& section, TStringList& lines) = 0;
+  virtual void EraseSection(const std::string& section) = 0;
+  virtual void DeleteKey(const std::string& section, const std::string& key) = 0;
+  virtual std::string GetFileName() = 0;
+  virtual IkxObserversPtr GetObservers() = 0;
+  virtual IkxStorageProtectionPtr GetProtection() = 0;
+  virtual void SetProtection(const IkxStorageProtectionPtr& protection) = 0;
   // Flushes the file, then notifies the observers.
-  /*30*/ virtual void UpdateFile() = 0;
-  /*31*/ virtual bool ValueExists(const std::string& section, const std::string& key) = 0;
+  virtual void UpdateFile() = 0;
+  virtual bool ValueExists(const std::string& section, const std::string& key) = 0;
 };
 using IkxStoragePtr = std::shared_ptr<IkxStorage>;
 
@@ -166,21 +149,21 @@ class IkxFormPlacement {
 class IkxFormSettings : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{02D0B2C1-C404-11D1-9376-0080C7ABAE92}");
-  /* 1*/ virtual bool RestoreFormState(IkxFormPlacement& form) = 0;
+  virtual bool RestoreFormState(IkxFormPlacement& form) = 0;
   // Appends the global store as INI text; protected items only when asked.
-  /* 2*/ virtual void ExportGlobalStore(TStringList& lines, bool includeProtected) = 0;
+  virtual void ExportGlobalStore(TStringList& lines, bool includeProtected) = 0;
   // Section: the owner's name ("Options" when empty); key: the component's name.
-  /* 3*/ virtual int32_t ReadComponentInteger(const std::string& ownerName,
-                                              const std::string& componentName) = 0;
-  /* 4*/ virtual int32_t ReadOptionInteger(const std::string& name) = 0;
-  /* 5*/ virtual std::string ReadOptionString(const std::string& name) = 0;
-  /* 6*/ virtual bool ReadOptionBool(const std::string& name, bool defaultValue) = 0;
-  /* 7*/ virtual void WriteComponentInteger(const std::string& ownerName,
-                                            const std::string& componentName, int32_t value) = 0;
-  /* 8*/ virtual void SaveFormState(IkxFormPlacement& form) = 0;
-  /* 9*/ virtual void WriteOptionInteger(const std::string& name, int32_t value) = 0;
-  /*10*/ virtual void WriteOptionString(const std::string& name, const std::string& value) = 0;
-  /*11*/ virtual void WriteOptionBool(const std::string& name, bool value) = 0;
+  virtual int32_t ReadComponentInteger(const std::string& ownerName,
+                                       const std::string& componentName) = 0;
+  virtual int32_t ReadOptionInteger(const std::string& name) = 0;
+  virtual std::string ReadOptionString(const std::string& name) = 0;
+  virtual bool ReadOptionBool(const std::string& name, bool defaultValue) = 0;
+  virtual void WriteComponentInteger(const std::string& ownerName, const std::string& componentName,
+                                     int32_t value) = 0;
+  virtual void SaveFormState(IkxFormPlacement& form) = 0;
+  virtual void WriteOptionInteger(const std::string& name, int32_t value) = 0;
+  virtual void WriteOptionString(const std::string& name, const std::string& value) = 0;
+  virtual void WriteOptionBool(const std::string& name, bool value) = 0;
 };
 using IkxFormSettingsPtr = std::shared_ptr<IkxFormSettings>;
 
@@ -188,24 +171,63 @@ using IkxFormSettingsPtr = std::shared_ptr<IkxFormSettings>;
 class IkxStore : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{76E37EA1-F9E3-11D4-88D3-0010A497C634}");
-  /* 1*/ virtual void SetUseGlobal(bool value) = 0;
-  /* 2*/ virtual bool GetUseGlobal() = 0;
-  /* 3*/ virtual IkxFormSettingsPtr FormSettings() = 0;
-  /* 4*/ virtual std::string GlobalFileName() = 0;
-  /* 5*/ virtual std::string UserFileName() = 0;
-  /* 6*/ virtual ikxUserStoragePtr UserStorage() = 0;
-  /* 7*/ virtual IkxGlobalStoragePtr GlobalStorage() = 0;
-  /* 8*/ virtual IkxCounterStoragePtr CounterStorage() = 0;
-  /* 9*/ virtual void Lock() = 0;
-  /*10*/ virtual void Unlock() = 0;
-  /*11*/ virtual void LockExclusive() = 0;
-  /*12*/ virtual void UnlockExclusive() = 0;
-  /*13*/ virtual void ReleaseStorages() = 0;
+  static constexpr std::string_view RegistryName = "IkxStore";
+  virtual void SetUseGlobal(bool value) = 0;
+  virtual bool GetUseGlobal() = 0;
+  virtual IkxFormSettingsPtr FormSettings() = 0;
+  virtual std::string GlobalFileName() = 0;
+  virtual std::string UserFileName() = 0;
+  virtual ikxUserStoragePtr UserStorage() = 0;
+  virtual IkxGlobalStoragePtr GlobalStorage() = 0;
+  virtual IkxCounterStoragePtr CounterStorage() = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  virtual void LockExclusive() = 0;
+  virtual void UnlockExclusive() = 0;
+  virtual void ReleaseStorages() = 0;
   // Encrypts the stored values of the global storage's protected keys that are
   // still in clear, and removes those values from the imported legacy INI file.
   // Called once the protected keys are known (at start-up).
-  /*14*/ virtual void SealProtectedKeys() = 0;
+  virtual void SealProtectedKeys() = 0;
 };
 using IkxStorePtr = std::shared_ptr<IkxStore>;
+
+// The store's brackets for one scope: TStoreReadLock holds Lock/Unlock,
+// TStoreWriteLock LockExclusive/UnlockExclusive. Either takes the store or its
+// ISync; an empty ISync (a framework without one) brackets nothing.
+template <bool Exclusive>
+class TStoreLock {
+ public:
+  explicit TStoreLock(IkxStore& store) : FStore(&store) {
+    if constexpr (Exclusive)
+      FStore->LockExclusive();
+    else
+      FStore->Lock();
+  }
+  explicit TStoreLock(ISync* sync) : FSync(sync) {
+    if (!FSync) return;
+    if constexpr (Exclusive)
+      FSync->LockExclusive();
+    else
+      FSync->Lock();
+  }
+  ~TStoreLock() {
+    if constexpr (Exclusive) {
+      if (FStore) FStore->UnlockExclusive();
+      if (FSync) FSync->UnlockExclusive();
+    } else {
+      if (FStore) FStore->Unlock();
+      if (FSync) FSync->Unlock();
+    }
+  }
+  TStoreLock(const TStoreLock&) = delete;
+  TStoreLock& operator=(const TStoreLock&) = delete;
+
+ private:
+  IkxStore* FStore = nullptr;
+  ISync* FSync = nullptr;
+};
+using TStoreReadLock = TStoreLock<false>;
+using TStoreWriteLock = TStoreLock<true>;
 
 }  // namespace kx

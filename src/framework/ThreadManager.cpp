@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkRegistry.h"
@@ -191,8 +191,7 @@ bool TThreadmanager::WaitForThreads() {
   if (FShutdownEvent.WaitFor(FFirstWait) == WAIT_OBJECT_0) return true;
   FShutdownEvent.ResetEvent();
   try {
-    if (auto connections =
-            Supports<IConnectionManager>(RegistrarGetObject("IConnectionManager", "ANY", true)))
+    if (auto connections = RegistrarGet<IConnectionManager>("ANY", true))
       connections->CloseConnections();
   } catch (const Exception& e) {
     if (IkxLogPtr log = ThreadManagerLog())
@@ -245,7 +244,7 @@ void TThreadmanager::AddRows(ITabularResponse& response) {
 }
 
 std::string TThreadmanager::StatusReport() {
-  auto response = Supports<ITabularResponse>(RegistrarGetObject("ITabularResponse", "ANY", false));
+  auto response = RegistrarGet<ITabularResponse>("ANY", false);
   if (!response) throw Exception("Nothing to implement ITabularResponse with");
   response->BeginResponse("AA", false);
   response->SetQueryAcknowledgement("Thread Status", "OK");
@@ -260,7 +259,7 @@ void TThreadmanager::StatusToMessage(const IInterfacePtr& message) {
 }
 
 void RegisterThreadManager() {
-  RegistrarRegisterClass<TThreadmanager>("IThreadManager", "TThreadManager", "ANY");
+  RegistrarRegister<IThreadManager, TThreadmanager>("ANY");
 }
 
 }  // namespace kx

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
-#include "core/SyncObjs.h"
+#include "core/object/InterfacedObject.h"
+#include "core/threading/SyncObjs.h"
 #include "framework/ThreadManagerIntf.h"
 #include "platform/DateTime.h"
 #include "platform/Thread.h"
@@ -113,7 +113,8 @@ class TThreadmanager : public TkxInterfacedObject, public IThreadManager {
   uint32_t FSecondWait;
 };
 
-// Registers TThreadmanager as "IThreadManager" (class name "TThreadManager") under "ANY".
+// Registers TThreadmanager as "IThreadManager" under "ANY", by its own class name (class
+// names compare without regard to case, so "TThreadManager" names the same entry).
 void RegisterThreadManager();
 
 }  // namespace kx

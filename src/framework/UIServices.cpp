@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
+#include "platform/Encoding.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
@@ -16,13 +17,6 @@ namespace {
 class EHelpTopic : public Exception {
   using Exception::Exception;
 };
-
-int32_t CharacterCount(const std::string& text) {
-  int32_t count = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) ++count;
-  return count;
-}
 
 }  // namespace
 
@@ -59,7 +53,7 @@ int32_t TkxPopup2::SelectFromTStrings(const TStrings* items, const std::string& 
   Tnewpopup form;
   int longest = 0;
   for (int i = 1; i < items->Count(); ++i)
-    if (CharacterCount((*items)[i]) > CharacterCount((*items)[longest])) longest = i;
+    if (Utf8CharacterCount((*items)[i]) > Utf8CharacterCount((*items)[longest])) longest = i;
   const int32_t wanted =
       std::min(prompt->TextWidth((*items)[longest]) + 60, Tnewpopup::MaximumWidth);
   for (int i = 0; i < items->Count(); ++i) form.Items().Add((*items)[i]);
@@ -140,11 +134,9 @@ void TkxHTMLHelp::LoadHelpImage(const std::string& name, TStream& stream) {
 }
 
 void RegisterUIServices() {
-  RegistrarRegisterClass<TkxPopup2>("IkxPopup", "TkxPopup2", "ANY");
-  TkxRegistrar& registrar = Registrar();
-  registrar.RegisterComponentClass<TdmResource>("TdmResource");
-  registrar.RegisterObject("IkxResource", "TdmResource", okComponent, "ANY");
-  RegistrarRegisterClass<TkxHTMLHelp>("IProvideHelp", "TkxHTMLHelp", "ANY");
+  RegistrarRegister<IkxPopup, TkxPopup2>("ANY");
+  RegistrarRegister<IkxResource, TdmResource>("ANY");
+  RegistrarRegister<IProvideHelp, TkxHTMLHelp>("ANY");
 }
 
 }  // namespace kx

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/PromptIntf.h"
 #include "framework/ServiceIntf.h"
 #include "platform/StringList.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 #include "hl7/HL7Raise.h"
 #include "hl7/HL7Settings.h"
 #include "platform/SysUtils.h"

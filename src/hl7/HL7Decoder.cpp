@@ -7,7 +7,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 #include "hl7/HL7FTConverter.h"
 #include "hl7/HL7Raise.h"
 #include "platform/Files.h"

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "hl7/HL7MessageIntf.h"
 
 namespace kx {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 
 namespace kx {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/ExceptionFactory.h"
+#include "core/errors/ExceptionFactory.h"
 
 namespace kx {
 

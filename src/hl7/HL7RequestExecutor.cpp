@@ -1,12 +1,11 @@
 #include "hl7/HL7RequestExecutor.h"
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 
 namespace kx {
 
 IHL7RequestExecutorPtr GetHL7RequestExecutor() {
-  auto executor =
-      Supports<IHL7RequestExecutor>(Registrar().GetObject("IHL7RequestExecutor", "ANY", false));
+  auto executor = RegistrarGet<IHL7RequestExecutor>("ANY", false);
   if (!executor) throw Exception("Nothing to implement IHL7RequestExecutor with");
   return executor;
 }

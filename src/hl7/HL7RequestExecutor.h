@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/Interface.h"
 
@@ -15,6 +16,7 @@ namespace kx {
 class IHL7RequestExecutor : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{4E8B2D17-6C90-4A3F-B5E1-0D7C9A2F8B36}");
+  static constexpr std::string_view RegistryName = "IHL7RequestExecutor";
   // Sends requestText to serverName ("DEFAULT": the configured server) and
   // answers the reply's text; raises when there is no usable reply.
   virtual std::string ExecuteRequest(const std::string& serverName, const std::string& requestText,

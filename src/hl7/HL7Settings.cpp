@@ -1,6 +1,6 @@
 #include "hl7/HL7Settings.h"
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 
@@ -19,20 +19,26 @@ std::shared_ptr<IkxStorage> ConfigurationStorage() {
   }
 }
 
+// The setting from the running framework's storage, else its default.
+template <class Kind>
+typename Kind::Value ConfiguredOrDefault(const TSetting<Kind>& setting) {
+  const auto storage = ConfigurationStorage();
+  if (!storage) return typename Kind::Value(setting.Default);
+  return ReadSetting(*storage, setting);
+}
+
 }  // namespace
 
 int HL7FTWordWrapWidth() {
-  constexpr int DefaultWidth = 85;
-  const auto storage = ConfigurationStorage();
-  return storage ? storage->ReadInteger("COMMON_HL7_SETTINGS_SECTION",
-                                        "FT_WORD_WRAP_MAXIMUM_CHARACTERS", DefaultWidth)
-                 : DefaultWidth;
+  return ConfiguredOrDefault(settings::FTWordWrapWidthSetting);
 }
 
 std::string HL7ConfiguredTimeZone() {
-  const std::string DefaultZone = "+1000";
-  const auto storage = ConfigurationStorage();
-  return storage ? storage->ReadString("GENERAL", "TIMEZONE", DefaultZone) : DefaultZone;
+  return ConfiguredOrDefault(settings::ConfiguredTimeZoneSetting);
 }
 
 }  // namespace kx
+
+#define KX_SETTINGS_TABLE "hl7/HL7Settings.def"
+#define KX_SETTINGS_LISTING HL7SettingRows
+#include "framework/StoreSettingsDefinitions.inc"

@@ -1,15 +1,27 @@
-// The few configuration values the HL7 codec reads. Each read goes to the
-// framework's configuration store; without a running framework the defaults
-// apply.
+// The few configuration values the HL7 codec reads: the rows of
+// hl7/HL7Settings.def (framework/Settings.h). Each read goes to the framework's
+// configuration store; without a running framework the defaults apply.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "framework/Settings.h"
 
 namespace kx {
 
-// Section "COMMON_HL7_SETTINGS_SECTION", key "FT_WORD_WRAP_MAXIMUM_CHARACTERS", default 85.
+namespace settings {
+
+#define KX_SETTING_ROW KX_STORE_SETTING_DECLARED
+#include "hl7/HL7Settings.def"
+
+std::vector<TSettingRow> HL7SettingRows();
+
+}  // namespace settings
+
+// COMMON_HL7_SETTINGS_SECTION/FT_WORD_WRAP_MAXIMUM_CHARACTERS, default 85.
 int HL7FTWordWrapWidth();
-// Section "GENERAL", key "TIMEZONE", default "+1000".
+// GENERAL/TIMEZONE, default "+1000".
 std::string HL7ConfiguredTimeZone();
 
 }  // namespace kx

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "hl7/HL7Enums.h"
 #include "hl7/HL7MessageIntf.h"
 

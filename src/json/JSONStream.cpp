@@ -1,6 +1,6 @@
 #include "json/JSONStream.h"
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 #include "json/JSONUtf8.h"
 #include "platform/SysUtils.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 #include "json/JSONIntf.h"
 #include "json/JSONUtf8.h"
 #include "platform/Streams.h"

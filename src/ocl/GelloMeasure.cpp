@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 

@@ -1,6 +1,6 @@
 #include "online/OnlineInitialisation.h"
 
-#include "core/GlobalThreadPool.h"
+#include "core/threading/GlobalThreadPool.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
@@ -9,11 +9,9 @@ namespace kx {
 
 void TOnlineInitialisationDatabaseThread::Execute(TMclThread& thread) {
   IkxLogPtr log = GetFramework()->Log();
-  for (const IInterfacePtr& object :
-       RegistrarGetObjectList("IOnlineInitialisation", "ANY", false)) {
+  for (const std::shared_ptr<IOnlineInitialisation>& part :
+       RegistrarGetList<IOnlineInitialisation>("ANY", false)) {
     if (thread.Terminated()) return;
-    auto part = Supports<IOnlineInitialisation>(object);
-    if (!part) continue;
     try {
       part->InitialiseOnline();
     } catch (const std::exception& e) {

@@ -7,13 +7,14 @@
 
 #include <memory>
 
-#include "core/JobThread.h"
+#include "core/threading/JobThread.h"
 
 namespace kx {
 
 class IOnlineInitialisation : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{B3D5A1F8-0C27-4E69-9A4B-6E2F8D1C7A05}");
+  static constexpr std::string_view RegistryName = "IOnlineInitialisation";
   virtual void InitialiseOnline() = 0;
 };
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/SyncObjs.h"
+#include "core/threading/SyncObjs.h"
 #include "platform/Interface.h"
 
 namespace kx {

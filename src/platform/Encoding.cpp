@@ -142,54 +142,51 @@ std::string ConvertCharset(std::string_view text, const std::string& fromCharset
 // ---------------------------------------------------------------------------
 // UTF-8 and UTF-16
 
-namespace encoding_detail {
-
-// Decodes one code point at text[i]; answers false (and steps one byte) for a
-// malformed sequence, overlong forms and surrogates included.
-bool DecodeUtf8(std::string_view text, size_t& i, char32_t& cp) {
-  const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    cp = b0;
-    ++i;
-    return true;
-  }
-  int length;
+TUtf8Char ReadUtf8Char(std::string_view text, size_t at) {
+  TUtf8Char c;
+  const auto b0 = static_cast<unsigned char>(text[at]);
   char32_t min;
-  if ((b0 & 0xE0) == 0xC0) {
-    length = 2;
-    cp = b0 & 0x1F;
+  if (b0 < 0x80) {
+    c.CodePoint = b0;
+    return c;
+  } else if (b0 < 0xC0) {
+    c.Fault = TUtf8Fault::Stray;
+    return c;
+  } else if (b0 < 0xE0) {
+    c.LeadLength = 2;
+    c.CodePoint = b0 & 0x1F;
     min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    length = 3;
-    cp = b0 & 0x0F;
+  } else if (b0 < 0xF0) {
+    c.LeadLength = 3;
+    c.CodePoint = b0 & 0x0F;
     min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    length = 4;
-    cp = b0 & 0x07;
+  } else if (b0 < 0xF8) {
+    c.LeadLength = 4;
+    c.CodePoint = b0 & 0x07;
     min = 0x10000;
   } else {
-    ++i;
-    return false;
+    c.Fault = TUtf8Fault::BadLead;
+    return c;
   }
-  if (i + static_cast<size_t>(length) > text.size()) {
-    ++i;
-    return false;
-  }
-  for (int k = 1; k < length; ++k) {
-    const auto b = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
-    if ((b & 0xC0) != 0x80) {
-      ++i;
-      return false;
+  for (size_t k = 1; k < c.LeadLength; ++k) {
+    if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
+      c.CodePoint = 0;
+      c.Fault = TUtf8Fault::CutShort;
+      return c;
     }
-    cp = (cp << 6) | (b & 0x3F);
+    c.CodePoint = (c.CodePoint << 6) | (static_cast<unsigned char>(text[at + k]) & 0x3F);
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return false;
-  }
-  i += static_cast<size_t>(length);
-  return true;
+  c.Length = c.LeadLength;
+  if (c.CodePoint < min)
+    c.Fault = TUtf8Fault::Overlong;
+  else if (c.CodePoint > 0x10FFFF)
+    c.Fault = TUtf8Fault::BeyondUnicode;
+  else if (c.CodePoint >= 0xD800 && c.CodePoint <= 0xDFFF)
+    c.Fault = TUtf8Fault::Surrogate;
+  return c;
 }
+
+namespace encoding_detail {
 
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp < 0x10000) {
@@ -201,19 +198,10 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-bool Utf8To16(std::string_view text, std::u16string& out, bool strict) {
+bool Utf8To16(std::string_view text, std::u16string& out, TUtf8Policy policy) {
   out.clear();
   out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    char32_t cp;
-    if (!DecodeUtf8(text, i, cp)) {
-      if (strict) return false;
-      cp = 0xFFFD;
-    }
-    AppendUtf16(out, cp);
-  }
-  return true;
+  return DecodeUtf8(text, policy, [&out](char32_t cp) { AppendUtf16(out, cp); });
 }
 
 bool Utf16To8(std::u16string_view text, std::string& out, bool strict) {
@@ -255,22 +243,24 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 size_t Utf8SequenceLength(std::string_view text, size_t at) {
-  size_t i = at;
-  char32_t cp;
-  return encoding_detail::DecodeUtf8(text, i, cp) ? i - at : 0;
+  const TUtf8Char c = ReadUtf8Char(text, at);
+  return c.Fault == TUtf8Fault::None ? c.Length : 0;
 }
 
 bool IsValidUtf8(std::string_view text) {
-  size_t i = 0;
-  char32_t cp;
-  while (i < text.size())
-    if (!encoding_detail::DecodeUtf8(text, i, cp)) return false;
-  return true;
+  return DecodeUtf8(text, TUtf8Policy::Strict, [](char32_t) {});
+}
+
+size_t Utf8CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+  return count;
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
-  encoding_detail::Utf8To16(text, out, false);
+  encoding_detail::Utf8To16(text, out, TUtf8Policy::Replace);
   return out;
 }
 
@@ -282,7 +272,7 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 
 bool TryUtf8ToUtf16(std::string_view text, std::u16string& result) {
   std::u16string out;
-  if (!encoding_detail::Utf8To16(text, out, true)) return false;
+  if (!encoding_detail::Utf8To16(text, out, TUtf8Policy::Strict)) return false;
   result = std::move(out);
   return true;
 }

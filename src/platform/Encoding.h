@@ -53,7 +53,66 @@ std::string ConvertCharset(std::string_view text, const std::string& fromCharset
 [[nodiscard]] bool TryConvertCharset(std::string_view text, const std::string& fromCharset,
                                      const std::string& toCharset, std::string& result);
 
+// The one UTF-8 decoder. ReadUtf8Char reads one sequence and says what is
+// wrong with it, if anything; DecodeUtf8 runs it over a text under a policy.
+// Codecs with leniency of their own read sequence by sequence and decide per
+// fault.
+enum class TUtf8Fault : uint8_t {
+  None,           // a well-formed sequence
+  Stray,          // a continuation byte (0x80..0xBF) where a character starts
+  BadLead,        // 0xF8..0xFF, which start no sequence
+  CutShort,       // a continuation byte is missing: another byte or the end comes first
+  Overlong,       // a longer form than the code point needs (every 0xC0 and 0xC1 lead)
+  Surrogate,      // U+D800..U+DFFF, which UTF-8 does not carry
+  BeyondUnicode,  // above U+10FFFF
+};
+struct TUtf8Char {
+  // What the bytes spell: set for None, Overlong, Surrogate and BeyondUnicode.
+  char32_t CodePoint = 0;
+  // The sequence length the first byte announces: 1 for ASCII, Stray and BadLead.
+  uint8_t LeadLength = 1;
+  // The bytes the sequence takes: LeadLength when they are all there, else 1.
+  uint8_t Length = 1;
+  TUtf8Fault Fault = TUtf8Fault::None;
+};
+// The sequence that starts at text[at]; at must be below text.size().
+TUtf8Char ReadUtf8Char(std::string_view text, size_t at);
+
+// What DecodeUtf8 does with a malformed sequence.
+enum class TUtf8Policy : uint8_t {
+  Strict,   // stops: DecodeUtf8 answers false
+  Replace,  // emits U+FFFD for its first byte and goes on with the next byte
+};
+// Calls emit(char32_t) for every character of text. False when the Strict
+// policy met a malformed sequence (emit has then seen the characters before it).
+template <class TEmit>
+bool DecodeUtf8(std::string_view text, TUtf8Policy policy, TEmit&& emit) {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      emit(static_cast<char32_t>(b));
+      ++i;
+      continue;
+    }
+    const TUtf8Char c = ReadUtf8Char(text, i);
+    if (c.Fault == TUtf8Fault::None) {
+      emit(c.CodePoint);
+      i += c.Length;
+    } else if (policy == TUtf8Policy::Strict) {
+      return false;
+    } else {
+      emit(char32_t{0xFFFD});
+      ++i;
+    }
+  }
+  return true;
+}
+
 bool IsValidUtf8(std::string_view text);
+// The characters of a UTF-8 text as a display counts them: every byte that is
+// not a continuation byte, so a malformed byte counts as one character.
+size_t Utf8CharacterCount(std::string_view text);
 // Appends the UTF-8 form of a code point below U+110000. A surrogate (a lone
 // UTF-16 unit) gets its three-byte form; callers that must not write one
 // check for it first.

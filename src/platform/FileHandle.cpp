@@ -1,5 +1,7 @@
 #include "platform/FileHandle.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,6 +41,21 @@ bool WriteFully(int fd, const void* data, size_t count) {
     done += static_cast<size_t>(put);
   }
   return true;
+}
+
+bool ReadToEnd(int fd, std::string& bytes, size_t maxBytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    if (static_cast<size_t>(got) > maxBytes - std::min(maxBytes, bytes.size())) {
+      errno = EFBIG;
+      return false;
+    }
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
 }
 
 }  // namespace kx

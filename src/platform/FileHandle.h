@@ -2,6 +2,9 @@
 // opens, and the write loop that survives short writes and signals.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include <cstddef>
 
 namespace kx {
@@ -38,5 +41,10 @@ class TFileHandle {
 // Writes all count bytes, going on after short writes and interrupted calls;
 // false (errno says why) when the descriptor refuses them.
 [[nodiscard]] bool WriteFully(int fd, const void* data, size_t count);
+
+// Reads from the descriptor's position to its end, going on after short reads
+// and interrupted calls; false (errno says why) on a read error, or with
+// EFBIG when more than maxBytes would be read.
+[[nodiscard]] bool ReadToEnd(int fd, std::string& bytes, size_t maxBytes = SIZE_MAX);
 
 }  // namespace kx

@@ -12,14 +12,15 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/Launcher.h"
-#include "core/SystemInfo.h"
+#include "core/system/Launcher.h"
+#include "core/system/SystemInfo.h"
 #include "framework/Frame.h"
 #include "framework/PromptIntf.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "servershell/ChildProcess.h"
 #include "servershell/ServiceManager.h"
 
 namespace kx {
@@ -28,16 +29,43 @@ namespace {
 
 constexpr const char* InstallSection = "Install";
 
-// A value as one unit line: control characters (a line break would start a
-// line of its own) and systemd's specifier character are not passed through.
+// A free-text value as one unit line: control characters (a line break would
+// start a line of its own) are dropped; systemd's specifier character and the
+// backslash (which at a line's end would join the next line, a User= line
+// say, to this value) are doubled.
 std::string UnitValue(const std::string& text) {
   std::string value;
   for (char c : text) {
     if (static_cast<unsigned char>(c) < 32 || c == 127) continue;
     value += c;
-    if (c == '%') value += '%';
+    if (c == '%' || c == '\\') value += c;
   }
   return value;
+}
+
+// The main folder as the service's working folder: the normalised absolute
+// path; one that systemd would read otherwise than written is refused.
+std::string WorkingDirectoryValue(const std::string& mainFolder) {
+  const std::string path = ExcludeTrailingPathDelimiter(NormalizePath(ExpandFileName(mainFolder)));
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 32 || c == 127 || c == '\\')
+      throw Exception("The main folder " + path +
+                      " cannot be a service's working folder: it holds a backslash or a control "
+                      "character");
+  return UnitValue(path);
+}
+
+// Checks the written unit as systemd reads it: its [Service] section runs as
+// the account, and systemd-analyze (where present) finds nothing wrong.
+void VerifyWrittenUnit(const std::string& unitFile, const std::string& account) {
+  const std::string user = SystemdUnitValue(ReadFileToString(unitFile), "Service", "User");
+  if (user != account)
+    throw Exception("The written unit " + unitFile + " does not run as " + account +
+                    " (systemd reads User=" + user + ")");
+  const TChildProcessResult check = RunChildProcess("systemd-analyze", {"verify", unitFile}, 60000);
+  if (check.Started && !check.TimedOut && check.ExitCode != 0)
+    throw Exception("systemd-analyze verify refuses the written unit " + unitFile + ": " +
+                    Trim(check.Output));
 }
 
 // A unit name as a dependency: the characters systemd allows in unit names.
@@ -99,6 +127,12 @@ int InstallOrUninstall(const TServiceSettings& settings, bool install) {
         throw Exception("Cannot create the folder " + SystemdUnitFolder());
       WriteStringToFileAtomic(unitFile, ServiceUnitText(settings));
       ConfigureInstalledService(settings.ServiceName, settings.StartParams, settings.Description);
+      try {
+        VerifyWrittenUnit(unitFile, settings.AccountName);
+      } catch (const std::exception&) {
+        DeleteFile(unitFile);  // never left behind for a later enable
+        throw;
+      }
       if (!manager.Connect() || !manager.OpenService(settings.ServiceName) ||
           !manager.DaemonReload() || !manager.Enable())
         throw Exception(manager.LastError());
@@ -192,6 +226,42 @@ bool NotifyServiceManager(const std::string& state) {
                              reinterpret_cast<const sockaddr*>(&address), size) >= 0;
   ::close(fd);
   return sent;
+}
+
+std::string SystemdUnitValue(const std::string& text, const std::string& section,
+                             const std::string& key) {
+  std::string current, value, pending;
+  bool continued = false;
+  size_t from = 0;
+  while (from <= text.size()) {
+    size_t end = text.find('\n', from);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(from, end - from);
+    from = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Comments are skipped, also inside a continuation.
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && (line[first] == '#' || line[first] == ';')) continue;
+    // An odd number of backslashes at the end joins the next line.
+    size_t backslashes = 0;
+    while (backslashes < line.size() && line[line.size() - 1 - backslashes] == '\\') ++backslashes;
+    const bool joins = backslashes % 2 == 1;
+    if (joins) line.pop_back();
+    pending += continued ? " " + line : line;
+    continued = joins;
+    if (continued && from <= text.size()) continue;
+    const std::string full = Trim(pending);
+    pending.clear();
+    continued = false;
+    if (full.size() >= 2 && full.front() == '[' && full.back() == ']') {
+      current = full.substr(1, full.size() - 2);
+      continue;
+    }
+    const size_t equals = full.find('=');
+    if (current == section && equals != std::string::npos && Trim(full.substr(0, equals)) == key)
+      value = Trim(full.substr(equals + 1));  // the last assignment counts
+  }
+  return value;
 }
 
 std::string ServiceUnitFileName(const std::string& serviceName) {
@@ -342,15 +412,15 @@ std::string ServiceUnitText(const TServiceSettings& settings) {
     unit.SetValue("Unit", "Requires", dependency);
     unit.SetValue("Unit", "After", dependency);
   }
+  // The account first, before any value that comes from configuration.
+  unit.SetValue("Service", "User", UnitValue(settings.AccountName));
   unit.SetValue("Service", "Type", "notify");
   unit.SetValue("Service", "NotifyAccess", "main");
   unit.SetValue("Service", "ExecStart", ServiceExecStart(ExpandFileName(ProgramFileName()), ""));
   std::string mainFolder;
   if (DefaultFrameworkRunning()) mainFolder = GetFramework()->MainDirectory();
   if (!mainFolder.empty())
-    unit.SetValue("Service", "WorkingDirectory",
-                  UnitValue(ExcludeTrailingPathDelimiter(mainFolder)));
-  unit.SetValue("Service", "User", UnitValue(settings.AccountName));
+    unit.SetValue("Service", "WorkingDirectory", WorkingDirectoryValue(mainFolder));
   // The thread manager waits up to twice 120 s for the tasks at shutdown.
   unit.SetValue("Service", "TimeoutStopSec", "300");
   if (settings.StartType == 2) unit.SetValue(InstallSection, "WantedBy", "multi-user.target");

@@ -51,6 +51,11 @@ bool StartedBySystemd();
 // notification socket; false when there is none.
 bool NotifyServiceManager(const std::string& state);
 
+// The value of key in section of a unit text as systemd reads it (lines
+// joined by a trailing backslash, comments skipped, the last assignment
+// counting); empty when missing.
+std::string SystemdUnitValue(const std::string& text, const std::string& section,
+                             const std::string& key);
 // The unit file of the service under the service manager's root.
 std::string ServiceUnitFileName(const std::string& serviceName);
 // One argument of an ExecStart line: quoted when needed, with systemd's

@@ -122,7 +122,7 @@ void TkxHttpServerWinLog::LogRequest(const THttpRequestLogRecord& record) {
 }
 
 void RegisterHttpServerWinLog() {
-  RegistrarRegisterClass<TkxHttpServerWinLog>("IHttpServerLog", "TkxHttpServerWinLog", "ANY");
+  RegistrarRegister<IHttpServerLog, TkxHttpServerWinLog>("ANY");
 }
 
 }  // namespace kx

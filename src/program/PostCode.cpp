@@ -3,12 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/UIUtils.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/LogIntf.h"
+#include "hl7/HL7RequestExecutor.h"
 #include "platform/StringList.h"
 #include "server/HL7SPRProcess.h"
+#include "ui/UIUtils.h"
 
 namespace kx {
 
@@ -117,7 +118,7 @@ void TkxPostCode::GetMatchingCities(const std::string& country, const std::strin
 }
 
 void RegisterPostCode() {
-  RegistrarRegisterClass<TkxPostCode>("IPostCode", "TkxPostCode", "ANY");
+  RegistrarRegister<IPostCode, TkxPostCode>("ANY");
 }
 
 }  // namespace kx

@@ -7,9 +7,9 @@
 // Thread safety: no state between calls; each call builds its own request.
 #pragma once
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/ServiceIntf.h"
-#include "hl7/HL7RequestExecutor.h"
+#include "hl7/HL7Fwd.h"
 
 namespace kx {
 

@@ -65,6 +65,29 @@ TProcessHandle TProcessHandle::Open(int64_t pid, const std::string& allowedProgr
   return handle;
 }
 
+TProcessHandle TProcessHandle::OpenUnchecked(int64_t pid) {
+  if (pid <= 0 || pid == ::getpid()) RaiseCannotWait(pid);
+  TProcessHandle handle;
+  handle.FPid = pid;
+  handle.FFd.Reset(PidfdOpen(pid));
+  if (!handle.FFd.Valid()) RaiseCannotWait(pid);
+  return handle;
+}
+
+TProcessHandle TProcessHandle::Adopt(int64_t pid, TFileHandle pidfd,
+                                     const std::string& installedProgram) {
+  if (pid <= 0 || pid == ::getpid() || !pidfd.Valid()) RaiseCannotWait(pid);
+  TProcessHandle handle;
+  handle.FPid = pid;
+  handle.FFd = std::move(pidfd);
+  struct stat exe {};
+  const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+  if (::stat(link.c_str(), &exe) != 0 || !SameFile(exe, installedProgram)) RaiseCannotWait(pid);
+  // The descriptor must still hold that process (not one that took its id).
+  if (PidfdSendSignal(handle.FFd.Get(), 0) != 0) RaiseCannotWait(pid);
+  return handle;
+}
+
 bool WaitForProcessExit(TProcessHandle& handle, int timeoutMs, int& exitCode) {
   pollfd fd{handle.Fd(), POLLIN, 0};
   for (;;) {

@@ -21,6 +21,12 @@ class TProcessHandle {
   // Opens process pid when its program is one of the allowed files (by
   // identity). Raises Format("Unable to wait for process pid=%d") otherwise.
   static TProcessHandle Open(int64_t pid, const std::string& allowedProgram);
+  // Takes a process already held by its descriptor (one handed over by the
+  // process that started this one) when it runs installedProgram (by
+  // identity; this program itself does not count). Raises as Open does.
+  static TProcessHandle Adopt(int64_t pid, TFileHandle pidfd, const std::string& installedProgram);
+  // Opens process pid by a new descriptor, with no check of its program.
+  static TProcessHandle OpenUnchecked(int64_t pid);
   int64_t Pid() const { return FPid; }
   int Fd() const { return FFd.Get(); }
 

@@ -5,15 +5,13 @@
 
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
-#include "framework/CSDirectLog.h"
-#include "framework/CoreFrameworkSteps.h"
 #include "framework/EventTraceLog.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
-#include "framework/FrameworkServices.h"
 #include "framework/LogIntf.h"
 #include "framework/ProcessReport.h"
 #include "framework/StatusManager.h"
+#include "framework/StoreIntf.h"
 #include "framework/ThreadManager.h"
 #include "json/Json.h"
 #include "ocl/Ocl.h"
@@ -30,7 +28,6 @@
 #include "program/UpgradeOnStartup.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
-#include "servershell/ServerHelm.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
 #include "transport/RegisterTransport.h"
@@ -110,26 +107,24 @@ int RunProgramBody(const std::string& version) {
 
 }  // namespace
 
+void RegisterProgram() {
+  RegisterHttpServerWinLog();
+  RegisterSQLPerformanceLog();
+  RegisterPostCode();
+  RegisterStartupSteps();
+}
+
 void RegisterProgramLibraries() {
   RegisterFramework();
-  RegisterCoreFrameworkSteps();
-  RegisterCSLog();
-  RegisterThreadManager();
-  RegisterStatusManager();
-  RegisterFrameworkServices();
   RegisterSQLiteStores();
   RegisterServerShell();
-  RegisterServerHelm();
   RegisterConfig();
   RegisterJson();
   RegisterOcl();
   RegisterXml();
   RegisterTransport();
-  RegisterHttpServerWinLog();
-  RegisterSQLPerformanceLog();
-  RegisterPostCode();
   RegisterTabularResponse();
-  RegisterStartupSteps();
+  RegisterProgram();
 }
 
 int KestrinMain(int argc, char** argv, const std::string& version) {
@@ -146,10 +141,22 @@ int KestrinMain(int argc, char** argv, const std::string& version) {
     RegisterProgramLibraries();
     StartProcessReporter();
     StartDefaultFramework();
+    // Secrets fail closed: a start-up step's error is only logged, but a store
+    // whose protected values cannot be sealed (an unusable or missing
+    // installation key) must stop the program here.
+    GetFramework()->Store()->SealProtectedKeys();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kestrintray could not start: %s: %s\n", ExceptionClassName(e).c_str(),
                  ExceptionMessage(e).c_str());
+    if (DefaultFrameworkRunning()) {
+      try {
+        StopDefaultFramework();
+      } catch (const std::exception&) {
+        // Ending anyway, with the start's failure.
+      }
+    }
     StopProcessReporter();
+    FinalizeFrameworkReg();
     return 1;
   }
   int exitCode = 1;

@@ -12,8 +12,12 @@
 
 namespace kx {
 
-// Registers the start-up and shutdown procedures and the classes of every
-// library the program holds.
+// The program library's own registrations: the HTTP request log, the slow-SQL
+// log, the postcode client and the built-in start-up steps.
+void RegisterProgram();
+
+// Calls the Register function of every library the program holds (each
+// registers its classes and its start-up and shutdown procedures).
 void RegisterProgramLibraries();
 
 // The whole program; answers the exit code.

@@ -1,7 +1,7 @@
 #include "program/SQLPerformanceLog.h"
 
 #include "config/FrameworkConfig.h"
-#include "core/DigestUtils.h"
+#include "core/system/DigestUtils.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/ServiceIntf.h"
@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "program/ProgramSettings.h"
 
 namespace kx {
 
@@ -32,16 +33,13 @@ TSQLPerformanceLog::TSQLPerformanceLog() {
   IFrameworkPtr framework = GetFramework();
   framework->HL7Registrar()->ServerHD(FNameSpaceID, FUniversalID, FUniversalIDType);
   std::string databasePath;
-  std::shared_ptr<ISync> sync = framework->Sync();
-  if (sync) sync->Lock();
-  try {
-    databasePath = framework->Storage()->ReadString("DATABASE", "PATH", "");
-    FFolder = framework->Storage()->ReadString("GENERAL", "SQL_LOG", "");
-  } catch (...) {
-    if (sync) sync->Unlock();
-    throw;
+  {
+    std::shared_ptr<ISync> sync = framework->Sync();
+    IkxStoragePtr storage = framework->Storage();
+    TStoreReadLock lock(sync.get());
+    databasePath = settings::DatabasePath(*storage);
+    FFolder = settings::SQLLogFolder(*storage);
   }
-  if (sync) sync->Unlock();
   if (!FFolder.empty()) FFolder = IncludeTrailingPathDelimiter(FFolder);
   if (FFolder.empty()) FFolder = framework->MainDirectory() + "LOG/SQL/";
   if (!ForceDirectories(FFolder)) RaiseLastOSError();
@@ -71,7 +69,7 @@ void TSQLPerformanceLog::ResetSQLPerformanceLog() {
 }
 
 void RegisterSQLPerformanceLog() {
-  RegistrarRegisterClass<TSQLPerformanceLog>("ISQLPerformanceLog", "TSQLPerformanceLog", "ANY");
+  RegistrarRegister<ISQLPerformanceLog, TSQLPerformanceLog>("ANY");
 }
 
 }  // namespace kx

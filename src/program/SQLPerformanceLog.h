@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/SQLPerformanceLogIntf.h"
 
 namespace kx {

@@ -1,9 +1,16 @@
-// Upgrade on start-up: a downloaded new version, started with
-// install=<installed program>, waits for the old process to end (killing it
-// after 60 s), backs up the installed program, puts itself in its place and
-// starts it again, as a service (instservice=) or as a program (startparams=).
-// The new version is installed only when its detached signature verifies
-// against the administrator's public key (program/UpgradeSignature.h).
+// Upgrade on start-up. The running server verifies a downloaded new version
+// (program/UpgradeSignature.h) and starts the very bytes it verified, copied
+// into a folder only its user can write (StartVerifiedUpgrade). That copy,
+// started with install=<installed program>, verifies itself again, and only
+// then waits for the old process to end (killing it after 60 s), backs up the
+// installed program, puts itself in its place and starts it again, as a
+// service (instservice=) or as a program (startparams=), always from an
+// argument vector.
+//
+// The old process is one handed over by the server that started the new
+// version: an inherited process descriptor (WAITPIDFD=<fd>) or the real
+// parent (WAITPID=, when given, must name it); it is ended only when it runs
+// the installed program recorded in the store (UPGRADE/InstalledProgram).
 //
 // When a try fails, the upgrade window (headless: the same state machine
 // ticking once a second) lists the problems and retries every 10 s; the
@@ -13,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/DateTime.h"
 #include "platform/StringList.h"
@@ -21,10 +29,30 @@ namespace kx {
 
 class TApplication;
 
-// Waits for the process of WAITPID= (default: the parent process) to end,
-// killing it with exit code 40 after 60 s; only a process running this
-// program or target may be waited for. Raises when there is none to wait for.
-void WaitForParentAndKillIfTimeout(const std::string& target);
+class TProcessHandle;
+
+// The process handed over by the server that started this one, held by its
+// descriptor, when it runs installedProgram. Raises when there is none.
+TProcessHandle HandedOverProcess(const std::string& installedProgram);
+// Waits for the process to end, killing it with exit code 40 after 60 s.
+void WaitForProcessAndKillIfTimeout(TProcessHandle& process);
+// Both of the above.
+void WaitForParentAndKillIfTimeout(const std::string& installedProgram);
+
+// The public key file of upgrades: SystemUpgradeKeyFile when it exists, else
+// the store's UPGRADE/PublicKeyFile.
+std::string TrustedUpgradeKeyFile();
+
+// Run by the server when a new version has been downloaded: verifies it
+// against the trusted key and a version newer than this one and than every
+// version installed before; copies the verified bytes with the manifest and
+// its signature into the main folder's "Upgrade" folder (mode 0700, this
+// user's); records this program as UPGRADE/InstalledProgram; starts the copy
+// as a child with install=<this program>, this run's target= and the extra
+// arguments. Answers the started copy's path; raises EUpgradeSignature (and
+// starts nothing) when the download does not verify.
+std::string StartVerifiedUpgrade(const std::string& downloadedProgram,
+                                 const std::vector<std::string>& extraArguments);
 
 class TfrmUpgradeOnStartup {
  public:
@@ -87,7 +115,8 @@ class TfrmUpgradeOnStartup {
   TState FState = usNew;
   TStringList FMemoProblems;
   std::string FUpdateInSecs;
-  std::string FVerifiedSource;  // the bytes whose signature was checked
+  std::string FVerifiedSource;   // the bytes whose manifest was checked
+  std::string FVerifiedVersion;  // their version, the new high-water mark
   bool FClosed = false;
 };
 

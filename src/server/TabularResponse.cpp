@@ -1,6 +1,6 @@
 #include "server/TabularResponse.h"
 
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 #include "hl7/HL7DateTime.h"
 #include "platform/Interface.h"
 
@@ -95,9 +95,7 @@ std::string TdmTBR::ResponseText() {
 }
 
 void RegisterTabularResponse() {
-  TkxRegistrar& registrar = Registrar();
-  registrar.RegisterInterfacedClass<TdmTBR>("TdmTBR");
-  registrar.RegisterObject("ITabularResponse", "TdmTBR", okInterfacedObject, "ANY");
+  RegistrarRegister<ITabularResponse, TdmTBR>("ANY");
 }
 
 }  // namespace kx

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/NeighbourServicesIntf.h"
 
 namespace kx {

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "core/Launcher.h"
+#include "core/system/Launcher.h"
 #include "platform/FileHandle.h"
 
 namespace kx {

@@ -1,6 +1,6 @@
 // Running a program from an argument vector (never through a shell) and
 // waiting for it with its output captured, over the core launcher's child
-// process (core/Launcher.h).
+// process (core/system/Launcher.h).
 #pragma once
 
 #include <string>

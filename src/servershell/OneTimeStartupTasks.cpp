@@ -1,6 +1,6 @@
 #include "servershell/OneTimeStartupTasks.h"
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "framework/StoreIntf.h"
@@ -50,28 +50,18 @@ void TUpgradeOnStartup::RunTask(const TUpgradeTask& task) {
   IFrameworkPtr framework = GetFramework();
   try {
     IkxStorePtr store = framework->Store();
-    store->Lock();
     double done = 0;
-    try {
+    {
+      TStoreReadLock lock(*store);
       done = framework->Storage()->ReadDateTime(HistorySection, task.Identity, 0);
-    } catch (...) {
-      store->Unlock();
-      throw;
     }
-    store->Unlock();
     if (done != 0) return;
     framework->Log()->Log(llInfo, Format("Running upgrade task: %s", {task.Description}),
                           "Identity=" + task.Identity);
     task.UpgradeProc();
-    store->LockExclusive();
-    try {
-      framework->Storage()->WriteDateTime(HistorySection, task.Identity, Now());
-      framework->Storage()->UpdateFile();
-    } catch (...) {
-      store->UnlockExclusive();
-      throw;
-    }
-    store->UnlockExclusive();
+    TStoreWriteLock lock(*store);
+    framework->Storage()->WriteDateTime(HistorySection, task.Identity, Now());
+    framework->Storage()->UpdateFile();
   } catch (const std::exception& e) {
     framework->Log()->Log(llError, "UpgradeTaskFailed ", Format("Identity: %s", {task.Identity}));
     framework->Log()->SendException(&e, "TUpgradeTask.RunTask -" + task.Identity, true);

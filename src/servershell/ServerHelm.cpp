@@ -1,11 +1,12 @@
 #include "servershell/ServerHelm.h"
 
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "core/CreationLock.h"
+#include "core/object/CreationLock.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "platform/Application.h"
@@ -46,6 +47,12 @@ bool TSingleInstance::IsFirstInstance(const std::string& mainFolder) {
   const std::string fileName = IncludeTrailingPathDelimiter(mainFolder) + LockFileName;
   TFileHandle file(::open(fileName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!file.Valid()) RaiseLastOSError();
+  // A lock file planted by another user could be held by that user for ever
+  // (or be one the server must not write): refused.
+  struct stat st {};
+  if (::fstat(file.Get(), &st) != 0) RaiseLastOSError();
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+    throw Exception("The lock file " + fileName + " belongs to another user");
   if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) return false;

@@ -17,7 +17,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "platform/FileHandle.h"
 
 namespace kx {

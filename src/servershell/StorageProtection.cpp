@@ -1,8 +1,9 @@
 #include "servershell/StorageProtection.h"
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/FrameworkRegistry.h"
 #include "platform/SysUtils.h"
+#include "servershell/ServerHelm.h"
 
 namespace kx {
 
@@ -18,7 +19,24 @@ std::string PairText(const std::string& section, const std::string& key) {
   return Trim(section) + "\n" + Trim(key);
 }
 
+// Parts of key names that always mark a secret, whatever the section and
+// whether or not the key was listed: compared with the name folded to lower
+// case and without blanks, "_", "-" and ".".
+constexpr const char* SecretNameParts[] = {"password", "passphrase", "secret", "token",
+                                           "privatekey"};
+
 }  // namespace
+
+bool IsSecretKeyName(const std::string& key) {
+  std::string folded;
+  for (char c : key) {
+    if (c == ' ' || c == '_' || c == '-' || c == '.' || c == '\t') continue;
+    folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  for (const char* part : SecretNameParts)
+    if (folded.find(part) != std::string::npos) return true;
+  return false;
+}
 
 TkxStorageProtection::TkxStorageProtection() {
   for (TStringList* list : {&FSections, &FKeys}) {
@@ -43,6 +61,7 @@ void TkxStorageProtection::CheckSectionsAccess(const TStringList& sections, IkxS
 
 bool TkxStorageProtection::IsKeyProtected(const std::string& section, const std::string& key,
                                           IkxStorage* storage) {
+  if (IsSecretKeyName(key)) return true;
   std::vector<TKeyTest> tests;
   {
     std::lock_guard guard(FLock);
@@ -91,8 +110,8 @@ void TkxStorageProtection::RegisterSectionTest(TSectionTest test) {
 }
 
 void RegisterServerShell() {
-  RegistrarRegisterClass<TkxStorageProtection>("IkxStorageProtection", "TkxStorageProtection",
-                                               "ANY");
+  RegistrarRegister<IkxStorageProtection, TkxStorageProtection>("ANY");
+  RegisterServerHelm();
 }
 
 }  // namespace kx

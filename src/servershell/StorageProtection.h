@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/StoreIntf.h"
 #include "platform/StringList.h"
 
@@ -25,7 +25,8 @@ class TkxStorageProtection : public TkxInterfacedObject, public virtual IkxStora
                       IkxStorage* storage) override;
   void CheckSectionAccess(const std::string& section, IkxStorage* storage) override;
   void CheckSectionsAccess(const TStringList& sections, IkxStorage* storage) override;
-  // Listed (names trimmed, case ignored) or any registered test says so.
+  // A secret's name (IsSecretKeyName), listed (names trimmed, case ignored) or
+  // any registered test says so.
   bool IsKeyProtected(const std::string& section, const std::string& key,
                       IkxStorage* storage) override;
   bool IsSectionProtected(const std::string& section, IkxStorage* storage) override;
@@ -43,7 +44,13 @@ class TkxStorageProtection : public TkxInterfacedObject, public virtual IkxStora
   std::vector<TSectionTest> FSectionTests;
 };
 
-// Registers TkxStorageProtection as "IkxStorageProtection" under "ANY".
+// True when a key name says it holds a secret: it contains "password",
+// "passphrase", "secret", "token" or "private key" (any case; blanks, "_",
+// "-" and "." between the words ignored).
+bool IsSecretKeyName(const std::string& key);
+
+// The server shell library's registrations: TkxStorageProtection as
+// "IkxStorageProtection" under "ANY" and the helm's shutdown procedures.
 void RegisterServerShell();
 
 }  // namespace kx

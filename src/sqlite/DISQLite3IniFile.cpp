@@ -151,6 +151,9 @@ TDISQLite3ThreadsafeIniFile::TConnection TDISQLite3ThreadsafeIniFile::OpenConnec
   if (rc != SQLITE_OK) RaiseSQLite(db.get(), "Unable to open " + FileName());
   sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
   sqlite3_extended_result_codes(db.get(), 1);
+  // Deleted and overwritten values (an old password among them) are zeroed
+  // in the file, not left in free pages.
+  Exec(db.get(), "PRAGMA secure_delete=ON");
   Exec(db.get(), SchemaSql);
   return db;
 }

@@ -6,8 +6,8 @@
 #include <map>
 #include <vector>
 
-#include "core/Base64.h"
-#include "core/InterfacedObject.h"
+#include "core/digests/Base64.h"
+#include "core/object/InterfacedObject.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/SecretProtection.h"
 #include "framework/ServiceIntf.h"
@@ -125,7 +125,10 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
   std::unique_ptr<sqlite3, TDbClose> db(raw);
   if (rc != SQLITE_OK) RaiseDb(db.get(), "Unable to open " + databaseFileName);
   sqlite3_busy_timeout(db.get(), TDISQLite3ThreadsafeIniFile::BusyTimeoutMs);
+  ExecUserSql(db.get(), "PRAGMA secure_delete=ON");
   const std::string keyFolder = ExtractFilePath(databaseFileName);
+  // A new store: the key is made here when missing, or refused when unusable.
+  EnsureInstallationKey(keyFolder, [] { return true; });
 
   ExecUserSql(db.get(), "BEGIN IMMEDIATE");
   try {
@@ -166,7 +169,8 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
             row.count("value") && SameText(row["name"].first, TotpKeySetting) &&
             !row["value"].first.empty()) {
           if (!IsProtectedSecret(row["value"].first))
-            row["value"].first = ProtectSecret(row["value"].first, keyFolder);
+            row["value"].first = ProtectSecret(row["value"].first, keyFolder,
+                                               SecretContext("user_settings", TotpKeySetting));
           ini.DeleteKey(section, row["value"].second);
         }
         std::string columns = "id";
@@ -246,8 +250,7 @@ class TSQLiteIniDatabaseProvider : public TkxInterfacedObject,
 }  // namespace
 
 void RegisterSQLiteStores() {
-  RegistrarRegisterClass<TSQLiteIniDatabaseProvider>("IkxIniDatabaseProvider",
-                                                     "TSQLiteIniDatabaseProvider", "ANY");
+  RegistrarRegister<IkxIniDatabaseProvider, TSQLiteIniDatabaseProvider>("ANY");
 }
 
 }  // namespace kx

@@ -1,6 +1,8 @@
 #include "transport/Connection.h"
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 
 #include <algorithm>
 #include <cstring>
@@ -337,6 +339,28 @@ bool TtslTextConnection::ReadLn(std::string& line, int maxLength) {
   return !dropped;
 }
 
+TtslTextConnection::TLineRead TtslTextConnection::ReadLine(std::string& line, int maxLength) {
+  line.clear();
+  // The characters and the CR that may end them.
+  const size_t limit = static_cast<size_t>(std::max(maxLength, 0)) + 1;
+  for (;;) {
+    const int available = FillReadBuffer();
+    if (available == 0) return TLineRead::End;
+    const char* start = reinterpret_cast<const char*>(FRead.Data.get() + FRead.Position);
+    // One byte beyond the limit, so that a LF right after it is still seen.
+    const size_t want = std::min(static_cast<size_t>(available), limit - line.size() + 1);
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', want));
+    const size_t take = lf ? static_cast<size_t>(lf - start) : want;
+    line.append(start, take);
+    FRead.Position += static_cast<int>(take) + (lf ? 1 : 0);
+    if (lf) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line.size() > static_cast<size_t>(maxLength) ? TLineRead::TooLong : TLineRead::Line;
+    }
+    if (line.size() > limit) return TLineRead::TooLong;
+  }
+}
+
 void TtslTextConnection::WriteText(const std::string& text) {
   Append(text.data(), static_cast<int>(text.size()));
 }
@@ -437,9 +461,71 @@ void TtslTCPClientSession::SetIOHandler(std::unique_ptr<TtslTCPSocket> socket) {
 // ---------------------------------------------------------------------------
 // TidHL7
 
+namespace hl7_client_detail {
+
+constexpr char kStartBlock = '\x0B';
+constexpr char kEndBlock = '\x1C';
+constexpr char kCarriageReturn = '\x0D';
+
+// Field number (0 = the segment name) of the first segment called name; the
+// field separator is the character after the name. False when there is no
+// such segment.
+bool SegmentField(const std::string& text, const char* name, int number, std::string& value) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    if (end - start > 3 && text.compare(start, 3, name) == 0) {
+      const char separator = text[start + 3];
+      size_t field = start;
+      for (int i = 0; i < number; ++i) {
+        field = text.find(separator, field);
+        if (field == std::string::npos || field >= end) {
+          value.clear();
+          return true;
+        }
+        ++field;
+      }
+      const size_t fieldEnd = std::min(text.find(separator, field), end);
+      value = text.substr(field, fieldEnd - field);
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+// Whether the error says the connection itself has gone (closed or reset by
+// the peer), rather than that the peer answered wrongly or too late.
+bool ConnectionLost(const EtslException& e) {
+  if (dynamic_cast<const EtslSocketEOF*>(&e) || dynamic_cast<const EtslTextSocketEOF*>(&e))
+    return true;
+  const auto* socketError = dynamic_cast<const EtslSocketError*>(&e);
+  if (!socketError) return false;
+  const int code = socketError->ErrorCode();
+  return code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAESHUTDOWN ||
+         code == WSAENOTCONN;
+}
+
+}  // namespace hl7_client_detail
+
+std::string HL7ControlId(const std::string& message) {
+  // MSH-1 is the separator itself, so MSH-10 is the ninth field after the name.
+  std::string id;
+  return hl7_client_detail::SegmentField(message, "MSH", 9, id) ? id : std::string();
+}
+
+bool HL7AcknowledgedId(const std::string& reply, std::string& controlId) {
+  return hl7_client_detail::SegmentField(reply, "MSA", 2, controlId);
+}
+
 void TidHL7::Start() {
   if (!FAddress.empty()) SetHost(FAddress);
   Connect();
+  // A frame goes out in one flush and waits for its reply: it must not wait
+  // for the acknowledgement of the previous segment of data first.
+  const int on = 1;
+  Connection().setsockopt(IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   FStatus = StatusConnected;
   FActive = true;
 }
@@ -450,39 +536,106 @@ void TidHL7::Stop() {
   FActive = false;
 }
 
-void TidHL7::SynchronousSend(const std::string& message, std::string& reply) {
-  if (!Connected()) Start();
+bool TidHL7::ServerClosedIdleConnection() {
   TtslTextConnection& connection = Connection();
-  connection.WriteText(std::string(1, '\x0B'));
-  connection.WriteText(message);
-  connection.WriteText(std::string("\x1C\x0D", 2));
-  connection.flush();
-  reply = ReadFrame();
+  if (connection.Buffered() > 0 || !connection.Readable(0)) return false;
+  char probe = 0;
+  try {
+    // A server that has ended the connection makes it readable with no data.
+    if (connection.Peek(&probe, 1) != 0) return false;
+  } catch (const EtslSocketError&) {
+    // Reset by the server.
+  }
+  DropConnection();
+  return true;
 }
 
-std::string TidHL7::ReadFrame() {
+void TidHL7::SendFrame(const std::string& message) {
   TtslTextConnection& connection = Connection();
+  connection.WriteText(std::string(1, hl7_client_detail::kStartBlock));
+  connection.WriteText(message);
+  connection.WriteText(
+      std::string{hl7_client_detail::kEndBlock, hl7_client_detail::kCarriageReturn});
+  connection.flush();
+}
+
+void TidHL7::Abandon() {
+  DropConnection();
+  FStatus = StatusIdle;
+  FActive = false;
+}
+
+std::string TidHL7::Exchange(const std::string& message, bool& replyStarted) {
+  SendFrame(message);
   const int wait = Timeout() > 0 ? Timeout() : DefaultReplyTimeout;
+  std::string answer =
+      ReadFrame(std::chrono::steady_clock::now() + std::chrono::milliseconds(wait), replyStarted);
+  const std::string sent = HL7ControlId(message);
+  std::string acknowledged;
+  if (!sent.empty() && (!HL7AcknowledgedId(answer, acknowledged) || acknowledged != sent))
+    throw EtslException("MLLP reply acknowledges \"" + acknowledged + "\" instead of \"" + sent +
+                        "\"");
+  return answer;
+}
+
+void TidHL7::SynchronousSend(const std::string& message, std::string& reply) {
+  if (Connected() && ServerClosedIdleConnection())
+    tsl::DebugMsg("MLLP server closed the kept connection; sending on a new one.");
+  const bool reused = Connected();
+  if (!reused) Start();
+  bool replyStarted = false;
+  try {
+    reply = Exchange(message, replyStarted);
+    return;
+  } catch (const EtslException& e) {
+    // Whatever the server still sends belongs to this exchange: it must
+    // never be read as the reply to the next message.
+    Abandon();
+    if (!reused || replyStarted || !hl7_client_detail::ConnectionLost(e)) throw;
+  }
+  // A kept connection that the server closed while the message went out: no
+  // reply was under way, so the message goes again on a new connection.
+  tsl::DebugMsg("MLLP server closed the kept connection under the message; sending it again.");
+  Start();
+  try {
+    reply = Exchange(message, replyStarted);
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+std::string TidHL7::ReadFrame(std::chrono::steady_clock::time_point deadline, bool& replyStarted) {
+  using hl7_client_detail::kEndBlock;
+  TtslTextConnection& connection = Connection();
   std::string frame;
   bool started = false;
   for (;;) {
-    if (connection.Buffered() == 0 && !connection.Readable(wait))
-      throw EtslSocketError("SynchronousSend", WSAETIMEDOUT);
+    if (connection.Buffered() == 0) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !connection.Readable(static_cast<int>(left.count())))
+        throw EtslSocketError("SynchronousSend", WSAETIMEDOUT);
+    }
     char c = 0;
     // One byte at a time from the read buffer, so that bytes after this
     // frame stay buffered for the next reply.
     if (connection.ReadAvailable(&c, 1) == 0)
       throw EtslSocketEOF("connection closed before the reply frame was complete");
+    replyStarted = true;
     if (!started) {
-      started = c == '\x0B';
+      started = c == hl7_client_detail::kStartBlock;
       continue;
     }
-    if (c == '\x0D' && !frame.empty() && frame.back() == '\x1C') {
+    if (c == hl7_client_detail::kCarriageReturn && !frame.empty() && frame.back() == kEndBlock) {
       frame.pop_back();
       return frame;
     }
     frame.push_back(c);
-    if (static_cast<int>(frame.size()) > MaxFrameLength)
+    // The limit counts the content: an end block may still follow it.
+    const size_t size = frame.size();
+    if (size > static_cast<size_t>(MaxFrameLength) &&
+        !(size == static_cast<size_t>(MaxFrameLength) + 1 && c == kEndBlock))
       throw EtslException("MLLP reply frame longer than " + std::to_string(MaxFrameLength) +
                           " characters");
   }

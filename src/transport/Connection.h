@@ -12,6 +12,7 @@
 // time and takes no lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +87,13 @@ class TtslTextConnection : public TtslConnection {
   // beyond it are dropped and the result is false. An empty line with the
   // result true is an empty line or the end of the data.
   bool ReadLn(std::string& line, int maxLength = 0);
+  enum class TLineRead { Line, TooLong, End };
+  // Reads one line up to its LF for protocols that must refuse what they
+  // cannot read whole: the LF and one CR before it are not stored, any other
+  // CR is. Answers TooLong as soon as the line holds more than maxLength
+  // characters (the rest stays unread) and End when the data ends before a
+  // LF (the line holds what came).
+  TLineRead ReadLine(std::string& line, int maxLength);
   // Up to count bytes that are buffered or arrive with one read; 0 at the end
   // of the data.
   int ReadAvailable(void* buffer, int count);
@@ -190,11 +198,19 @@ class TtslHL7TCPSession : public TtslTCPClientSession {
 
 // The outbound MLLP client: each message goes in one frame (0x0B, the text,
 // 0x1C 0x0D) and the one framed reply comes back.
+//
+// A reply is only ever credited to the message it answers: when the message
+// carries a control id (MSH-10), the reply must acknowledge it in MSA-2; after
+// any failed exchange (time-out, a reply refused or broken) the connection is
+// closed, so that a reply arriving late can never be read as the answer to the
+// next message. A kept connection that the server has closed since the last
+// reply is noticed before the next message goes out, and the message goes on
+// a new connection.
 class TidHL7 : public TtslHL7TCPSession {
  public:
-  // A reply that grows past this without its end block is refused.
+  // A reply whose content grows past this without its end block is refused.
   static constexpr int MaxFrameLength = 0x400000;
-  // Reply wait when Timeout is 0.
+  // Time for the whole reply when Timeout is 0.
   static constexpr int DefaultReplyTimeout = 30000;
 
   // Connects to Address (or Host when Address is empty) and Port.
@@ -203,12 +219,28 @@ class TidHL7 : public TtslHL7TCPSession {
   // Sends message in a frame and gives back the framed reply; connects first
   // when not connected. Raises EtslSocketError (time-out, refused connect),
   // EtslSocketEOF (closed before the reply was complete) or EtslException (a
-  // reply frame that is too long).
+  // reply frame that is too long, or one that acknowledges another message).
   void SynchronousSend(const std::string& message, std::string& reply);
 
  private:
-  std::string ReadFrame();
+  // Whether the server has ended a kept connection (or reset it) while it
+  // was idle; such a connection is dropped.
+  bool ServerClosedIdleConnection();
+  // Drops the connection after a failed exchange.
+  void Abandon();
+  // Sends the message and reads its reply; replyStarted tells whether any
+  // byte of a reply came.
+  std::string Exchange(const std::string& message, bool& replyStarted);
+  void SendFrame(const std::string& message);
+  // The reply frame's content; the whole frame must arrive by the deadline.
+  std::string ReadFrame(std::chrono::steady_clock::time_point deadline, bool& replyStarted);
 };
+
+// The control id of an HL7 message (MSH-10); empty when it has none.
+std::string HL7ControlId(const std::string& message);
+// MSA-2 of an acknowledgement: the control id it acknowledges; false when the
+// text has no MSA segment.
+bool HL7AcknowledgedId(const std::string& reply, std::string& controlId);
 
 // The name of a class as text.
 template <class T>

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "core/TextParsing.h"
+#include "core/text/TextParsing.h"
 #include "platform/SysUtils.h"
 #include "transport/DebugLog.h"
+#include "transport/HTTPFraming.h"
 #include "transport/TransportErrors.h"
 
 namespace kx {
@@ -104,21 +105,41 @@ std::string TtslCookieManager::GetCookies(const std::string& host, bool secure) 
 // Body streams
 
 TtslHTTPReaderStream::TtslHTTPReaderStream(TtslTextConnection& connection, bool chunked,
-                                           int64_t contentLength)
-    : FConnection(connection), FChunked(chunked), FRemaining(chunked ? 0 : contentLength) {
+                                           int64_t contentLength, bool strictFraming)
+    : FConnection(connection),
+      FChunked(chunked),
+      FStrict(strictFraming),
+      FRemaining(chunked ? 0 : contentLength) {
   if (FChunked) {
-    FRemaining = ReadHTTPChunkSize(FConnection);
+    FRemaining = ReadChunkSize();
     if (FRemaining <= 0) ReadTrailer();
   }
   if (FRemaining < 0) FRemaining = 0;
 }
 
+int64_t TtslHTTPReaderStream::ReadChunkSize() {
+  return FStrict ? ReadRequestChunkSize(FConnection) : ReadHTTPChunkSize(FConnection);
+}
+
+void TtslHTTPReaderStream::ReadChunkEnd() {
+  if (FStrict) {
+    ReadRequestChunkEnd(FConnection);
+    return;
+  }
+  std::string line;
+  (void)FConnection.ReadLn(line, 1024);
+}
+
 // After the last chunk: the trailer lines up to the empty one.
 void TtslHTTPReaderStream::ReadTrailer() {
-  std::string line;
-  while (FConnection.ReadLn(line, 1024) && !line.empty()) {
-  }
   FRemaining = 0;
+  if (FStrict) {
+    ReadRequestTrailer(FConnection);
+  } else {
+    std::string line;
+    while (FConnection.ReadLn(line, 1024) && !line.empty()) {
+    }
+  }
   FChunked = false;
 }
 
@@ -129,9 +150,8 @@ int64_t TtslHTTPReaderStream::Read(void* buffer, int64_t count) {
   FRemaining -= n;
   FPosition += n;
   if (FChunked && FRemaining == 0) {
-    std::string line;
-    (void)FConnection.ReadLn(line, 1024);
-    FRemaining = ReadHTTPChunkSize(FConnection);
+    ReadChunkEnd();
+    FRemaining = ReadChunkSize();
     if (FRemaining <= 0) ReadTrailer();
   }
   return n;

@@ -51,21 +51,29 @@ class TtslCookieManager : public TObject {
 };
 
 // Reads a response (or, on the server, a request) body off a text connection:
-// a declared length, or the chunks of a chunked body with their trailer.
+// a declared length, or the chunks of a chunked body with their trailer. With
+// strictFraming (the server's requests) a malformed chunk size, chunk end or
+// trailer raises EHTTPFramingError.
 class TtslHTTPReaderStream : public TStream {
  public:
-  TtslHTTPReaderStream(TtslTextConnection& connection, bool chunked, int64_t contentLength);
+  TtslHTTPReaderStream(TtslTextConnection& connection, bool chunked, int64_t contentLength,
+                       bool strictFraming = false);
   int64_t Read(void* buffer, int64_t count) override;
   // Raises "cannot write to HTTP reader stream.".
   int64_t Write(const void* buffer, int64_t count) override;
   // Forward only, by reading.
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return FPosition + FRemaining; }
+  // Whether the whole body has been read.
+  bool AtEnd() const { return FRemaining <= 0 && !FChunked; }
 
  private:
   void ReadTrailer();
+  int64_t ReadChunkSize();
+  void ReadChunkEnd();
   TtslTextConnection& FConnection;
   bool FChunked;
+  bool FStrict;
   int64_t FRemaining;
   int64_t FPosition = 0;
 };

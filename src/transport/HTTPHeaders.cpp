@@ -1,8 +1,8 @@
 #include "transport/HTTPHeaders.h"
 
-#include "core/Base64.h"
-#include "core/DateTimeUtils.h"
-#include "core/TextParsing.h"
+#include "core/digests/Base64.h"
+#include "core/text/DateTimeUtils.h"
+#include "core/text/TextParsing.h"
 #include "platform/AsciiChars.h"
 #include "platform/Streams.h"
 #include "transport/TransportErrors.h"

@@ -1,6 +1,6 @@
 #include "transport/HTTPServer.h"
 
-#include "core/TextParsing.h"
+#include "core/text/TextParsing.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"
@@ -115,6 +115,7 @@ std::string HTTPResponseText(int code) {
 TtslBaseHTTPServer::TtslBaseHTTPServer() {
   SetReadTimeout(60);
   SetWriteTimeout(900);
+  SetMaxConnectionsPerAddress(DefaultMaxConnectionsPerAddress);
 }
 
 // The sessions call into this server: they must all have ended before the
@@ -231,16 +232,9 @@ void TSyncHTTPSession::Execute() {
     FResponse = std::make_unique<TtslHTTPResponseInfo>();
     FCloseAfterResponse = false;
     try {
-      if (ReadRequest()) {
-        LogRequestFields();
-        FHeadersSent = false;
-        keep = server.HandleRequest(*this, *FRequest, *FResponse);
-        if (!(server.HasCommandPostStream() && FHeadersSent)) {
-          SendResponseHeaders();
-          SendResponseBody();
-        }
-        FinishResponse();
-      }
+      keep = ServeRequest();
+    } catch (const EHTTPFramingError& e) {
+      RefuseRequest(e);
     } catch (...) {
       WriteLog();
       throw;
@@ -249,6 +243,26 @@ void TSyncHTTPSession::Execute() {
     FRequest.reset();
     FResponse.reset();
   }
+}
+
+bool TSyncHTTPSession::ServeRequest() {
+  TtslBaseHTTPServer& server = HTTPServer();
+  if (!ReadRequest()) return false;
+  LogRequestFields();
+  FHeadersSent = false;
+  bool keep = server.HandleRequest(*this, *FRequest, *FResponse);
+  // A body that a streaming handler left unread would be read as the next request.
+  const auto* body = dynamic_cast<const TtslHTTPReaderStream*>(FRequest->PostStream.get());
+  if (body && !body->AtEnd()) {
+    keep = false;
+    FCloseAfterResponse = true;
+  }
+  if (!(server.HasCommandPostStream() && FHeadersSent)) {
+    SendResponseHeaders();
+    SendResponseBody();
+  }
+  FinishResponse();
+  return keep;
 }
 
 void TSyncHTTPSession::StartLog() {
@@ -266,53 +280,93 @@ void TSyncHTTPSession::StartLog() {
 }
 
 bool TSyncHTTPSession::ReadRequest() {
+  using TLineRead = TtslTextConnection::TLineRead;
   TtslTextConnection& connection = TextConnection();
   TtslHTTPRequestInfo& request = *FRequest;
   request.RemoteIP = connection.PeerIP();
   const int wait = connection.ReadTimeout() > 0 ? connection.ReadTimeout() : -1;
+  // Until its headers are complete, the session only waits for its client.
+  SetIdle(true);
   if (!connection.Readable(wait)) return false;
+  SetDeadline(std::chrono::steady_clock::now() +
+              std::chrono::milliseconds(HTTPServer().HeaderTimeout()));
   std::string line;
-  (void)connection.ReadLn(line, TtslBaseHTTPServer::MaxLineLength);
-  if (line.empty()) return false;
+  TLineRead read;
+  // Empty lines before a request line are skipped.
+  do {
+    read = connection.ReadLine(line, TtslBaseHTTPServer::MaxLineLength);
+  } while (read == TLineRead::Line && line.empty());
+  if (read == TLineRead::End) return false;
+  if (read == TLineRead::TooLong) throw EHTTPFramingError(THTTPFramingFault::RequestLineTooLong);
+  const TRequestLine requestLine = ParseRequestLine(line);
   request.RawHTTPCommand = line;
-  std::string rest = line;
-  request.Command = Fetch(rest, ' ');
-  const std::string target = Fetch(rest, ' ');
-  const std::string version = Fetch(rest, ' ');
+  request.Command = requestLine.Method;
   TtslURI uri;
-  uri.Parse(target);
+  uri.Parse(requestLine.Target);
   const size_t question = uri.Path.find('?');
   request.Document = uri.Path.substr(0, question);
   request.QueryParams =
       question == std::string::npos ? std::string() : uri.Path.substr(question + 1);
-  const size_t slash = version.find('/');
-  request.Version = slash == std::string::npos ? std::string() : version.substr(slash + 1);
+  request.Version = requestLine.Version;
   std::string query = request.QueryParams;
   while (!query.empty()) {
     const std::string piece = Fetch(query, '&');
     if (!piece.empty()) request.Params.Add(DecodeQueryPiece(piece));
   }
+  TRequestFraming framing;
+  std::string_view name, value;
   for (;;) {
-    (void)connection.ReadLn(line, TtslBaseHTTPServer::MaxLineLength);
+    read = connection.ReadLine(line, TtslBaseHTTPServer::MaxLineLength);
+    // A request cut off before the end of its headers is no request.
+    if (read == TLineRead::End) return false;
+    if (read == TLineRead::TooLong) throw EHTTPFramingError(THTTPFramingFault::HeaderLineTooLong);
     if (line.empty()) break;
     if (request.RawHeaders().Count() >= TtslBaseHTTPServer::MaxHeaderLines) {
       tsl::DebugMsg("DUV HTTP server: Maximum number of headers exceeded!!!");
       return false;
     }
+    ParseFieldLine(line, name, value);
     request.RawHeaders().Add(line);
+    framing.AddField(name, value);
   }
+  const TBodyFraming body = framing.Finish(request.Version == "1.0");
+  SetIdle(false);
   request.ProcessRawHeaders();
+  request.ContentLength = body.Kind == TBodyFraming::ByLength ? body.Length : 0;
   if (HTTPServer().HasCommandPostStream()) {
     request.PostStream = std::make_unique<TtslHTTPReaderStream>(
-        connection, IsChunkedEncoding(request.TransferEncoding), request.ContentLength);
+        connection, body.Kind == TBodyFraming::ByChunks, request.ContentLength, true);
     FResponse->ResponseStream = std::make_unique<http_server_detail::TServerWriterStream>(*this);
     FResponse->TransferEncoding = "chunked";
+    // The handler reads the body at its own pace.
+    ClearDeadline();
     return true;
   }
-  return ReadBody();
+  const bool complete = ReadBody(body);
+  ClearDeadline();
+  return complete;
 }
 
-bool TSyncHTTPSession::ReadBody() {
+std::chrono::steady_clock::time_point TSyncHTTPSession::BodyDeadline(
+    std::chrono::steady_clock::time_point start, int64_t size) const {
+  return start + std::chrono::milliseconds(HTTPServer().BodyTimeout()) +
+         std::chrono::milliseconds(size * 1000 / TtslBaseHTTPServer::MinBodyRate);
+}
+
+void TSyncHTTPSession::ReadBodyBytes(TBytes& content, int64_t count) {
+  // Never much more room than what has come: a declared size alone costs no memory.
+  constexpr size_t kFirstPiece = 65536;
+  auto left = static_cast<size_t>(count);
+  while (left > 0) {
+    const size_t have = content.size();
+    const size_t piece = std::min(left, std::max(have, kFirstPiece));
+    content.resize(have + piece);
+    TextConnection().ReadBuffer(content.data() + have, static_cast<int>(piece));
+    left -= piece;
+  }
+}
+
+bool TSyncHTTPSession::ReadBody(const TBodyFraming& framing) {
   TtslTextConnection& connection = TextConnection();
   TtslHTTPRequestInfo& request = *FRequest;
   const auto tooLong = [](int64_t length) {
@@ -320,39 +374,73 @@ bool TSyncHTTPSession::ReadBody() {
                   ")");
     return false;
   };
-  if (!IsChunkedEncoding(request.TransferEncoding)) {
-    if (request.ContentLength > 0) {
-      if (request.ContentLength > TtslBaseHTTPServer::MaxContentLength)
-        return tooLong(request.ContentLength);
-      TBytes content(static_cast<size_t>(request.ContentLength));
-      connection.ReadBuffer(content.data(), static_cast<int>(content.size()));
-      request.SetContent(std::move(content));
-    }
-  } else {
+  const auto start = std::chrono::steady_clock::now();
+  if (framing.Kind == TBodyFraming::ByLength && framing.Length > 0) {
+    if (framing.Length > TtslBaseHTTPServer::MaxContentLength) return tooLong(framing.Length);
+    SetDeadline(BodyDeadline(start, framing.Length));
+    TBytes content;
+    ReadBodyBytes(content, framing.Length);
+    request.SetContent(std::move(content));
+  } else if (framing.Kind == TBodyFraming::ByChunks) {
     // A chunked body is held to the same limit as a declared one.
     TBytes content;
-    std::string line;
+    SetDeadline(BodyDeadline(start, 0));
     for (;;) {
-      const int64_t size = ReadChunkSize();
-      if (size <= 0) break;
-      const int64_t total = static_cast<int64_t>(content.size());
-      if (size > TtslBaseHTTPServer::MaxContentLength - total) {
-        const int64_t wanted =
-            size > INT64_MAX - total ? INT64_MAX : static_cast<int64_t>(total + size);
-        return tooLong(wanted);
-      }
-      content.resize(static_cast<size_t>(total + size));
-      connection.ReadBuffer(content.data() + total, static_cast<int>(size));
-      (void)connection.ReadLn(line, TtslBaseHTTPServer::MaxLineLength);
+      const int64_t size = ReadRequestChunkSize(connection);
+      if (size == 0) break;
+      const auto total = static_cast<int64_t>(content.size());
+      if (size > TtslBaseHTTPServer::MaxContentLength - total)
+        return tooLong(size > INT64_MAX - total ? INT64_MAX : total + size);
+      SetDeadline(BodyDeadline(start, total + size));
+      ReadBodyBytes(content, size);
+      ReadRequestChunkEnd(connection);
     }
-    while (connection.ReadLn(line, TtslBaseHTTPServer::MaxLineLength) && !line.empty()) {
-    }
+    ReadRequestTrailer(connection);
     request.ContentLength = static_cast<int64_t>(content.size());
     request.SetContent(std::move(content));
   }
   if (!request.QueryParams.empty() && request.Content().empty())
     request.SetContentString(request.QueryParams);
   return true;
+}
+
+void TSyncHTTPSession::RefuseRequest(const EHTTPFramingError& error) {
+  ClearDeadline();
+  SetIdle(false);
+  tsl::DebugMsg("DUV HTTP server: refused a request from " + FRequest->RemoteIP + ": " +
+                error.Message());
+  FResponse->Reset();
+  FResponse->ResponseNo = error.Status();
+  FResponse->ResponseText = HTTPFramingReason(error.Fault());
+  FCloseAfterResponse = true;
+  SendResponseHeaders();
+  TextConnection().flush();
+  CloseAfterRefusal();
+}
+
+// The client may still be sending what follows the refused request. A close
+// with unread data resets the connection, and the reset may destroy the
+// answer before the client has read it; so this side ends its sending and
+// reads on, for a short time, until the client closes.
+void TSyncHTTPSession::CloseAfterRefusal() {
+  constexpr auto kLinger = std::chrono::milliseconds(2000);
+  constexpr int64_t kLingerBytes = 1 << 20;
+  TtslTextConnection& connection = TextConnection();
+  try {
+    connection.Shutdown(SD_SEND);
+    const auto end = std::chrono::steady_clock::now() + kLinger;
+    char sink[4096];
+    for (int64_t drained = 0; drained < kLingerBytes;) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !connection.Readable(static_cast<int>(left.count()))) break;
+      const int n = connection.ReadAvailable(sink, sizeof sink);
+      if (n <= 0) break;
+      drained += n;
+    }
+  } catch (const EtslException&) {
+    // The client has reset the connection: nothing is left to wait for.
+  }
 }
 
 void TSyncHTTPSession::LogRequestFields() {

@@ -3,7 +3,12 @@
 // response and repeat while the connection stays open.
 //
 // Limits: request and header lines of at most 4096 characters, at most 100
-// header lines, a request body of at most 64 MiB, declared or chunked.
+// header lines, a request body of at most 64 MiB, declared or chunked. The
+// header block must arrive whole within HeaderTimeout of its first byte and a
+// body the server reads within BodyTimeout plus one second for every
+// MinBodyRate bytes; by default at most 128 connections come from one address.
+// A request whose framing cannot be trusted (transport/HTTPFraming.h) is
+// answered with its status and the connection closed.
 //
 // Thread safety: each session runs on its own pool thread, so the events are
 // called concurrently for different connections; request and response belong
@@ -17,8 +22,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/DateTime.h"
+#include "transport/HTTPFraming.h"
 #include "transport/HTTPHeaders.h"
 #include "transport/TCPServer.h"
 
@@ -53,6 +60,7 @@ struct THttpRequestLogRecord {
 class IHttpServerLog : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{14DF1A75-3C64-4802-8F22-241D87BBDD7B}");
+  static constexpr std::string_view RegistryName = "IHttpServerLog";
   static constexpr uint8_t OptionCookie = 0x20;
   static constexpr uint8_t OptionReferrer = 0x40;
   virtual uint8_t GetOptions() = 0;
@@ -86,9 +94,13 @@ std::string HTTPResponseText(int code);
 
 class TtslBaseHTTPServer : public TtslTCPServer {
  public:
-  static constexpr int MaxLineLength = 4096;
-  static constexpr int MaxHeaderLines = 100;
+  static constexpr int MaxLineLength = MaxHTTPLineLength;
+  static constexpr int MaxHeaderLines = MaxHTTPHeaderLines;
   static constexpr int64_t MaxContentLength = 67108864;
+  static constexpr int DefaultHeaderTimeout = 20000;
+  static constexpr int DefaultBodyTimeout = 60000;
+  static constexpr int64_t MinBodyRate = 65536;
+  static constexpr int DefaultMaxConnectionsPerAddress = 128;
 
   TtslBaseHTTPServer();
   ~TtslBaseHTTPServer() override;
@@ -107,6 +119,12 @@ class TtslBaseHTTPServer : public TtslTCPServer {
 
   bool KeepAlive() const { return FKeepAlive; }
   void SetKeepAlive(bool value) { FKeepAlive = value; }
+  // Milliseconds from the first byte of a request to the end of its headers.
+  int HeaderTimeout() const { return FHeaderTimeout; }
+  void SetHeaderTimeout(int milliseconds) { FHeaderTimeout = milliseconds; }
+  // Milliseconds for a body the server reads, before the time its size earns.
+  int BodyTimeout() const { return FBodyTimeout; }
+  void SetBodyTimeout(int milliseconds) { FBodyTimeout = milliseconds; }
   void SetOnException(TtslHTTPExceptionEvent event) { FOnException = std::move(event); }
   const IHttpServerLogPtr& Log() const { return FLog; }
   void SetLog(IHttpServerLogPtr log) { FLog = std::move(log); }
@@ -118,6 +136,8 @@ class TtslBaseHTTPServer : public TtslTCPServer {
 
  private:
   bool FKeepAlive = true;
+  int FHeaderTimeout = DefaultHeaderTimeout;
+  int FBodyTimeout = DefaultBodyTimeout;
   TtslHTTPExceptionEvent FOnException;
   IHttpServerLogPtr FLog;
   TtslHTTPGetEvent FOnCommandGet;
@@ -169,7 +189,16 @@ class TSyncHTTPSession : public TtslTextServerSession {
 
  private:
   friend class TtslBaseHTTPServer;
-  bool ReadBody();
+  // Reads, handles and answers one request; whether the connection stays.
+  bool ServeRequest();
+  bool ReadBody(const TBodyFraming& framing);
+  // Appends count body bytes, the buffer growing as they arrive.
+  void ReadBodyBytes(TBytes& content, int64_t count);
+  std::chrono::steady_clock::time_point BodyDeadline(std::chrono::steady_clock::time_point start,
+                                                     int64_t size) const;
+  // Answers a request whose framing is refused, then closes the connection.
+  void RefuseRequest(const EHTTPFramingError& error);
+  void CloseAfterRefusal();
 
   bool FHeadersSent = false;
   THttpRequestLogRecord FLogRecord;

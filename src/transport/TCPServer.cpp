@@ -29,6 +29,14 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
   return parts;
 }
 
+int64_t Ticks(std::chrono::steady_clock::time_point time) {
+  // Never 0, which stands for "none".
+  return std::max<int64_t>(time.time_since_epoch().count(), 1);
+}
+
+// Connections accepted from one listener before the others get their turn.
+constexpr int kAcceptsPerPass = 64;
+
 }  // namespace tcp_server_detail
 
 // ---------------------------------------------------------------------------
@@ -53,6 +61,22 @@ TtslTCPServerSession::~TtslTCPServerSession() {
 void TtslTCPServerSession::Start() {
   if (FServer.OnConnect()) FServer.OnConnect()(*this);
   if (FConnection) FConnection->ServerHandshake();
+}
+
+void TtslTCPServerSession::SetIdle(bool idle) {
+  FIdleSince.store(idle ? tcp_server_detail::Ticks(std::chrono::steady_clock::now()) : 0);
+}
+
+void TtslTCPServerSession::SetDeadline(std::chrono::steady_clock::time_point deadline) {
+  FDeadline.store(tcp_server_detail::Ticks(deadline));
+}
+
+void TtslTCPServerSession::ShutdownConnection() {
+  try {
+    if (FConnection) FConnection->Shutdown(SD_BOTH);
+  } catch (const std::exception&) {
+    // A connection that is already gone needs nothing more.
+  }
 }
 
 std::unique_ptr<TtslVirtualTransport> TtslTCPServerSession::DetachConnection() {
@@ -89,12 +113,7 @@ void TtslTCPServer::StopAndWaitForSessions() {
   std::unique_lock guard(FLock);
   // Wakes every session that waits on its connection; each one then ends
   // and closes its connection on its own thread.
-  for (TtslTCPServerSession* session : FSessions) {
-    try {
-      if (session->Connection()) session->Connection()->Shutdown(SD_BOTH);
-    } catch (const std::exception&) {
-    }
-  }
+  for (TtslTCPServerSession* session : FSessions) session->ShutdownConnection();
   // The sessions refer to this server: it must not go before the last of them.
   using namespace std::chrono;
   while (!FSessions.empty()) {
@@ -115,12 +134,64 @@ void TtslTCPServer::RemoveSession(TtslTCPServerSession* session) {
   std::lock_guard guard(FLock);
   auto it = std::find(FSessions.begin(), FSessions.end(), session);
   if (it != FSessions.end()) FSessions.erase(it);
+  if (!session->FCountedAddress.empty()) ReleaseAddressLocked(session->FCountedAddress);
   FSessionsGone.notify_all();
+}
+
+bool TtslTCPServer::ReserveAddress(const std::string& address) {
+  std::lock_guard guard(FLock);
+  int& count = FAddressCounts[address];
+  if (count >= FMaxConnectionsPerAddress) {
+    if (count == 0) FAddressCounts.erase(address);
+    return false;
+  }
+  ++count;
+  return true;
+}
+
+void TtslTCPServer::ReleaseAddress(const std::string& address) {
+  std::lock_guard guard(FLock);
+  ReleaseAddressLocked(address);
+}
+
+void TtslTCPServer::ReleaseAddressLocked(const std::string& address) {
+  auto count = FAddressCounts.find(address);
+  if (count != FAddressCounts.end() && --count->second <= 0) FAddressCounts.erase(count);
+}
+
+TtslTCPServerSession* TtslTCPServer::IdlestSession(int64_t& idleSince) {
+  TtslTCPServerSession* idlest = nullptr;
+  for (TtslTCPServerSession* session : FSessions) {
+    const int64_t since = session->FIdleSince.load();
+    if (since != 0 && since < idleSince) {
+      idleSince = since;
+      idlest = session;
+    }
+  }
+  return idlest;
+}
+
+void TtslTCPServer::CloseOverdueSessions(int64_t now) {
+  std::lock_guard guard(FLock);
+  for (TtslTCPServerSession* session : FSessions) {
+    int64_t deadline = session->FDeadline.load();
+    if (deadline == 0 || deadline > now) continue;
+    // Once: the session may set a new deadline meanwhile, which stands.
+    if (!session->FDeadline.compare_exchange_strong(deadline, 0)) continue;
+    tsl::DebugMsg("duvServer: a session passed its deadline and is closed.");
+    session->ShutdownConnection();
+  }
 }
 
 int TtslTCPServer::SessionCount() {
   std::lock_guard guard(FLock);
   return static_cast<int>(FSessions.size());
+}
+
+int TtslTCPServer::IdleSessionCount() {
+  std::lock_guard guard(FLock);
+  return static_cast<int>(std::count_if(FSessions.begin(), FSessions.end(),
+                                        [](TtslTCPServerSession* s) { return s->Idle(); }));
 }
 
 int TtslTCPServer::ListeningPort() const {
@@ -210,11 +281,27 @@ void TtslTCPServer::AcceptClient(TtslTCPListener& listener) {
     tsl::DebugMsg("duvServer: Failed to accept connection.");
     return;
   }
-  connection->SetKeepAlive(KeepAliveSeconds);
-  if (FReadTimeout > 0) connection->SetReadTimeout(FReadTimeout * 1000);
-  if (FWriteTimeout > 0) connection->SetWriteTimeout(FWriteTimeout * 1000);
-  std::shared_ptr<TtslTCPServerSession> session =
-      FSessionClass(*this, &listener, std::move(connection));
+  std::string counted;
+  if (FMaxConnectionsPerAddress > 0) {
+    const std::string peer = connection->PeerIP();
+    if (!ReserveAddress(peer)) {
+      tsl::DebugMsg("duvServer: connection limit per address reached for " + peer + ".");
+      return;  // the connection closes here
+    }
+    counted = peer;
+  }
+  std::shared_ptr<TtslTCPServerSession> session;
+  try {
+    connection->SetKeepAlive(KeepAliveSeconds);
+    if (FReadTimeout > 0) connection->SetReadTimeout(FReadTimeout * 1000);
+    if (FWriteTimeout > 0) connection->SetWriteTimeout(FWriteTimeout * 1000);
+    session = FSessionClass(*this, &listener, std::move(connection));
+  } catch (...) {
+    if (!counted.empty()) ReleaseAddress(counted);
+    throw;
+  }
+  // From here the session gives the address back when it leaves the server.
+  session->FCountedAddress = counted;
   std::shared_ptr<TtslServerList> list = ServerList();
   session->FServerList = list;
   if (!list->AcquireSession()) {
@@ -393,7 +480,36 @@ void TtslServerList::RemoveServer(TtslTCPServer* server) {
 }
 
 bool TtslServerList::AcquireSession() {
-  return FSessionCount.fetch_add(1) < MaxSessions;
+  const int before = FSessionCount.fetch_add(1);
+  if (before >= MaxSessions - EvictionHeadroom) CloseIdlestSession();
+  return before < MaxSessions;
+}
+
+void TtslServerList::CloseIdlestSession() {
+  std::lock_guard guard(FLock);
+  TtslTCPServer* owner = nullptr;
+  int64_t since = INT64_MAX;
+  for (TtslTCPServer* server : FServers) {
+    std::lock_guard sessions(server->FLock);
+    if (server->IdlestSession(since)) owner = server;
+  }
+  if (!owner) return;
+  // Found again under the owner's lock, which keeps the session alive while
+  // its connection is shut down.
+  std::lock_guard sessions(owner->FLock);
+  int64_t again = INT64_MAX;
+  TtslTCPServerSession* idlest = owner->IdlestSession(again);
+  if (!idlest || !idlest->FIdleSince.compare_exchange_strong(again, 0)) return;
+  idlest->ShutdownConnection();
+}
+
+void TtslServerList::CloseOverdueSessions() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < FNextSweep) return;
+  FNextSweep = now + std::chrono::milliseconds(SweepMilliseconds);
+  std::lock_guard guard(FLock);
+  for (TtslTCPServer* server : FServers)
+    server->CloseOverdueSessions(tcp_server_detail::Ticks(now));
 }
 
 void TtslServerList::ReleaseSession() {
@@ -447,19 +563,30 @@ void TtslServerList::Poll(int milliseconds) {
       return l.get() == watched[i].Listener && l->GetHandle() == fds[i].fd;
     });
     if (!current) continue;
+    AcceptPending(*server, *watched[i].Listener);
+  }
+}
+
+void TtslServerList::AcceptPending(TtslTCPServer& server, TtslTCPListener& listener) {
+  for (int n = 0; n < tcp_server_detail::kAcceptsPerPass; ++n) {
     try {
-      server->AcceptClient(*watched[i].Listener);
+      server.AcceptClient(listener);
     } catch (const std::exception& e) {
       tsl::DebugMsg("duvSocks Server Error - " + tcp_server_detail::ErrorClassName(e) + ":" +
                     ExceptionMessage(e));
     }
+    // Another connection already waiting is taken at once: a backlog that
+    // fills makes the system drop connection attempts, and a client that
+    // retries waits a second or more.
+    if (!listener.Readable(0)) break;
   }
 }
 
 void TtslServerList::ServerThreadLoop() {
   while (!FServerThreadTerminated) {
     try {
-      Poll(10000);
+      Poll(SessionCount() > 0 ? SweepMilliseconds : 10000);
+      CloseOverdueSessions();
     } catch (const std::exception& e) {
       tsl::DebugMsg("CRITICAL: Unexpected Server Exception: " +
                     tcp_server_detail::ErrorClassName(e) + " " + ExceptionMessage(e));

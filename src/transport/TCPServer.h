@@ -2,16 +2,27 @@
 // socket of every active server; each accepted connection runs as a session on
 // a pool thread of its own; at most 1024 sessions run at once in the process.
 //
+// Slow or idle clients cannot hold the server: a session may publish that it
+// only waits for its client (SetIdle) and a deadline for what it does now
+// (SetDeadline). The accept thread closes the connection of a session whose
+// deadline has passed, and when the sessions of the process run short it
+// closes the session that has waited longest for its client before it
+// starts another. A server may also limit the connections per peer address.
+//
 // Thread safety: SetActive, the destructor and the accessors of a server are
 // called by its owner's thread. The server list's lock guards the servers, every
-// server's listeners and the accepts; each server's lock guards its sessions;
-// the pool's lock guards its idle threads. The session count is atomic.
+// server's listeners and the accepts; each server's lock guards its sessions
+// and its per-address counts (taken after the list's lock, never before it);
+// the pool's lock guards its idle threads. The session count and each
+// session's idle time and deadline are atomic.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -58,9 +69,28 @@ class TtslTCPServerSession : public TObject {
   TtslTCPListener* Listener() const { return FListener; }
   TtslTCPServer& Server() const { return FServer; }
 
+  // Called by the session's own thread. While idle the session only waits
+  // for its client to send something it can work on; when sessions run
+  // short, the server closes the one that has been idle longest first.
+  void SetIdle(bool idle);
+  bool Idle() const { return FIdleSince.load() != 0; }
+  // The session must be done with what it does now by the deadline, or the
+  // server closes its connection.
+  void SetDeadline(std::chrono::steady_clock::time_point deadline);
+  void ClearDeadline() { FDeadline.store(0); }
+
  private:
   friend class TtslTCPServer;
+  friend class TtslServerList;
+  // Closes the connection from another thread, which wakes the session.
+  void ShutdownConnection();
+
   bool FActive = false;
+  // Steady-clock ticks; 0 while the session works (or has none).
+  std::atomic<int64_t> FIdleSince{0};
+  std::atomic<int64_t> FDeadline{0};
+  // The peer address counted against the server's per-address limit.
+  std::string FCountedAddress;
   std::unique_ptr<TtslVirtualTransport> FConnection;
   TtslTCPListener* FListener;
   TtslTCPServer& FServer;
@@ -99,7 +129,9 @@ TtslSessionClass SessionClassOf() {
 
 class TtslTCPServer : public TObject {
  public:
-  static constexpr int ListenBacklog = 20;
+  // Connections the kernel completes while the accept thread is busy; the
+  // system may cap it lower (net.core.somaxconn).
+  static constexpr int ListenBacklog = SOMAXCONN;
   static constexpr int KeepAliveSeconds = 60;
 
   TtslTCPServer();
@@ -152,6 +184,12 @@ class TtslTCPServer : public TObject {
   int ListeningPort() const;
   // Live sessions.
   int SessionCount();
+  // Live sessions that only wait for their client (TtslTCPServerSession::SetIdle).
+  int IdleSessionCount();
+  // At most this many sessions of this server at once from one peer address;
+  // 0 (the default) for no limit. Set it while the server is not active.
+  int MaxConnectionsPerAddress() const { return FMaxConnectionsPerAddress; }
+  void SetMaxConnectionsPerAddress(int count) { FMaxConnectionsPerAddress = count; }
 
  protected:
   // Deactivates, wakes the live sessions and waits for them to end; runs once.
@@ -166,6 +204,14 @@ class TtslTCPServer : public TObject {
   void AddSession(TtslTCPServerSession* session);
   void RemoveSession(TtslTCPServerSession* session);
   static bool RunSession(std::shared_ptr<TtslTCPServerSession>& session);
+  // Counts a connection from the address; false when its limit is reached.
+  bool ReserveAddress(const std::string& address);
+  void ReleaseAddress(const std::string& address);
+  void ReleaseAddressLocked(const std::string& address);
+  // Under FLock: the session that has been idle longest (nullptr when none is).
+  TtslTCPServerSession* IdlestSession(int64_t& idleSince);
+  // Closes the sessions whose deadline has passed by now (steady-clock ticks).
+  void CloseOverdueSessions(int64_t now);
 
   std::mutex FLock;  // guards FSessions
   std::condition_variable FSessionsGone;
@@ -184,6 +230,8 @@ class TtslTCPServer : public TObject {
   TtslServerIOHandler* FIOHandler = nullptr;
   TtslListenerEvent FOnCreateListenSocket;
   bool FStopped = false;
+  int FMaxConnectionsPerAddress = 0;
+  std::map<std::string, int> FAddressCounts;  // guarded by FLock
 };
 
 // A pool of threads that each run one job at a time; idle threads wait 10
@@ -215,6 +263,12 @@ class TtslPollThreadPool {
 class TtslServerList {
  public:
   static constexpr int MaxSessions = 1024;
+  // When more sessions than MaxSessions - EvictionHeadroom run, every new one
+  // first makes the idlest session close.
+  static constexpr int EvictionHeadroom = 64;
+  // How often the accept thread looks for sessions past their deadline
+  // while sessions run.
+  static constexpr int SweepMilliseconds = 250;
 
   TtslServerList();
   ~TtslServerList();
@@ -223,7 +277,8 @@ class TtslServerList {
 
   void AddServer(TtslTCPServer* server);
   void RemoveServer(TtslTCPServer* server);
-  // Counts a new session; false when 1024 were already counted.
+  // Counts a new session; false when 1024 were already counted. Near the
+  // limit it first closes the idlest session of any server.
   bool AcquireSession();
   void ReleaseSession();
   int SessionCount() const { return FSessionCount.load(); }
@@ -238,6 +293,10 @@ class TtslServerList {
 
  private:
   void ServerThreadLoop();
+  // Accepts what the listener has waiting, a bounded number at a time.
+  void AcceptPending(TtslTCPServer& server, TtslTCPListener& listener);
+  void CloseIdlestSession();
+  void CloseOverdueSessions();
 
   std::vector<TtslTCPServer*> FServers;
   std::atomic<int> FSessionCount{0};
@@ -246,6 +305,7 @@ class TtslServerList {
   std::thread FServerThread;
   std::atomic<bool> FServerThreadTerminated{false};
   std::unique_ptr<TtslPollThreadPool> FPollPool;
+  std::chrono::steady_clock::time_point FNextSweep{};  // used by the accept thread alone
 };
 
 // The process-wide server list, made on first use.

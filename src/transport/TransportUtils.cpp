@@ -4,7 +4,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 #include "platform/AsciiChars.h"
 #include "platform/Exception.h"
 #include "transport/SocketErrors.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 
 namespace kx {
 

@@ -16,6 +16,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Interface.h"
+#include "xml/XmlFwd.h"
 
 namespace kx {
 
@@ -32,25 +33,6 @@ class EDOMException : public Exception {
  private:
   uint8_t FCode;
 };
-
-class IkxNode;
-class IkxElement;
-class IkxAttr;
-class IkxNodeList;
-class IkxNamedNodeMap;
-class IkxDocument;
-class IkxDocumentType;
-class IkxDOM;
-class IkxDOMImplementation;
-using IkxNodePtr = std::shared_ptr<IkxNode>;
-using IkxElementPtr = std::shared_ptr<IkxElement>;
-using IkxAttrPtr = std::shared_ptr<IkxAttr>;
-using IkxNodeListPtr = std::shared_ptr<IkxNodeList>;
-using IkxNamedNodeMapPtr = std::shared_ptr<IkxNamedNodeMap>;
-using IkxDocumentPtr = std::shared_ptr<IkxDocument>;
-using IkxDocumentTypePtr = std::shared_ptr<IkxDocumentType>;
-using IkxDOMPtr = std::shared_ptr<IkxDOM>;
-using IkxDOMImplementationPtr = std::shared_ptr<IkxDOMImplementation>;
 
 class IkxNode : public virtual IInterface {
  public:

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "xml/DOMLite.h"
 
 namespace kx {

@@ -22,10 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "platform/Exception.h"
 #include "platform/Interface.h"
 #include "platform/SysUtils.h"
+#include "xml/XmlFwd.h"
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -44,25 +45,6 @@ class ElibxmlError : public Exception {
 class ELibxlstError : public ElibxmlError {
   using ElibxmlError::ElibxmlError;
 };
-
-class ILibxmlDocument;
-class ILibxmlNode;
-class ILibxmlAttribute;
-class ILibxmlNodeList;
-class ILibxmlDocumentList;
-class ILibxmlIterator;
-class ILibxmlStyle;
-class ILibxmlXPath;
-class ILibxmlXsltParams;
-using ILibxmlDocumentPtr = std::shared_ptr<ILibxmlDocument>;
-using ILibxmlNodePtr = std::shared_ptr<ILibxmlNode>;
-using ILibxmlAttributePtr = std::shared_ptr<ILibxmlAttribute>;
-using ILibxmlNodeListPtr = std::shared_ptr<ILibxmlNodeList>;
-using ILibxmlDocumentListPtr = std::shared_ptr<ILibxmlDocumentList>;
-using ILibxmlIteratorPtr = std::shared_ptr<ILibxmlIterator>;
-using ILibxmlStylePtr = std::shared_ptr<ILibxmlStyle>;
-using ILibxmlXPathPtr = std::shared_ptr<ILibxmlXPath>;
-using ILibxmlXsltParamsPtr = std::shared_ptr<ILibxmlXsltParams>;
 
 // The text of a NUL-terminated UTF-8 string as UTF-16 (sequences of one to
 // three bytes); empty for nullptr, an empty text or a malformed one. Never raises.

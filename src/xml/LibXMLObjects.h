@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "xml/LibXML.h"
 
 namespace kx {

@@ -479,25 +479,17 @@ TXHTMLLoadScope::~TXHTMLLoadScope() {
 
 std::u16string UTF8PCharToWide(const char* Text) {
   if (!Text || !*Text) return {};
+  const std::string_view text(Text);
   std::u16string out;
-  const auto* p = reinterpret_cast<const unsigned char*>(Text);
-  while (*p) {
-    const unsigned char b = *p;
-    if (b < 0x80) {
-      out += static_cast<char16_t>(b);
-      ++p;
-    } else if (b >= 0xC2 && b <= 0xDF && (p[1] & 0xC0) == 0x80) {
-      out += static_cast<char16_t>(((b & 0x1F) << 6) | (p[1] & 0x3F));
-      p += 2;
-    } else if (b >= 0xE0 && b <= 0xEF && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
-      const char16_t code =
-          static_cast<char16_t>(((b & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F));
-      if (code < 0x800) return {};
-      out += code;
-      p += 3;
-    } else {
+  size_t i = 0;
+  while (i < text.size()) {
+    const TUtf8Char c = ReadUtf8Char(text, i);
+    // Only characters that fit one UTF-16 unit, lone surrogates included, as
+    // the callers index the text by unit; anything else empties the result.
+    if ((c.Fault != TUtf8Fault::None && c.Fault != TUtf8Fault::Surrogate) || c.LeadLength == 4)
       return {};
-    }
+    out += static_cast<char16_t>(c.CodePoint);
+    i += c.Length;
   }
   return out;
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "platform/Exception.h"
 
 namespace kx {

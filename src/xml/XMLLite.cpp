@@ -2,9 +2,9 @@
 
 #include <typeinfo>
 
-#include "core/Base64.h"
-#include "core/StringBuffer.h"
-#include "core/TextCase.h"
+#include "core/digests/Base64.h"
+#include "core/text/StringBuffer.h"
+#include "core/text/TextCase.h"
 #include "parsers/LexerEngine.h"
 #include "platform/Encoding.h"
 #include "platform/Streams.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 #include "platform/Encoding.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -11,10 +11,6 @@
 namespace kx {
 
 namespace xml_codecs_detail {
-
-bool IsContinuation(unsigned char b) {
-  return b >= 0x80 && b <= 0xBF;
-}
 
 [[noreturn]] void RaiseDecode(const char* reason) {
   throw Exception(std::string("UTF decode failed : ") + reason);
@@ -59,25 +55,34 @@ std::string UTF8BytesToAnsi(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-    } else if (b <= 0xBF) {
-      out += '?';
-      ++i;
-    } else if (b <= 0xC1) {
-      ++i;
-    } else if (b <= 0xDF) {
-      const unsigned char next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0;
-      const uint32_t code = (static_cast<uint32_t>(b - 0xC0) << 6) | (next & 0x3Fu);
-      out += code > 0xFF ? '?' : static_cast<char>(code);
-      i += i + 1 < n ? 2 : 1;
-    } else if (b <= 0xEF) {
-      out += '?';
-      i = std::min(n, i + 3);
-    } else {
-      ++i;
+    const TUtf8Char c = ReadUtf8Char(text, i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // Never raises, so here the lead byte alone decides how many bytes a
+    // character takes, whether or not they are continuation bytes.
+    switch (c.LeadLength) {
+      case 1:
+        if (c.Fault == TUtf8Fault::None)
+          out += static_cast<char>(lead);
+        else if (c.Fault == TUtf8Fault::Stray)
+          out += '?';
+        ++i;  // a byte that starts no sequence is dropped
+        break;
+      case 2:
+        if (lead <= 0xC1) {  // the overlong leads are dropped
+          ++i;
+        } else {
+          const unsigned char next = i + 1 < n ? static_cast<unsigned char>(text[i + 1]) : 0;
+          const uint32_t code = (static_cast<uint32_t>(lead - 0xC0) << 6) | (next & 0x3Fu);
+          out += code > 0xFF ? '?' : static_cast<char>(code);
+          i += i + 1 < n ? 2 : 1;
+        }
+        break;
+      case 3:
+        out += '?';
+        i = std::min(n, i + 3);
+        break;
+      default:  // four-byte leads are dropped; their continuation bytes then show as stray
+        ++i;
     }
   }
   return out;
@@ -97,36 +102,26 @@ std::u16string UTF8BytesToWide(std::string_view text) {
   size_t i = 0;
   const size_t n = text.size();
   while (i < n) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out += static_cast<char16_t>(b);
-      ++i;
-    } else if (b <= 0xBF) {
-      RaiseDecode("bad encoding");
-    } else if (b <= 0xC1) {
-      ++i;
-    } else if (b <= 0xDF) {
-      if (i + 1 >= n || !IsContinuation(static_cast<unsigned char>(text[i + 1])))
-        RaiseDecode("bad encoding");
-      const uint32_t code = (static_cast<uint32_t>(b - 0xC0) << 6) |
-                            (static_cast<unsigned char>(text[i + 1]) & 0x3Fu);
-      if (code < 0x80) RaiseDecode("overlong sequence");
-      out += static_cast<char16_t>(code);
-      i += 2;
-    } else if (b <= 0xEF) {
-      if (i + 2 >= n || !IsContinuation(static_cast<unsigned char>(text[i + 1])) ||
-          !IsContinuation(static_cast<unsigned char>(text[i + 2])))
-        RaiseDecode("bad encoding");
-      const uint32_t code = ((b & 0x0Fu) << 12) |
-                            ((static_cast<unsigned char>(text[i + 1]) & 0x3Fu) << 6) |
-                            (static_cast<unsigned char>(text[i + 2]) & 0x3Fu);
-      if (code < 0x800) RaiseDecode("overlong sequence");
-      out += static_cast<char16_t>(code);
-      i += 3;
-    } else if (b <= 0xFD) {
+    const TUtf8Char c = ReadUtf8Char(text, i);
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // Strict, but the UTF-16 result holds lone surrogates, the overlong leads
+    // 0xC0 and 0xC1 are skipped alone, and every four-byte lead is "too large".
+    if (c.LeadLength == 4 || (c.Fault == TUtf8Fault::BadLead && lead <= 0xFD))
       RaiseDecode("unicode char too large for WIDE");
-    } else {
-      RaiseDecode("bad encoding");
+    if (c.LeadLength == 2 && lead <= 0xC1) {
+      ++i;
+      continue;
+    }
+    switch (c.Fault) {
+      case TUtf8Fault::None:
+      case TUtf8Fault::Surrogate:
+        out += static_cast<char16_t>(c.CodePoint);
+        i += c.Length;
+        break;
+      case TUtf8Fault::Overlong:
+        RaiseDecode("overlong sequence");
+      default:
+        RaiseDecode("bad encoding");
     }
   }
   return out;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/InterfacedObject.h"
-#include "ocl/XMLIOFactory.h"
+#include "core/object/InterfacedObject.h"
+#include "xml/XMLIOFactory.h"
 
 struct _xmlTextReader;
 struct _xmlTextWriter;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 
-#include "ocl/XMLIOFactory.h"
 #include "xml/LibXMLSupport.h"
+#include "xml/XMLIOFactory.h"
 #include "xml/XMLTextIO.h"
 
 namespace kx {

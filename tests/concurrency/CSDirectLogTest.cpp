@@ -10,7 +10,7 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "CslReader.h"
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/CodeSite.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"

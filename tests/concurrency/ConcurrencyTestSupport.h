@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/CoreServices.h"
+#include "core/object/CoreServices.h"
 
 namespace kx::testing {
 

@@ -1,4 +1,4 @@
-#include "core/ConditionMonitor.h"
+#include "core/threading/ConditionMonitor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Encrypt.h"
+#include "core/crypto/Encrypt.h"
 
 #include <gtest/gtest.h>
 

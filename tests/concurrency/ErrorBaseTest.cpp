@@ -1,4 +1,4 @@
-#include "core/ErrorBase.h"
+#include "core/errors/ErrorBase.h"
 
 #include <gtest/gtest.h>
 

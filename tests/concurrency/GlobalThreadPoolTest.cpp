@@ -1,4 +1,4 @@
-#include "core/GlobalThreadPool.h"
+#include "core/threading/GlobalThreadPool.h"
 
 #include <gtest/gtest.h>
 

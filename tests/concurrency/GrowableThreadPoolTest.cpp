@@ -1,4 +1,4 @@
-#include "core/GrowableThreadPool.h"
+#include "core/threading/GrowableThreadPool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/LinkedQueue.h"
+#include "core/threading/LinkedQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConcurrencyTestSupport.h"
-#include "core/JobThread.h"
+#include "core/threading/JobThread.h"
 
 namespace kx {
 namespace {

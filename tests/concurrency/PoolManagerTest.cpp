@@ -1,4 +1,4 @@
-#include "core/PoolManager.h"
+#include "core/data/PoolManager.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ConcurrencyTestSupport.h"
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "platform/StringList.h"
 #include "support/Exceptions.h"
 

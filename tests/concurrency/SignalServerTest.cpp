@@ -1,4 +1,4 @@
-#include "core/SignalServer.h"
+#include "core/threading/SignalServer.h"
 
 #include <gtest/gtest.h>
 

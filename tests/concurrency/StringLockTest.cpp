@@ -1,4 +1,4 @@
-#include "core/StringLock.h"
+#include "core/threading/StringLock.h"
 
 #include <gtest/gtest.h>
 

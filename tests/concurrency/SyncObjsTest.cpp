@@ -1,4 +1,4 @@
-#include "core/SyncObjs.h"
+#include "core/threading/SyncObjs.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "core/ThreadSafeContainers.h"
+#include "core/threading/ThreadSafeContainers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The own big integers against OpenSSL's BN on a table of edge and random
 // operands: arithmetic, division, modular operations, byte and bit access.
-#include "core/BigInt.h"
+#include "core/crypto/BigInt.h"
 
 #include <gtest/gtest.h>
 #include <openssl/bn.h>

@@ -1,4 +1,4 @@
-#include "core/ByteStreams.h"
+#include "core/text/ByteStreams.h"
 
 #include <gtest/gtest.h>
 

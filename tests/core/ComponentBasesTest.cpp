@@ -1,13 +1,13 @@
 // Components and their owners, the logging data module, the binary file
 // component, the property bag and the error list.
-#include "core/ComponentBases.h"
+#include "core/object/ComponentBases.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "core/CoreServices.h"
+#include "core/object/CoreServices.h"
 #include "platform/Files.h"
 #include "platform/Streams.h"
 #include "support/Files.h"

@@ -1,4 +1,4 @@
-#include "core/CsvFile.h"
+#include "core/data/CsvFile.h"
 
 #include <gtest/gtest.h>
 

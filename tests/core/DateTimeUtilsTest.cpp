@@ -1,4 +1,4 @@
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 
 #include <gtest/gtest.h>
 

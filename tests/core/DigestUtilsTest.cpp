@@ -1,4 +1,4 @@
-#include "core/DigestUtils.h"
+#include "core/system/DigestUtils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Digests.h"
+#include "core/digests/Digests.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PatternBytes.h"
-#include "core/Base64.h"
+#include "core/digests/Base64.h"
 #include "platform/Streams.h"
 
 namespace kx::digests_test {

@@ -1,4 +1,4 @@
-#include "core/ExceptionFactory.h"
+#include "core/errors/ExceptionFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/InterfacedObject.h"
-#include "core/ModuleVersion.h"
+#include "core/object/InterfacedObject.h"
+#include "core/system/ModuleVersion.h"
 #include "platform/StringList.h"
 
 namespace kx::excfactory_test {

@@ -1,5 +1,5 @@
 // The file list on a real folder: masks, attribute types, age and order.
-#include "core/FileList.h"
+#include "core/system/FileList.h"
 #include "support/StringLines.h"
 
 #include <sys/stat.h>

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/ClassMap.h"
-#include "core/CreationLock.h"
-#include "core/InterfacedObject.h"
+#include "core/object/ClassMap.h"
+#include "core/object/CreationLock.h"
+#include "core/object/InterfacedObject.h"
 #include "support/Exceptions.h"
 
 namespace kx::interfacebase_test {

@@ -1,7 +1,7 @@
 // The program launcher against real programs (sh, printf, env, od, sleep):
 // exit codes, captured output, arguments passed without a shell, environment
 // merging and %NAME% expansion, standard input, time-outs and clean-up.
-#include "core/Launcher.h"
+#include "core/system/Launcher.h"
 #include "support/StringLines.h"
 
 #include <dirent.h>
@@ -150,6 +150,46 @@ TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
   EXPECT_EQ(test::LinesOf(replaced->Output()), (std::vector<std::string>{"A=1", "B=%A%"}));
 }
 
+// The server's secrets and credentials never reach a child's environment,
+// whether it inherits it, merges lines into it or runs uncaptured, unless the
+// caller names the variable.
+TEST(Launcher, ChildrenDoNotInheritTheServersSecrets) {
+  const std::pair<const char*, bool> variables[] = {
+      {"ISC_PASSWORD", false},          {"KX_DB_PASSWORD", false},     {"ACME_API_TOKEN", false},
+      {"CREDENTIALS_DIRECTORY", false}, {"kx_tls_private_key", false}, {"NOTIFY_SOCKET", false},
+      {"KX_LAUNCH_PLAIN", true},        {"HOME_FOLDER_NAME", true}};
+  for (const auto& [name, passed] : variables) ASSERT_EQ(::setenv(name, "leaked", 1), 0);
+  std::vector<std::vector<std::string>> runs;
+  {
+    auto inherited = CapturingLauncher("/usr/bin/env", "");
+    inherited->Execute();
+    runs.push_back(test::LinesOf(inherited->Output()));
+  }
+  {
+    auto merged = CapturingLauncher("/usr/bin/env", "");
+    merged->Environment().Add("KX_LAUNCH_EXTRA=%ISC_PASSWORD%");
+    merged->Execute();
+    const auto lines = test::LinesOf(merged->Output());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "KX_LAUNCH_EXTRA="), lines.end())
+        << "a secret is not even expanded into another variable";
+    runs.push_back(lines);
+  }
+  for (const auto& lines : runs) {
+    for (const auto& [name, passed] : variables) {
+      const bool found =
+          std::find(lines.begin(), lines.end(), std::string(name) + "=leaked") != lines.end();
+      EXPECT_EQ(found, passed) << name;
+    }
+  }
+  auto named = CapturingLauncher("/usr/bin/env", "");
+  named->PassEnvironmentVariable("ISC_PASSWORD");
+  named->Execute();
+  const auto lines = test::LinesOf(named->Output());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "ISC_PASSWORD=leaked"), lines.end());
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "KX_DB_PASSWORD=leaked"), lines.end());
+  for (const auto& [name, passed] : variables) ::unsetenv(name);
+}
+
 TEST(Launcher, KeyboardInputLinesEndWithACarriageReturn) {
   auto launcher = CapturingLauncher("/usr/bin/od", "-An -tx1");
   launcher->Keyboard_Input().Add("ab");
@@ -214,11 +254,18 @@ TEST(Launcher, WorkingFolder) {
   own->Execute();
   EXPECT_EQ(test::LinesOf(own->Output()), (std::vector<std::string>{real}));
 
-  // A relative program name: the program still starts in its own folder.
+  // A relative program path: the program still starts in its own folder.
   const std::string previous = GetCurrentDir();
   ASSERT_TRUE(SetCurrentDir(folder.File("")));
-  auto relative = CapturingLauncher("where.sh", "");
+  auto relative = CapturingLauncher("./where.sh", "");
   relative->Execute();
+  // A bare name is looked up in PATH only: a program of that name planted in
+  // the working folder is not run.
+  auto bare = CapturingLauncher("where.sh", "");
+  EXPECT_THROW(bare->Execute(), EWinExError);
+  bare->SetSkipExecutableCheck(true);
+  EXPECT_THROW(bare->Execute(), EWinExError);
+  EXPECT_THROW(RunProgramWithArguments("where.sh", {}), EOSError);
   ASSERT_TRUE(SetCurrentDir(previous));
   EXPECT_EQ(test::LinesOf(relative->Output()), (std::vector<std::string>{real}));
 

@@ -1,5 +1,5 @@
 // Edit distance, word distance, scores and the grouping of alike lines.
-#include "core/LevenshteinDistance.h"
+#include "core/text/LevenshteinDistance.h"
 #include "support/StringLines.h"
 
 #include <gtest/gtest.h>

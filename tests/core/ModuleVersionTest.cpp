@@ -1,4 +1,4 @@
-#include "core/ModuleVersion.h"
+#include "core/system/ModuleVersion.h"
 
 #include <gtest/gtest.h>
 #include <utime.h>

@@ -1,4 +1,4 @@
-#include "core/ObserverPattern.h"
+#include "core/object/ObserverPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/Registrar.h"
+#include "core/object/Registrar.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/InterfacedObject.h"
+#include "core/object/InterfacedObject.h"
 #include "support/Exceptions.h"
 
 namespace kx::registrar_test {

@@ -2,7 +2,7 @@
 // a generated key, written out as PEM by this test's own DER encoder, must
 // pass `openssl rsa -check`, and each side must decrypt and verify what the
 // other encrypted and signed. Padding checks run on hand-made blocks.
-#include "core/RSA.h"
+#include "core/crypto/RSA.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "PatternBytes.h"
-#include "core/Base64.h"
+#include "core/digests/Base64.h"
 #include "platform/Files.h"
 #include "support/Exceptions.h"
 #include "support/Files.h"

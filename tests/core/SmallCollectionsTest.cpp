@@ -4,12 +4,12 @@
 #include <string>
 
 #include "TextTestSupport.h"
-#include "core/Bits2.h"
-#include "core/DualStrings.h"
-#include "core/IntegerList.h"
-#include "core/InterfaceMap.h"
-#include "core/ObjectStringList.h"
-#include "core/StringListUtils.h"
+#include "core/data/BitArray.h"
+#include "core/data/IntegerList.h"
+#include "core/object/InterfaceMap.h"
+#include "core/text/ObjectStringList.h"
+#include "core/text/ParallelStringLists.h"
+#include "core/text/StringListUtils.h"
 #include "support/Exceptions.h"
 
 namespace kx {

@@ -1,4 +1,4 @@
-#include "core/SparseStringList.h"
+#include "core/text/SparseStringList.h"
 
 #include <gtest/gtest.h>
 

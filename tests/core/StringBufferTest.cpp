@@ -1,4 +1,4 @@
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "core/TempFiles.h"
+#include "core/system/TempFiles.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "core/SystemInfo.h"
+#include "core/system/SystemInfo.h"
 #include "platform/Files.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"

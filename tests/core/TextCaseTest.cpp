@@ -1,4 +1,4 @@
-#include "core/TextCase.h"
+#include "core/text/TextCase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/TextCutting.h"
+#include "core/text/TextCutting.h"
 
 #include <gtest/gtest.h>
 

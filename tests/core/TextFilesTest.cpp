@@ -1,4 +1,4 @@
-#include "core/TextFiles.h"
+#include "core/text/TextFiles.h"
 
 #include <gtest/gtest.h>
 

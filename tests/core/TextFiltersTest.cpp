@@ -1,4 +1,4 @@
-#include "core/TextFilters.h"
+#include "core/text/TextFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/TextParsing.h"
+#include "core/text/TextParsing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/TextWords.h"
+#include "core/text/TextWords.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TextTestSupport.h"
-#include "core/NamePrefix.h"
+#include "core/text/NamePrefix.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
 #include "support/Exceptions.h"

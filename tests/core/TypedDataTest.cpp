@@ -1,4 +1,4 @@
-#include "core/TypedData.h"
+#include "core/data/TypedData.h"
 
 #include <gtest/gtest.h>
 

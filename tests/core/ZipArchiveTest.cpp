@@ -1,6 +1,6 @@
 // The zip procedures on archives written by Python's zipfile and the zip
 // program, with unzip -Z1 as the oracle for listings.
-#include "core/ZipArchive.h"
+#include "core/archive/ZipArchive.h"
 #include "support/StringLines.h"
 
 #include <gtest/gtest.h>

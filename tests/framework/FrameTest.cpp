@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "framework/AppEditions.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkTestSupport.h"

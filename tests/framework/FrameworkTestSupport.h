@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/ConfigObjects.h"
-#include "core/InterfacedObject.h"
-#include "core/Registrar.h"
+#include "core/object/InterfacedObject.h"
+#include "core/object/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
 #include "framework/FrameworkRegistry.h"
@@ -140,10 +140,10 @@ inline IInterfacePtr TRecordingLog::EnterMethod(const TLogObject& object, const 
 inline void RegisterTestLibraries() {
   static std::once_flag once;
   std::call_once(once, [] {
-    RegisterFramework();
+    RegisterFrameworkCore();
     RegisterSQLiteStores();
     RegisterServerShell();
-    RegistrarRegisterClass<TRecordingLog>("IkxLog", "TRecordingLog", "ANY");
+    RegistrarRegister<IkxLog, TRecordingLog>("ANY");
   });
 }
 

@@ -1,6 +1,7 @@
 // The log contract, the fan-out and the debug-logger chain.
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "framework/FrameworkDebugLogger.h"
@@ -92,6 +93,96 @@ TEST_F(TMultiLogTest, ExceptionsCarryOneBackTraceToEveryLogger) {
   EXPECT_EQ(entries[0].Details, entries[1].Details) << "the stack is taken once";
 }
 
+struct TFanOutCase {
+  const char* Op;
+  std::function<void(IkxLog&)> Call;
+  int32_t Level;
+  std::string Text;
+  std::string Details;
+};
+
+TEST_F(TMultiLogTest, EveryEntryReachesEveryLoggerOnceWithItsArguments) {
+  const Exception error("boom");
+  TStringList list;
+  list.Add("a");
+  const std::vector<TFanOutCase> cases = {
+      {"MarkBegin", [](IkxLog& l) { l.MarkBegin(); }, 0, "", ""},
+      {"MarkEnd", [](IkxLog& l) { l.MarkEnd(); }, 0, "", ""},
+      {"SetLogLevel", [](IkxLog& l) { l.SetLogLevel(5); }, 5, "", ""},
+      {"LogValue", [](IkxLog& l) { l.LogValue(2, "n", 7); }, 2, "n", "7"},
+      {"SendMemoryStatus", [](IkxLog& l) { l.SendMemoryStatus(3); }, 3, "", ""},
+      {"Log", [](IkxLog& l) { l.Log(3, "m", "d"); }, 3, "m", "d"},
+      {"SendEnterMethod", [](IkxLog& l) { l.SendEnterMethod(nullptr, "Work"); }, 4, ".Work", ""},
+      {"SendExitMethod", [](IkxLog& l) { l.SendExitMethod(nullptr, "Work"); }, 4, ".Work", ""},
+      {"SetFileName", [](IkxLog& l) { l.SetFileName("f.csl"); }, 0, "f.csl", ""},
+      {"LogStrings", [&](IkxLog& l) { l.LogStrings(2, "list", list); }, 2, "list", list.Text()},
+      {"SendKind", [](IkxLog& l) { l.SendKind(2, 5, "k"); }, 2, "k", "5"},
+      {"LogBoolean", [](IkxLog& l) { l.LogBoolean(2, 0, "b", true); }, 2, "b", "True"},
+      {"LogFloat", [](IkxLog& l) { l.LogFloat(2, 0, "f", 1.5); }, 2, "f", ""},
+      {"LogInteger", [](IkxLog& l) { l.LogInteger(2, 0, "i", 9); }, 2, "i", "9"},
+      {"LogDateTime", [](IkxLog& l) { l.LogDateTime(2, 0, "d", 1.0); }, 2, "d", ""},
+      {"SendExceptionText", [&](IkxLog& l) { l.SendExceptionText(&error, "w", "bt"); }, 0, "w|boom",
+       "bt"},
+      {"SendFmt", [](IkxLog& l) { l.SendFmt(2, 0, "%d items", {TVarRec(7)}); }, 2, "7 items", ""},
+      {"SendText", [](IkxLog& l) { l.SendText(2, 21, "t"); }, 2, "t", "21"},
+      {"SendStackTrace", [](IkxLog& l) { l.SendStackTrace(2, "s"); }, 2, "s", ""},
+      {"SendXml", [](IkxLog& l) { l.SendXml(2, "x", "<a/>"); }, 2, "x", "<a/>"},
+  };
+  for (const TFanOutCase& c : cases) {
+    SCOPED_TRACE(c.Op);
+    TRecordingLog::Clear();
+    c.Call(*FFanOut);
+    const std::vector<TLogEntry> entries = TRecordingLog::Snapshot();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const TLogEntry& e : entries) {
+      EXPECT_EQ(e.Op, c.Op);
+      EXPECT_EQ(e.Level, c.Level);
+      EXPECT_EQ(e.Text, c.Text);
+      EXPECT_EQ(e.Details, c.Details);
+    }
+  }
+  // The options the fan-out keeps for itself.
+  EXPECT_EQ(FFanOut->GetFileName(), "f.csl");
+  FFanOut->SetDumbTrace(1);
+  FFanOut->SetExceptionBacktrace(true);
+  EXPECT_EQ(FFanOut->GetDumbTrace(), 1);
+  EXPECT_TRUE(FFanOut->GetExceptionBacktrace());
+}
+
+// A back end that writes one kind of entry and leaves the rest to the quiet base.
+class TOnlyErrorsLog : public TkxInterfacedObject, public TkxLogBase {
+ public:
+  void Log(int32_t level, const std::string& message, const std::string&) override {
+    Written.push_back(std::to_string(level) + " " + message);
+  }
+  std::vector<std::string> Written;
+};
+
+TEST(QuietLogBaseTest, IgnoresWhatABackEndDoesNotWriteAndKeepsItsOptions) {
+  auto quiet = TkxInterfacedObject::Create<TOnlyErrorsLog>();
+  auto fanOut = TkxInterfacedObject::Create<TMultiLog>();
+  fanOut->AddLogger(quiet);
+  fanOut->Log(2, "kept", "");
+  fanOut->SendText(2, 21, "ignored");
+  fanOut->SendXml(2, "x", "<a/>");
+  EXPECT_EQ(quiet->Written, std::vector<std::string>{"2 kept"});
+  // A back end without exit entries answers none; the fan-out holds nothing for it.
+  EXPECT_EQ(quiet->EnterMethod(nullptr, "Work"), nullptr);
+  auto scope =
+      std::dynamic_pointer_cast<TMultiLogMethodAutoExit>(fanOut->EnterMethod(nullptr, "Work"));
+  ASSERT_NE(scope, nullptr);
+  EXPECT_EQ(scope->Count(), 0u);
+  // The options reach the back end through the fan-out and stay set there.
+  fanOut->SetLogLevel(6);
+  fanOut->SetFileName("quiet.csl");
+  fanOut->SetDumbTrace(1);
+  fanOut->SetExceptionBacktrace(true);
+  EXPECT_EQ(quiet->GetLogLevel(), 6);
+  EXPECT_EQ(quiet->GetFileName(), "quiet.csl");
+  EXPECT_EQ(quiet->GetDumbTrace(), 1);
+  EXPECT_TRUE(quiet->GetExceptionBacktrace());
+}
+
 // A logger that records the operations that reach it through the chain.
 class TChainProbe : public TOVLoggerStub {
  public:
@@ -175,6 +266,30 @@ TEST_F(TProcessReportTest, SignalFromTheSameProgramWritesAPrivateReport) {
   // Processes that do not run this program are never signalled.
   EXPECT_FALSE(SignalProcessReport(1));
   EXPECT_FALSE(SignalProcessReport(0));
+}
+
+// The report goes to the main folder's report place (its LOG folder), the
+// main folder named by target= in any of its spellings.
+TEST_F(TProcessReportTest, TheReportIsWrittenIntoTheMainFoldersLogFolder) {
+  ForceDirectories(FFolder + "main/LOG");
+  ForceDirectories(FFolder + "other");
+  for (const std::string& argument :
+       {"target=" + FFolder + "main/kestrin.ini", "t=" + FFolder + "main/kestrin.ini",
+        "/target=" + FFolder + "main/kestrin.ini"}) {
+    const std::string program = ProgramFileName();
+    const char* argv[] = {program.c_str(), argument.c_str()};
+    SetCommandLine(2, argv);
+    const std::string report = WriteProcessReport();
+    EXPECT_EQ(ExtractFilePath(report), FFolder + "main/LOG/") << argument;
+    EXPECT_TRUE(FileExists(report)) << argument;
+    DeleteFile(report);
+  }
+  // Without a LOG folder: the main folder itself.
+  const std::string program = ProgramFileName();
+  const std::string argument = "target=" + FFolder + "other/kestrin.ini";
+  const char* argv[] = {program.c_str(), argument.c_str()};
+  SetCommandLine(2, argv);
+  EXPECT_EQ(ExtractFilePath(WriteProcessReport()), FFolder + "other/");
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <chrono>
 #include <thread>
 
-#include "core/Exceptions.h"
+#include <openssl/evp.h>
+
+#include "core/digests/Base64.h"
+#include "core/errors/Exceptions.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/SecretProtection.h"
@@ -168,9 +171,99 @@ TEST_F(TStoreTest, ProtectedKeysAreEncryptedAtRestAndScrubbedFromTheImport) {
   EXPECT_NE(lines.Text().find("server=localhost"), std::string::npos);
 }
 
+// A sealed value belongs to its section and key: copied under a key that is
+// not protected it stays the text it is; copied under another protected key
+// it does not decrypt.
+TEST_F(TStoreTest, ASealedValueCopiedUnderAnotherKeyIsNotDecrypted) {
+  RegisterConfig();
+  StartDefaultFramework();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("DATABASE", "password", "s3cret-db");
+  storage->WriteString("PKI", "PASSWORD", "pki-pass");
+  storage->WriteString("GENERAL", "ServiceIdentifier", "LAB");
+  const std::string sealed = Sqlite(
+      "SELECT KeyValue FROM Keys JOIN Sections USING (SectionID) WHERE SectionName='DATABASE' "
+      "AND KeyName='password';");
+  ASSERT_EQ(sealed.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << sealed;
+  const std::string copy =
+      "UPDATE Keys SET KeyValue=(SELECT k.KeyValue FROM Keys k JOIN Sections s USING (SectionID) "
+      "WHERE s.SectionName='DATABASE' AND k.KeyName='password') WHERE KeyName IN "
+      "('ServiceIdentifier', 'PASSWORD');";
+  ASSERT_EQ(Sqlite(copy), "");
+  const std::string read = storage->ReadString("GENERAL", "ServiceIdentifier", "");
+  EXPECT_EQ(read + "\n", sealed) << "decrypted under another key";
+  TStringList lines;
+  storage->ReadSectionValues("GENERAL", lines);
+  EXPECT_EQ(lines.Values("ServiceIdentifier") + "\n", sealed);
+  EXPECT_THROW(storage->ReadString("PKI", "PASSWORD", ""), ESecretProtection);
+  EXPECT_EQ(storage->ReadString("DATABASE", "password", ""), "s3cret-db");
+}
+
+// Keys whose names say they hold secrets are protected without being listed.
+TEST_F(TStoreTest, SecretKeyNamesAreProtectedByTheirName) {
+  StartDefaultFramework();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  const std::pair<const char*, bool> keys[] = {
+      {"SmtpPassword", true},    {"client secret", true}, {"Api_Token", true},
+      {"TLS-Private-Key", true}, {"KeyPassphrase", true}, {"ServiceIdentifier", false},
+      {"PublicKeyFile", false},  {"PrivateFolder", false}};
+  for (const auto& [key, secret] : keys) {
+    storage->WriteString("MAIL", key, "value-of-" + std::string(key));
+    EXPECT_EQ(storage->IsKeyProtected("MAIL", key), secret) << key;
+    EXPECT_EQ(storage->ReadString("MAIL", key, ""), "value-of-" + std::string(key)) << key;
+    const std::string stored =
+        Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='" + std::string(key) + "';");
+    EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0) == 0, secret) << key << stored;
+  }
+}
+
+// The unbound form of earlier versions: Base64 of nonce, cipher text and tag
+// under the installation key, without associated data.
+std::string LegacySeal(const std::string& plain, const std::string& keyFile) {
+  const std::string key = ReadFileToString(keyFile);
+  unsigned char out[12 + 64 + 16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  int length = 0;
+  EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr,
+                               reinterpret_cast<const unsigned char*>(key.data()), out),
+            1);
+  EXPECT_EQ(EVP_EncryptUpdate(ctx, out + 12, &length,
+                              reinterpret_cast<const unsigned char*>(plain.data()),
+                              static_cast<int>(plain.size())),
+            1);
+  EXPECT_EQ(EVP_EncryptFinal_ex(ctx, out + 12 + length, &length), 1);
+  EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, out + 12 + plain.size()), 1);
+  EVP_CIPHER_CTX_free(ctx);
+  return std::string(LegacySecretPrefix) +
+         Base64Encode(out, static_cast<std::ptrdiff_t>(12 + plain.size() + 16));
+}
+
+// Values sealed by an earlier version stay readable under their protected
+// key and are sealed again, bound to their place, at start-up; under a key
+// that is not protected they stay text.
+TEST_F(TStoreTest, ValuesSealedBeforeTheBindingAreSealedAgainAtStart) {
+  RegisterConfig();
+  StartDefaultFramework();
+  GetFramework()->Storage()->WriteString("PKI", "PASSWORD", "first");  // makes the key
+  StopDefaultFramework();
+  const std::string legacy = LegacySeal("old-db-pass", InstallationKeyFile(FFolder));
+  ASSERT_EQ(Sqlite("UPDATE Keys SET KeyValue='" + legacy +
+                   "' WHERE KeyName='PASSWORD';"
+                   "INSERT INTO Sections (SectionName) VALUES ('GENERAL');"
+                   "INSERT INTO Keys (SectionID, KeyName, KeyValue) SELECT SectionID, 'Note', '" +
+                   legacy + "' FROM Sections WHERE SectionName='GENERAL';"),
+            "");
+  StartDefaultFramework();
+  const std::string stored = Sqlite("SELECT KeyValue FROM Keys WHERE KeyName='PASSWORD';");
+  EXPECT_EQ(stored.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << stored;
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("PKI", "PASSWORD", ""), "old-db-pass");
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("GENERAL", "Note", ""), legacy);
+}
+
 TEST(SecretProtectionTest, WrongKeyOrDamageIsRefused) {
   TTempFolder folderA, folderB;
   const std::string a = folderA.Path(), b = folderB.Path();
+  EnsureInstallationKey(a, [] { return true; });
   const std::string sealed = ProtectSecret("hunter2", a);
   EXPECT_NE(sealed, ProtectSecret("hunter2", a)) << "each value gets its own nonce";
   EXPECT_EQ(UnprotectSecret(sealed, a), "hunter2");
@@ -195,7 +288,9 @@ TEST_F(TStoreTest, UserConfigurationIsImportedWithItsKeyProtected) {
   const std::string key =
       Sqlite("SELECT value FROM user_settings WHERE name='totpAuthenticationKey';");
   EXPECT_EQ(key.rfind(std::string(ProtectedSecretPrefix), 0), 0u) << key;
-  EXPECT_EQ(UnprotectSecret(key.substr(0, key.size() - 1), FFolder), "jbswy3dpehpk3pxp");
+  EXPECT_EQ(UnprotectSecret(key.substr(0, key.size() - 1), FFolder,
+                            SecretContext("user_settings", "totpAuthenticationKey")),
+            "jbswy3dpehpk3pxp");
   EXPECT_FALSE(FileExists(FFolder + "UserConfiguration.ini"));
   const std::string imported = ReadFileToString(FFolder + "UserConfiguration.ini.imported");
   EXPECT_EQ(imported.find("jbswy3dpehpk3pxp"), std::string::npos);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7DateTime.h"
 
 namespace kx {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "HL7Cursor.h"
-#include "core/Exceptions.h"
-#include "core/StringBuffer.h"
+#include "core/errors/Exceptions.h"
+#include "core/text/StringBuffer.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7FTConverter.h"
 #include "platform/StringList.h"

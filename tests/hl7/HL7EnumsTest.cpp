@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7Enums.h"
 
 namespace kx {

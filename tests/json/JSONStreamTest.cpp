@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/StringBuffer.h"
+#include "core/text/StringBuffer.h"
 #include "json/JSONStream.h"
 #include "json/JSONText.h"
 #include "support/Exceptions.h"

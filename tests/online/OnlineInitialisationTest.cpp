@@ -24,8 +24,8 @@ class TFailingPart : public TkxInterfacedObject, public virtual IOnlineInitialis
 using TOnlineInitialisationTest = TFrameworkFixture;
 
 TEST_F(TOnlineInitialisationTest, EveryRegisteredPartRunsOnThePoolAndAFailureIsLogged) {
-  RegistrarRegisterClass<TFailingPart>("IOnlineInitialisation", "TFailingPart", "ANY");
-  RegistrarRegisterClass<TCountingPart>("IOnlineInitialisation", "TCountingPart", "ANY");
+  RegistrarRegister<IOnlineInitialisation, TFailingPart>("ANY");
+  RegistrarRegister<IOnlineInitialisation, TCountingPart>("ANY");
   StartDefaultFramework();
   ASSERT_TRUE(QueueOnlineInitialisation());
   bool logged = false;

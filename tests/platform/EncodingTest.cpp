@@ -77,5 +77,64 @@ TEST(Charsets, Utf8AndUtf16) {
   EXPECT_FALSE(TryUtf16ToUtf8(std::u16string{0xDC00}, narrow));
 }
 
+TEST(Charsets, ReadUtf8CharNamesEachFaultAndWhatTheBytesSpell) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    TUtf8Fault Fault;
+    char32_t CodePoint;
+    int LeadLength;
+    int Length;
+  };
+  const TCase cases[] = {
+      {"ascii", "A", TUtf8Fault::None, U'A', 1, 1},
+      {"two bytes", "\xC3\xA9x", TUtf8Fault::None, 0xE9, 2, 2},
+      {"three bytes", "\xE2\x82\xAC", TUtf8Fault::None, 0x20AC, 3, 3},
+      {"four bytes", "\xF0\x9F\x98\x80", TUtf8Fault::None, 0x1F600, 4, 4},
+      {"highest code point", "\xF4\x8F\xBF\xBF", TUtf8Fault::None, 0x10FFFF, 4, 4},
+      {"stray continuation", "\xA9", TUtf8Fault::Stray, 0, 1, 1},
+      {"no sequence starts with 0xF8", "\xF8\x88\x80\x80", TUtf8Fault::BadLead, 0, 1, 1},
+      {"cut off by the end", "\xE2\x82", TUtf8Fault::CutShort, 0, 3, 1},
+      {"cut off by a character",
+       "\xC3"
+       "A",
+       TUtf8Fault::CutShort, 0, 2, 1},
+      {"overlong lead 0xC0", "\xC0\xAF", TUtf8Fault::Overlong, U'/', 2, 2},
+      {"overlong three bytes", "\xE0\x80\x80", TUtf8Fault::Overlong, 0, 3, 3},
+      {"surrogate", "\xED\xA0\x80", TUtf8Fault::Surrogate, 0xD800, 3, 3},
+      {"beyond Unicode", "\xF4\x90\x80\x80", TUtf8Fault::BeyondUnicode, 0x110000, 4, 4},
+  };
+  for (const TCase& c : cases) {
+    const TUtf8Char read = ReadUtf8Char(c.Bytes, 0);
+    EXPECT_EQ(read.Fault, c.Fault) << c.Name;
+    EXPECT_EQ(read.LeadLength, c.LeadLength) << c.Name;
+    EXPECT_EQ(read.Length, c.Length) << c.Name;
+    if (c.Fault != TUtf8Fault::Stray && c.Fault != TUtf8Fault::BadLead &&
+        c.Fault != TUtf8Fault::CutShort) {
+      EXPECT_EQ(read.CodePoint, c.CodePoint) << c.Name;
+    }
+  }
+}
+
+TEST(Charsets, CharacterCountSkipsContinuationBytesOnly) {
+  EXPECT_EQ(Utf8CharacterCount(""), 0u);
+  EXPECT_EQ(Utf8CharacterCount("A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);
+  EXPECT_EQ(Utf8CharacterCount("\xFF"
+                               "a\xC3"),
+            3u)
+      << "a malformed byte shows as one character";
+}
+
+TEST(Charsets, DecodeUtf8StopsOrReplacesByPolicy) {
+  const std::string text = "a\xE2\x82\xAC\xC3z\xF0\x9F\x98\x80";
+  std::u32string decoded;
+  auto collect = [&decoded](char32_t cp) { decoded += cp; };
+  EXPECT_TRUE(DecodeUtf8(text, TUtf8Policy::Replace, collect));
+  EXPECT_EQ(decoded, (std::u32string{U'a', 0x20AC, 0xFFFD, U'z', 0x1F600}));
+  decoded.clear();
+  EXPECT_FALSE(DecodeUtf8(text, TUtf8Policy::Strict, collect));
+  EXPECT_EQ(decoded, (std::u32string{U'a', 0x20AC})) << "the characters before the fault";
+}
+
 }  // namespace
 }  // namespace kx

@@ -75,6 +75,37 @@ TEST(ComboServiceTest, UnitValuesCannotAddLinesOfTheirOwn) {
   EXPECT_EQ(unit.Value("Install", "WantedBy"), "multi-user.target");
 }
 
+// systemd joins a line that ends in an odd number of backslashes to the next
+// one: a free-text value must never end so, or the account line is lost.
+TEST(ComboServiceTest, UnitValuesAreReadAsSystemdReadsThem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[Service]\nUser=kestrin\n", "kestrin"},
+      {"[Service]\nX=a\\\nUser=root\n", ""},
+      {"[Service]\nX=a\\\\\nUser=kestrin\n", "kestrin"},
+      {"[Unit]\nDescription=a\\\n[Service]\nUser=kestrin\n", ""},
+      {"[Service]\nUser=root\n# note\nUser=kestrin\n", "kestrin"},
+      {"[Service]\nX=a\\\n# comment\nUser=root\n", ""},
+  };
+  for (const auto& [text, user] : cases)
+    EXPECT_EQ(SystemdUnitValue(text, "Service", "User"), user) << text;
+
+  TServiceSettings settings;
+  settings.ServiceName = "KESTRIN";
+  settings.AccountName = "kestrin";
+  for (const char* name : {"Lab\\", "Lab\\\\", "a\\b%"}) {
+    settings.DisplayName = name;
+    settings.Description = name;
+    const std::string text = ServiceUnitText(settings);
+    EXPECT_EQ(SystemdUnitValue(text, "Service", "User"), "kestrin") << text;
+    EXPECT_EQ(SystemdUnitValue(text, "Unit", "Description"),
+              SystemdUnitValue(text, "Unit", "X-DisplayName"))
+        << "the description swallowed the next line\n"
+        << text;
+    // The account comes first in its section, before any configured value.
+    EXPECT_LT(text.find("User="), text.find("ExecStart=")) << text;
+  }
+}
+
 TEST(ComboServiceTest, TheUnitFileKeepsItsLinesAndReplacesAKeyEverywhere) {
   TUnitFile unit;
   unit.SetText("# note\n[Unit]\nAfter=a.service\nAfter=b.service\n\n[Install]\nWantedBy=x\n");

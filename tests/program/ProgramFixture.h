@@ -58,9 +58,8 @@ class TProgramFixture : public TFrameworkFixture {
     TFrameworkFixture::SetUp();
     static std::once_flag once;
     std::call_once(once, [] {
-      RegistrarRegisterClass<TRecordingEMailManager>("IEMailManager", "TRecordingEMailManager",
-                                                     "ANY");
-      RegistrarRegisterClass<TTestHL7Registrar>("IHL7Registrar", "TTestHL7Registrar", "FULL");
+      RegistrarRegister<IEMailManager, TRecordingEMailManager>("ANY");
+      RegistrarRegister<IHL7Registrar, TTestHL7Registrar>("FULL");
     });
     std::lock_guard guard(TRecordingEMailManager::Lock());
     TRecordingEMailManager::Sent().clear();

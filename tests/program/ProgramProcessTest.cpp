@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <functional>
+
 #include "ProgramTestSupport.h"
+#include "program/ComboService.h"
+#include "program/UpgradeSignature.h"
 #include "support/TempFolder.h"
 
 namespace kx::test {
@@ -110,6 +115,129 @@ TEST_F(TProgramProcessTest, AStartThatFailsEndsWithANonZeroExitCode) {
   EXPECT_NE(run.Err().find("could not start"), std::string::npos) << run.Err();
 }
 
+// Secrets fail closed: an installation key that cannot be trusted stops the
+// start (exit code 1, the reason named) before anything protected is stored
+// in clear.
+TEST_F(TProgramProcessTest, AnUntrustedInstallationKeyStopsTheStartWithNothingInClear) {
+  const bool root = ::geteuid() == 0;
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string& key, const std::string& folder)> Spoil;
+    const char* Reason;
+  };
+  const std::string keyBytes(32, 'k');
+  const TCase cases[] = {
+      {"readable by the group",
+       [&](const std::string& key, const std::string&) {
+         WriteStringToFileAtomic(key, keyBytes);
+         ::chmod(key.c_str(), 0640);
+       },
+       "must not be readable by other users"},
+      {"a link",
+       [&](const std::string& key, const std::string& folder) {
+         WriteStringToFileAtomic(folder + "elsewhere.key", keyBytes);
+         ::chmod((folder + "elsewhere.key").c_str(), 0600);
+         (void)!::symlink((folder + "elsewhere.key").c_str(), key.c_str());
+       },
+       "is a link"},
+      {"another user's",
+       [&](const std::string& key, const std::string&) {
+         WriteStringToFileAtomic(key, keyBytes);
+         ::chmod(key.c_str(), 0600);
+         (void)!::chown(key.c_str(), 65534, 65534);
+       },
+       "owned by another user"},
+  };
+  for (const TCase& c : cases) {
+    if (std::string(c.Name) == "another user's" && !root) continue;  // skipped below
+    TTempFolder folder;
+    WriteStringToFileAtomic(
+        folder.File("kestrintray.ini"),
+        "[DATABASE]\npassword=s3cret-db-pass\n[PKI]\nSigningToken=t0ken-v4lue\n");
+    const std::string key = folder.File("installation.key");
+    c.Spoil(key, folder.Path());
+    TProgramRun run(folder.Path(), "run", {"target=" + folder.File("kestrintray.ini")});
+    int exitCode = -1;
+    ASSERT_TRUE(run.Wait(StartTimeoutMs, exitCode)) << c.Name;
+    EXPECT_EQ(exitCode, 1) << c.Name << "\n" << run.Err();
+    EXPECT_NE(run.Err().find(c.Reason), std::string::npos) << c.Name << "\n" << run.Err();
+    EXPECT_NE(run.Err().find(key), std::string::npos) << c.Name << ": the file is not named";
+    for (const char* file : {"kestrintray.db3", "kestrintray.db3-wal", "kestrintray.db3-journal"}) {
+      if (!FileExists(folder.File(file))) continue;
+      const std::string strings = CheckedOutput({"strings", folder.File(file)});
+      EXPECT_EQ(strings.find("s3cret-db-pass"), std::string::npos) << c.Name << " " << file;
+      EXPECT_EQ(strings.find("t0ken-v4lue"), std::string::npos) << c.Name << " " << file;
+    }
+  }
+  if (!root) GTEST_SKIP() << "giving the key to another user needs root; that case did not run";
+}
+
+TEST_F(TProgramProcessTest, AMissingKeyIsNotReplacedWhileProtectedValuesNeedIt) {
+  WriteSettings("[DATABASE]\npassword=s3cret-db-pass\n");
+  int exitCode = -1;
+  {
+    TProgramRun first(FFolder.Path(), "first", {Target()});
+    ASSERT_TRUE(WaitUntil([&] { return first.Out().find(" started") != std::string::npos; },
+                          StartTimeoutMs))
+        << first.Err();
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.Wait(30000, exitCode));
+  }
+  const std::string sealed =
+      CheckedOutput({"sqlite3", "-batch", "-noheader", FFolder.File("kestrintray.db3"),
+                     "SELECT KeyValue FROM Keys WHERE KeyName='password';"});
+  EXPECT_EQ(sealed.rfind("{kxaes256gcm2}", 0), 0u) << sealed;
+  ASSERT_TRUE(DeleteFile(FFolder.File("installation.key")));
+  TProgramRun second(FFolder.Path(), "second", {Target()});
+  ASSERT_TRUE(second.Wait(StartTimeoutMs, exitCode));
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(second.Err().find(FFolder.File("installation.key") + " is missing"), std::string::npos)
+      << second.Err();
+  EXPECT_FALSE(FileExists(FFolder.File("installation.key"))) << "a new key orphans the secrets";
+}
+
+// A backslash at the end of a free-text value would make systemd join the
+// next line (the User= line) to it: the service would run as root.
+TEST_F(TProgramProcessTest, ABackslashAtAValuesEndCannotSwallowTheUserLine) {
+  struct TCase {
+    const char* Name;
+    std::string Folder;       // the main folder, under the test's folder
+    std::string DisplayName;  // GENERAL/ServiceIdentifier
+  };
+  const TCase cases[] = {{"display name", "lab", "Kestrin Lab\\"},
+                         {"main folder", "main\\", "Kestrin Main"}};
+  const bool analyze = RunProcess({"systemd-analyze", "--version"}).ExitCode == 0;
+  for (const TCase& c : cases) {
+    // Made as named: the platform's own folder functions read "\\" as a
+    // separator.
+    const std::string folder = FFolder.File(c.Folder) + "/";
+    ASSERT_EQ(::mkdir(FFolder.File(c.Folder).c_str(), 0700), 0) << c.Name;
+    std::ofstream(folder + "kestrintray.ini")
+        << "[GENERAL]\nServiceIdentifier=" << c.DisplayName << "\n";
+    const std::string root = FFolder.File("root-" + std::string(c.Name[0] == 'd' ? "d" : "m"));
+    const std::string unit =
+        root + "/etc/systemd/system/" + ServiceNameFromIdentifier(c.DisplayName) + ".service";
+    TProgramRun install(FFolder.Path(), "install",
+                        {"target=" + folder + "kestrintray.ini", "-install"},
+                        {{"KX_SYSTEMD_ROOT", root}});
+    int exitCode = -1;
+    ASSERT_TRUE(install.Wait(StartTimeoutMs, exitCode)) << c.Name;
+    if (exitCode != 0) {
+      EXPECT_FALSE(FileExists(unit)) << c.Name << ": a refused unit was left behind";
+      EXPECT_FALSE(install.Err().empty()) << c.Name << ": refused without a reason";
+      continue;
+    }
+    const std::string text = ReadFileBytes(unit);
+    EXPECT_EQ(SystemdUnitValue(text, "Service", "User"), "kestrin") << c.Name << "\n" << text;
+    if (analyze) {
+      const TProcessResult verify =
+          RunProcess({"systemd-analyze", "verify", unit}, {.MergeErrors = true});
+      EXPECT_EQ(verify.ExitCode, 0) << c.Name << "\n" << verify.Output << text;
+      EXPECT_EQ(verify.Output.find("Unknown key"), std::string::npos) << verify.Output << text;
+    }
+  }
+}
+
 // systemd is not touched by tests: a small stand-in for systemctl records the
 // argument vector it receives and answers like systemctl does.
 TEST_F(TProgramProcessTest, ServiceControlRunsSystemctlWithAnArgumentVector) {
@@ -158,15 +286,19 @@ TEST_F(TProgramProcessTest, InstallDllsSwitchEndsAtOnce) {
 // installed program only when its signature verifies, and starts it again.
 class TSelfUpgradeTest : public TProgramProcessTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(
-        RunProcess({"openssl", "genpkey", "-algorithm", "ED25519", "-out", FFolder.File("key.pem")})
-            .ExitCode,
-        0);
-    ASSERT_EQ(RunProcess({"openssl", "pkey", "-in", FFolder.File("key.pem"), "-pubout", "-out",
-                          FFolder.File("pub.pem")})
+  // An Ed25519 key pair: "<name>.pem" and its public half "<public>".
+  void MakeKey(const std::string& name, const std::string& publicName) {
+    ASSERT_EQ(RunProcess({"openssl", "genpkey", "-algorithm", "ED25519", "-out",
+                          FFolder.File(name + ".pem")})
                   .ExitCode,
               0);
+    ASSERT_EQ(RunProcess({"openssl", "pkey", "-in", FFolder.File(name + ".pem"), "-pubout", "-out",
+                          FFolder.File(publicName)})
+                  .ExitCode,
+              0);
+  }
+  void SetUp() override {
+    MakeKey("key", "pub.pem");
     ForceDirectories(FFolder.File("new"));
     ForceDirectories(FFolder.File("installed"));
     FNew = FFolder.File("new/kestrintray");
@@ -178,13 +310,17 @@ class TSelfUpgradeTest : public TProgramProcessTest {
         FInstalled, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + FFolder.File("restarted.txt") + "'\n");
     ::chmod(FInstalled.c_str(), 0755);
     WriteSettings("[UPGRADE]\nPublicKeyFile=" + FFolder.File("pub.pem") + "\n");
+    // The built program is the new version: its manifest names its version.
+    WriteUpgradeManifest(FNew, ProgramVersion());
   }
-  void Sign() {
-    ASSERT_EQ(RunProcess({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey",
-                          FFolder.File("key.pem"), "-in", FNew, "-out", FNew + ".sig"})
+  // Signs the new version's manifest with the key.
+  void Sign(const std::string& key) {
+    ASSERT_EQ(RunProcess({"openssl", "pkeyutl", "-sign", "-rawin", "-inkey", key, "-in",
+                          FNew + ".manifest", "-out", FNew + ".manifest.sig"})
                   .ExitCode,
               0);
   }
+  void Sign() { Sign(FFolder.File("key.pem")); }
   std::vector<std::string> Arguments(const std::string& startParams) {
     return {"install=" + FInstalled, Target(), "startparams=" + startParams, "NameSpaceID=LAB"};
   }
@@ -215,6 +351,29 @@ TEST_F(TSelfUpgradeTest, ASignedVersionReplacesTheInstalledOneAndStartsIt) {
       WaitUntil([&] { return run.Out().find("No libraries to install") != std::string::npos; },
                 StartTimeoutMs))
       << "the installed program was started again";
+}
+
+// The key comes from the installed program's main folder, never from a store
+// that a Redirect.ini beside the downloaded file names.
+TEST_F(TSelfUpgradeTest, AKeyNamedBesideTheDownloadIsNotTrusted) {
+  MakeKey("evil", "evil.pub");
+  Sign(FFolder.File("evil.pem"));
+  ForceDirectories(FFolder.File("evil"));
+  WriteStringToFileAtomic(FFolder.File("new/Redirect.ini"),
+                          "[kestrintray]\nMainDir=" + FFolder.File("evil/") + "\n");
+  WriteStringToFileAtomic(FFolder.File("evil/kestrintray.ini"),
+                          "[UPGRADE]\nPublicKeyFile=" + FFolder.File("evil.pub") + "\n");
+  const std::string installed = ReadFileToString(FInstalled);
+  TProgramRun run(FFolder.Path(), "upgrade", {"install=" + FInstalled, "startparams=-a"}, {}, FNew);
+  ASSERT_TRUE(WaitUntil([&] { return run.Err().find("Upgrade problems") != std::string::npos; },
+                        StartTimeoutMs))
+      << run.Err();
+  EXPECT_NE(run.Err().find("No public key for upgrades"), std::string::npos) << run.Err();
+  EXPECT_EQ(ReadFileToString(FInstalled), installed);
+  run.Signal(SIGTERM);
+  int exitCode = -1;
+  ASSERT_TRUE(run.Wait(30000, exitCode));
+  EXPECT_EQ(Restarted(), "-a\n") << "started unchanged, without the upgraded marker";
 }
 
 TEST_F(TSelfUpgradeTest, AnUnsignedVersionIsRefusedAndTheInstalledOneStartsAsItIs) {

@@ -15,6 +15,17 @@ namespace kx::test {
 // The program running as a child, its standard output and error in
 // "<folder><name>.out" and "<folder><name>.err". Systemd's markers of a
 // service never reach it from the test's own environment.
+// Writes the upgrade manifest "<program>.manifest" for the program file as it
+// is now (its SHA-256 computed by the openssl command line).
+inline void WriteUpgradeManifest(const std::string& program, const std::string& version,
+                                 const std::string& product = "kestrintray",
+                                 const std::string& notAfter = "2099-12-31") {
+  const std::string digest = CheckedOutput({"openssl", "dgst", "-sha256", "-r", program});
+  WriteStringToFileAtomic(program + ".manifest", "product=" + product + "\nversion=" + version +
+                                                     "\nsha256=" + digest.substr(0, 64) +
+                                                     "\nnot-after=" + notAfter + "\n");
+}
+
 class TProgramRun : public TChildProcess {
  public:
   TProgramRun(const std::string& folder, const std::string& name,

@@ -3,6 +3,8 @@
 // timer, and waiting for (or killing) only a process of this program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 #include "ProgramFixture.h"
 #include "ProgramTestSupport.h"
@@ -42,6 +44,13 @@ class TSigningKeys {
   void SignRsa(const std::string& file) const {
     EXPECT_EQ(
         OpenSSL({"dgst", "-sha256", "-sign", FFolder + "rsa.pem", "-out", file + ".sig", file}), 0);
+  }
+  // Writes and signs the manifest of a program (RSA key).
+  void Release(const std::string& program, const std::string& version = ProgramVersion(),
+               const std::string& product = "kestrintray",
+               const std::string& notAfter = "2099-12-31") const {
+    WriteUpgradeManifest(program, version, product, notAfter);
+    SignRsa(program + ".manifest");
   }
   void SignEd(const std::string& file) const {
     EXPECT_EQ(OpenSSL({"pkeyutl", "-sign", "-rawin", "-inkey", FFolder + "ed.pem", "-in", file,
@@ -92,6 +101,101 @@ TEST(UpgradeSignatureTest, OnlyASignatureOfTheseBytesByTheConfiguredKeyVerifies)
   }
 }
 
+// The manifest check with the attacks that matter: another product's signed
+// file, a replayed or older version, an expired manifest, bytes that are not
+// the described program, and a key file an attacker could have written.
+TEST(UpgradeManifestTest, OnlyAFreshManifestOfThisProductForTheseBytesVerifies) {
+  TTempFolder folder;
+  TSigningKeys keys(folder.Path());
+  const std::string program = folder.File("kestrintray");
+  WriteStringToFileAtomic(program, "new version bytes");
+  const std::string bytes = ReadFileToString(program);
+  // A signed manifest for each variant, named by its case.
+  auto signedManifest = [&](const std::string& name, const std::string& text) {
+    const std::string file = folder.File(name + ".manifest");
+    WriteStringToFileAtomic(file, text);
+    keys.SignRsa(file);
+    return std::pair{ReadFileToString(file), ReadFileToString(file + ".sig")};
+  };
+  const std::string sha = Sha256Hex(bytes);
+  auto text = [&](const std::string& product, const std::string& version, const std::string& digest,
+                  const std::string& notAfter) {
+    return "product=" + product + "\nversion=" + version + "\nsha256=" + digest +
+           "\nnot-after=" + notAfter + "\n";
+  };
+  const auto good = signedManifest("good", text("kestrintray", "2.1.0", sha, "2030-01-31"));
+  EXPECT_EQ(VerifyUpgrade(bytes, good.first, good.second, keys.RsaPublic(), "2.0.9", "2030-01-31")
+                .Version,
+            "2.1.0");
+
+  // Key files that are not trusted, whatever they hold.
+  const std::string open = folder.File("open.pub");
+  WriteStringToFileAtomic(open, ReadFileToString(keys.RsaPublic()));
+  ::chmod(open.c_str(), 0666);
+  const std::string link = folder.File("link.pub");
+  ASSERT_EQ(::symlink(keys.RsaPublic().c_str(), link.c_str()), 0);
+  const std::string foreign = folder.File("foreign.pub");
+  WriteStringToFileAtomic(foreign, ReadFileToString(keys.RsaPublic()));
+  ::chmod(foreign.c_str(), 0644);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+
+  struct TCase {
+    const char* Name;
+    std::pair<std::string, std::string> Manifest;
+    std::string Key, Floor, Today, Reason;
+  };
+  const TCase refused[] = {
+      {"another product", signedManifest("other", text("othertray", "2.1.0", sha, "2030-01-31")),
+       keys.RsaPublic(), "2.0", "2030-01-01", "another product"},
+      {"same version again", good, keys.RsaPublic(), "2.1", "2030-01-01", "not newer"},
+      {"older version", good, keys.RsaPublic(), "10.0.0", "2030-01-01", "not newer"},
+      {"expired", good, keys.RsaPublic(), "2.0", "2030-02-01", "expired"},
+      {"other bytes",
+       signedManifest("bytes", text("kestrintray", "2.1.0", Sha256Hex("other"), "2030-01-31")),
+       keys.RsaPublic(), "2.0", "2030-01-01", "not the program"},
+      {"manifest changed after signing",
+       {good.first + "\n", good.second},
+       keys.RsaPublic(),
+       "2.0",
+       "2030-01-01",
+       "does not match"},
+      {"key writable by others", good, open, "2.0", "2030-01-01", "writable by group or others"},
+      {"key is a link", good, link, "2.0", "2030-01-01", "is a link"},
+      {"unknown field",
+       signedManifest("unknown", text("kestrintray", "2.1.0", sha, "2030-01-31") + "run=x\n"),
+       keys.RsaPublic(), "2.0", "2030-01-01", "unknown field"},
+      {"field twice",
+       signedManifest("twice", text("kestrintray", "2.1.0", sha, "2030-01-31") + "version=9\n"),
+       keys.RsaPublic(), "2.0", "2030-01-01", "twice"},
+      {"no date", signedManifest("nodate", text("kestrintray", "2.1.0", sha, "soon")),
+       keys.RsaPublic(), "2.0", "2030-01-01", "not a date"},
+      {"no version", signedManifest("nover", text("kestrintray", "2.x", sha, "2030-01-31")),
+       keys.RsaPublic(), "2.0", "2030-01-01", "not a version"},
+  };
+  for (const TCase& c : refused) {
+    try {
+      VerifyUpgrade(bytes, c.Manifest.first, c.Manifest.second, c.Key, c.Floor, c.Today);
+      ADD_FAILURE() << c.Name << ": verified";
+    } catch (const EUpgradeSignature& e) {
+      EXPECT_NE(e.Message().find(c.Reason), std::string::npos) << c.Name << ": " << e.Message();
+    }
+  }
+  if (root) {
+    EXPECT_THROW(VerifyUpgrade(bytes, good.first, good.second, foreign, "2.0", "2030-01-01"),
+                 EUpgradeSignature)
+        << "a key file of another user";
+  }
+  const std::pair<const char*, const char*> order[] = {
+      {"1.10", "1.9"}, {"2", "1.99.99"}, {"1.0.0", "1"}, {"0.1.0", ""}};
+  for (const auto& [newer, older] : order) {
+    EXPECT_EQ(CompareVersions(newer, older), std::string(newer) == "1.0.0" ? 0 : 1) << newer;
+    EXPECT_EQ(CompareVersions(older, newer), std::string(newer) == "1.0.0" ? 0 : -1) << older;
+  }
+}
+
 class TUpgradeTest : public TProgramFixture {
  protected:
   void SetUp() override {
@@ -112,6 +216,14 @@ class TUpgradeTest : public TProgramFixture {
     if (withKey)
       GetFramework()->Storage()->WriteString("UPGRADE", "PublicKeyFile", FKeys->RsaPublic());
     FApplication.Initialize();
+  }
+  // A runnable copy of the new version in another folder (made when missing).
+  std::string CopyOfSource(const std::string& folder) {
+    ForceDirectories(folder);
+    const std::string copy = folder + "kestrintray";
+    WriteStringToFileAtomic(copy, ReadFileToString(FSource));
+    ::chmod(copy.c_str(), 0755);
+    return copy;
   }
   std::unique_ptr<TfrmUpgradeOnStartup> Form() {
     auto form = std::make_unique<TfrmUpgradeOnStartup>(FApplication);
@@ -135,7 +247,7 @@ class TUpgradeTest : public TProgramFixture {
 
 TEST_F(TUpgradeTest, ANewInstallationIsCreatedAndStartedWithTheUpgradedMarker) {
   Start({"startparams=-a \"b c\"", "NameSpaceID=LABNS"});
-  FKeys->SignRsa(FSource);
+  FKeys->Release(FSource);
   auto form = Form();
   form->SetState(TfrmUpgradeOnStartup::usReady);
   form->TryUpgrade();
@@ -151,7 +263,7 @@ TEST_F(TUpgradeTest, ANewInstallationIsCreatedAndStartedWithTheUpgradedMarker) {
 
 TEST_F(TUpgradeTest, AnInstalledVersionIsBackedUpAndReplaced) {
   Start({});
-  FKeys->SignRsa(FSource);
+  FKeys->Release(FSource);
   WriteStringToFileAtomic(FTarget, "old version");
   ::chmod(FTarget.c_str(), 0750);
   auto form = Form();
@@ -179,7 +291,7 @@ TEST_F(TUpgradeTest, AnUnsignedOrWronglySignedVersionIsNeverInstalled) {
   };
   const TCase cases[] = {{"no key configured", false, true, "No public key"},
                          {"no signature", true, false, "no signature file"},
-                         {"signature of other bytes", true, true, "does not match"}};
+                         {"signature of other bytes", true, true, "not the program its manifest"}};
   bool started = false;
   for (const TCase& c : cases) {
     if (!started) Start({}, c.WithKey);
@@ -188,9 +300,10 @@ TEST_F(TUpgradeTest, AnUnsignedOrWronglySignedVersionIsNeverInstalled) {
       GetFramework()->Storage()->WriteString("UPGRADE", "PublicKeyFile", FKeys->RsaPublic());
     else
       GetFramework()->Storage()->DeleteKey("UPGRADE", "PublicKeyFile");
-    DeleteFile(FSource + ".sig");
+    DeleteFile(FSource + ".manifest.sig");
+    WriteUpgradeManifest(FSource, ProgramVersion());
     if (c.Sign) {
-      FKeys->SignRsa(FSource);
+      FKeys->Release(FSource);
       if (std::string(c.Name) == "signature of other bytes")
         WriteStringToFileAtomic(FSource, ReadFileToString(FSource) + "# changed after signing\n");
     }
@@ -217,7 +330,7 @@ TEST_F(TUpgradeTest, TheWindowRetriesEveryTenSecondsAndReportsALaterSuccess) {
   form->SendProblemsMessage();
   form->SetState(TfrmUpgradeOnStartup::usWaiting);
   form->Countdown = TfrmUpgradeOnStartup::RetrySeconds;
-  FKeys->SignRsa(FSource);  // the problem goes away while the window waits
+  FKeys->Release(FSource);  // the problem goes away while the window waits
   for (int second = 1; second <= 10; ++second) {
     form->Timer1Timer();
     ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usWaiting) << "second " << second;
@@ -251,6 +364,150 @@ TEST_F(TUpgradeTest, ClosingTheWindowStartsTheTargetAsItIs) {
   EXPECT_TRUE(form->FormCloseQuery());
   EXPECT_EQ(form->State(), TfrmUpgradeOnStartup::usDone);
   EXPECT_EQ(StartedArguments(), "-x\n") << "no upgraded marker";
+}
+
+TEST_F(TUpgradeTest, AnInstalledVersionIsNeverInstalledAgainNorAnOlderOne) {
+  Start({});
+  FKeys->Release(FSource);
+  auto first = Form();
+  first->SetState(TfrmUpgradeOnStartup::usReady);
+  first->TryUpgrade();
+  ASSERT_EQ(first->State(), TfrmUpgradeOnStartup::usDone) << first->MemoProblems().Text();
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("UPGRADE", "HighestVersion", ""),
+            ProgramVersion());
+  // The same signed version replayed over an older installation.
+  WriteStringToFileAtomic(FTarget, "old version");
+  auto replay = Form();
+  replay->SetState(TfrmUpgradeOnStartup::usReady);
+  replay->TryUpgrade();
+  EXPECT_EQ(replay->State(), TfrmUpgradeOnStartup::usFailed);
+  EXPECT_NE(replay->MemoProblems().Text().find("not newer"), std::string::npos)
+      << replay->MemoProblems().Text();
+  EXPECT_EQ(ReadFileToString(FTarget), "old version");
+  // A manifest for another version than the program it comes with.
+  FKeys->Release(FSource, "999.0");
+  GetFramework()->Storage()->DeleteKey("UPGRADE", "HighestVersion");
+  auto mismatch = Form();
+  EXPECT_FALSE(mismatch->VerifySource());
+  EXPECT_NE(mismatch->MemoProblems().Text().find("this program is version"), std::string::npos)
+      << mismatch->MemoProblems().Text();
+}
+
+TEST_F(TUpgradeTest, TheRestartGetsTheSourcePathAsOneArgumentWhateverItHolds) {
+  Start({"startparams=-a"});
+  const std::string source = CopyOfSource(FFolder + "new \"x\" -evil/");
+  FKeys->Release(source);
+  auto form = Form();
+  form->Source = source;
+  form->SetState(TfrmUpgradeOnStartup::usReady);
+  form->TryUpgrade();
+  ASSERT_EQ(form->State(), TfrmUpgradeOnStartup::usDone) << form->MemoProblems().Text();
+  EXPECT_EQ(StartedArguments(), "-a\nupgraded=" + source + "\n");
+}
+
+TEST_F(TUpgradeTest, ALinkAtTheTargetIsNeitherCopiedNorReplacedThroughIt) {
+  Start({});
+  FKeys->Release(FSource);
+  const std::string secret = FFolder + "secret.txt";
+  WriteStringToFileAtomic(secret, "private bytes");
+  ::chmod(secret.c_str(), 0600);
+  ASSERT_EQ(::symlink(secret.c_str(), FTarget.c_str()), 0);
+  auto form = Form();
+  form->SetState(TfrmUpgradeOnStartup::usReady);
+  form->TryUpgrade();
+  EXPECT_EQ(form->State(), TfrmUpgradeOnStartup::usFailed);
+  EXPECT_NE(form->MemoProblems().Text().find("Cannot create backup file"), std::string::npos)
+      << form->MemoProblems().Text();
+  EXPECT_FALSE(FileExists(form->BackupFileName())) << "the linked file was copied";
+  EXPECT_EQ(ReadFileToString(secret), "private bytes");
+  EXPECT_EQ(FileMode(secret), 0600);
+}
+
+// A process that runs /bin/sleep, and a descriptor holding it.
+struct TSleeper {
+  TSleeper() {
+    Pid = ::fork();
+    if (Pid == 0) {
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    WaitUntil([&] { return ReadFileBytes("/proc/" + std::to_string(Pid) + "/comm") == "sleep\n"; },
+              5000);
+  }
+  ~TSleeper() {
+    ::kill(Pid, SIGKILL);
+    ::waitpid(Pid, nullptr, 0);
+  }
+  bool Alive() const { return ::waitpid(Pid, nullptr, WNOHANG) == 0; }
+  int PidFd() const { return static_cast<int>(::syscall(SYS_pidfd_open, Pid, 0)); }
+  pid_t Pid;
+};
+
+TEST_F(TUpgradeTest, OnlyAHandedOverProcessOfTheInstalledProgramMayBeEnded) {
+  TSleeper sleeper;
+  struct TCase {
+    const char* Name;
+    std::string Switch;
+    std::string Installed;
+  };
+  const TCase refused[] = {
+      {"a process id from the command line", "WAITPID=" + std::to_string(sleeper.Pid),
+       "/bin/sleep"},
+      {"handed over but another program", "WAITPIDFD=", "/bin/true"},
+      {"no installed program recorded", "WAITPIDFD=", ""},
+  };
+  for (const TCase& c : refused) {
+    std::string argument = c.Switch;
+    if (argument == "WAITPIDFD=") argument += std::to_string(sleeper.PidFd());
+    SetArguments({argument});
+    EXPECT_THROW(HandedOverProcess(c.Installed), Exception) << c.Name;
+    EXPECT_TRUE(sleeper.Alive()) << c.Name;
+  }
+  SetArguments({"WAITPIDFD=" + std::to_string(sleeper.PidFd())});
+  TProcessHandle held = HandedOverProcess("/bin/sleep");
+  EXPECT_EQ(held.Pid(), sleeper.Pid);
+}
+
+TEST_F(TUpgradeTest, AVersionThatDoesNotVerifyEndsNoProcess) {
+  TSleeper sleeper;
+  // This test program stands for the download: it has no manifest. The old
+  // process is handed over, runs the recorded installed program, and still
+  // must live on.
+  Start({"install=" + FTarget, "WAITPIDFD=" + std::to_string(sleeper.PidFd())});
+  GetFramework()->Storage()->WriteString("UPGRADE", "InstalledProgram", "/bin/sleep");
+  FApplication.Terminate();  // the window closes at its first tick
+  EXPECT_TRUE(TfrmUpgradeOnStartup::CheckUpgradeNow(FApplication));
+  EXPECT_TRUE(sleeper.Alive()) << "an unverified version ended the old process";
+}
+
+TEST_F(TUpgradeTest, TheServerStartsOnlyTheBytesItVerifiedFromItsOwnFolder) {
+  Start({"NameSpaceID=LAB"});
+  const std::string downloads = FFolder + "downloads/";
+  const std::string download = CopyOfSource(downloads);
+  // Signed with a key of the attacker's choosing, named beside the download.
+  TSigningKeys attacker(downloads);
+  WriteUpgradeManifest(download, "99.0");
+  attacker.SignRsa(download + ".manifest");
+  WriteStringToFileAtomic(downloads + "Redirect.ini", "[kestrintray]\nMainDir=" + downloads + "\n");
+  WriteStringToFileAtomic(downloads + "kestrintray.ini",
+                          "[UPGRADE]\nPublicKeyFile=" + attacker.RsaPublic() + "\n");
+  EXPECT_THROW(StartVerifiedUpgrade(download, {"startparams=-x"}), EUpgradeSignature);
+  // Not newer than this running version.
+  FKeys->Release(download, ProgramVersion());
+  EXPECT_THROW(StartVerifiedUpgrade(download, {}), EUpgradeSignature);
+  EXPECT_FALSE(FileExists(FStarted));
+  EXPECT_FALSE(FileExists(FFolder + "Upgrade/kestrintray"));
+
+  FKeys->Release(download, "99.0");
+  const std::string copy = StartVerifiedUpgrade(download, {"NameSpaceID=LAB"});
+  EXPECT_EQ(copy, FFolder + "Upgrade/kestrintray");
+  EXPECT_EQ(FileMode(FFolder + "Upgrade"), 0700);
+  EXPECT_EQ(ReadFileToString(copy), ReadFileToString(download));
+  EXPECT_TRUE(FileExists(copy + ".manifest.sig"));
+  const std::string installed = ExpandFileName(ProgramFileName());
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("UPGRADE", "InstalledProgram", ""), installed);
+  EXPECT_EQ(StartedArguments(),
+            "install=" + installed + "\ntarget=" + FFolder + "kestrin.ini\nNameSpaceID=LAB\n");
 }
 
 // --- waiting for the old process

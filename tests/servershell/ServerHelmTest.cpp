@@ -1,6 +1,7 @@
 // The helm's single-instance lock and start, the one-time start-up tasks and
 // the child processes that drive systemctl.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "framework/FrameworkTestSupport.h"
 #include "framework/StoreIntf.h"
@@ -24,6 +25,20 @@ TEST_F(TServerHelmTest, OneHolderOfAMainFolderAtATime) {
   EXPECT_TRUE(second.IsFirstInstance(FFolder));
   EXPECT_EQ(Trim(ReadFileToString(FFolder + TSingleInstance::LockFileName)),
             std::to_string(::getpid()));
+}
+
+// A lock file another user planted (and could hold for ever, or have linked
+// elsewhere) is refused rather than used.
+TEST_F(TServerHelmTest, ALockFileOfAnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  const std::string lock = FFolder + TSingleInstance::LockFileName;
+  WriteStringToFileAtomic(lock, "");
+  ASSERT_EQ(::chown(lock.c_str(), 65534, 65534), 0);
+  TSingleInstance instance;
+  EXPECT_EQ(MessageOf<Exception>([&] { (void)instance.IsFirstInstance(FFolder); }),
+            "The lock file " + lock + " belongs to another user");
+  ASSERT_EQ(::chown(lock.c_str(), 0, 0), 0);
+  EXPECT_TRUE(instance.IsFirstInstance(FFolder));
 }
 
 TEST_F(TServerHelmTest, ASecondHelmOnTheSameFolderDoesNotStartAndEndsTheApplication) {

@@ -94,6 +94,32 @@ TEST(TextConnectionTest, SeveralLinesInOneReadAreEachHandedOutWhole) {
   EXPECT_EQ(line, "three");
 }
 
+// ReadLine stops at the limit without reading on, keeps a bare CR, and tells
+// the end of the data from an empty line.
+TEST(TextConnectionTest, ReadLineStopsAtTheLimit) {
+  TTextPair pair;
+  TtslTextConnection& connection = pair.Connection;
+  pair.Peer.Send("abcd\r\nabcde\r\nab\rc\n\nabcdefgh\nrest\r\ntail");
+  pair.Peer.ShutdownWrite();
+  using R = TtslTextConnection::TLineRead;
+  // What a line too long holds is of no use: only what is read after it counts.
+  struct TStep {
+    R Result;
+    const char* Line;
+  };
+  const TStep steps[] = {{R::Line, "abcd"},  {R::TooLong, nullptr}, {R::Line, ""},
+                         {R::Line, "ab\rc"}, {R::Line, ""},         {R::TooLong, nullptr},
+                         {R::Line, "gh"},    {R::Line, "rest"},     {R::End, "tail"},
+                         {R::End, ""}};
+  std::string line;
+  for (const TStep& step : steps) {
+    EXPECT_EQ(connection.ReadLine(line, 4), step.Result) << line;
+    if (step.Line) {
+      EXPECT_EQ(line, step.Line);
+    }
+  }
+}
+
 TEST(TextConnectionTest, WriteFoldedCutsBeforeABlankAndContinuesWithIt) {
   TTextPair pair;
   std::string header = "X-Long:";

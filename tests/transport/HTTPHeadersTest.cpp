@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/Base64.h"
+#include "core/digests/Base64.h"
 #include "platform/Streams.h"
 #include "support/Exceptions.h"
 #include "transport/HTTPHeaders.h"

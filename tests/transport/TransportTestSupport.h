@@ -96,12 +96,14 @@ class TRawClient {
   ~TRawClient() { Close(); }
 
   // A receiveBuffer above 0 sets a small receive buffer before connecting,
-  // so that the peer's data waits in the peer's send buffer.
-  void Connect(int port, int receiveBuffer = 0) {
+  // so that the peer's data waits in the peer's send buffer. from names
+  // another loopback address (127.0.0.2 ...) to connect from.
+  void Connect(int port, int receiveBuffer = 0, const char* from = nullptr) {
     FFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (FFd < 0) throw std::runtime_error("socket");
     if (receiveBuffer > 0)
       ::setsockopt(FFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    if (from) BindTo(FFd, from);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
@@ -118,6 +120,14 @@ class TRawClient {
     }
     const int on = 1;
     ::setsockopt(FFd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  // Binds a socket to a local address (port chosen by the system).
+  static void BindTo(int fd, const char* address) {
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (::inet_pton(AF_INET, address, &local.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0)
+      throw std::runtime_error(std::string("bind to ") + address + ": " + std::strerror(errno));
   }
   int Fd() const { return FFd; }
   void Close() {

@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/DateTimeUtils.h"
+#include "core/text/DateTimeUtils.h"
 #include "platform/DateTime.h"
 #include "support/Exceptions.h"
 #include "support/TimeZone.h"
@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(Codec, UTF8ToAnsiCases,
                                          TTextCase{"FourByteLeadDropped", "\xF0\x9F\x98\x80",
                                                    "???"},
                                          TTextCase{"NulEndsInput", std::string("a\0b", 3), "a"},
-                                         TTextCase{"CutShortThreeByte", "x\xE2\x82", "x?"}),
+                                         TTextCase{"CutShortThreeByte", "x\xE2\x82", "x?"},
+                                         TTextCase{"NoSequenceLeadDropped", "a\xF8\xFF", "a"},
+                                         TTextCase{"TwoByteLeadTakesAnyNextByte",
+                                                   "\xC3"
+                                                   "A",
+                                                   "\xC1"}),
                          CaseName);
 
 TEST(XMLCodec, AnsiToUtf8AndBackKeepsEveryByte) {
@@ -109,6 +114,12 @@ TEST(XMLCodec, StrictDecoder) {
   EXPECT_EQ(UTF8BytesToWide("caf\xC3\xA9"), u"caf\u00e9");
   EXPECT_EQ(UTF8BytesToWide("\xE2\x82\xAC"), u"\u20ac");
   EXPECT_EQ(UTF8BytesToWide(""), u"");
+  EXPECT_EQ(UTF8BytesToWide("\xED\xA0\x80"), std::u16string(1, char16_t{0xD800}))
+      << "a lone surrogate passes into the UTF-16 text";
+  EXPECT_EQ(UTF8BytesToWide("\xC0"
+                            "A"),
+            u"A")
+      << "an overlong lead alone is skipped";
   const struct {
     std::string Input;
     const char* Message;
@@ -121,6 +132,8 @@ TEST(XMLCodec, StrictDecoder) {
       {"\xE0\x80\x80", "UTF decode failed : overlong sequence"},
       {"\xF0\x9F\x98\x80", "UTF decode failed : unicode char too large for WIDE"},
       {"\xFE", "UTF decode failed : bad encoding"},
+      {"\xF8\x88\x80\x80\x80", "UTF decode failed : unicode char too large for WIDE"},
+      {"\xF4\x90\x80\x80", "UTF decode failed : unicode char too large for WIDE"},
   };
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.Message);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "XmlTestSupport.h"
-#include "ocl/XMLIOFactory.h"
 #include "platform/Streams.h"
 #include "support/Exceptions.h"
+#include "xml/XMLIOFactory.h"
 #include "xml/XMLTextIO.h"
 
 namespace kx {

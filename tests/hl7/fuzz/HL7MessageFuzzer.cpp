@@ -19,7 +19,7 @@
 #include <string>
 
 #include "../HL7Cursor.h"
-#include "core/Exceptions.h"
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7FTConverter.h"
 

@@ -127,6 +127,47 @@ TEST(TransportConcurrencyTest, DestroyingAServerWithBusySessionsWaitsForThem) {
   }
 }
 
+// The accept thread closes sessions whose header deadline has passed while
+// their own threads read, and frees their places for the next clients.
+TEST(TransportConcurrencyTest, DeadlinesCloseSessionsFromTheAcceptThread) {
+  TtslSyncHTTPServer server;
+  server.SetBindings("127.0.0.1");
+  server.SetHeaderTimeout(200);
+  std::atomic<int> served{0};
+  server.SetOnCommandGet(
+      [&](TtslTCPServerSession&, TtslHTTPRequestInfo&, TtslHTTPResponseInfo& response) {
+        ++served;
+        response.ContentText = "ok";
+      });
+  server.SetActive(true);
+  std::vector<std::thread> tricklers;
+  std::atomic<int> closed{0};
+  for (int i = 0; i < 8; ++i) {
+    tricklers.emplace_back([&] {
+      test::TRawClient client(server.ListeningPort());
+      // Forty bytes at one per 50 ms: far more than the header deadline allows.
+      for (int n = 0; n < 40; ++n) {
+        try {
+          client.Send(n == 0 ? "GET / HTTP/1.1\r\nX: " : "x");
+        } catch (const std::runtime_error&) {
+          break;
+        }
+        if (client.ClosedByPeer(50)) {
+          ++closed;
+          return;
+        }
+      }
+    });
+  }
+  test::TRawClient plain(server.ListeningPort());
+  plain.Send("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(plain.ReceiveAll(5000).rfind("HTTP/1.1 200 OK\r\n", 0), 0u);
+  for (std::thread& t : tricklers) t.join();
+  EXPECT_EQ(closed, 8);
+  EXPECT_EQ(served, 1);
+  EXPECT_TRUE(test::WaitUntil([&] { return server.SessionCount() == 0; }));
+}
+
 TEST(TransportConcurrencyTest, PoolStartedFromManyThreadsRunsEveryJobOnce) {
   TtslPollThreadPool pool;
   std::atomic<int> runs{0};
