@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "HL7Cursor.h"
-#include "core/Base64.h"
-#include "core/Exceptions.h"
+#include "core/digests/Base64.h"
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MessageComponent.h"
 #include "platform/Streams.h"
