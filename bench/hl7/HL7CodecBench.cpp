@@ -2,6 +2,7 @@
 // reading values, over the project's own corpus (tests/data/hl7). Items are
 // messages; bytes are wire bytes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -153,5 +154,113 @@ void BM_Corpus_ParseAndEncode(benchmark::State& state) {
   state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_Corpus_ParseAndEncode);
+
+// Hostile shapes: a field of N runs of empty nested items ("~&^" each), and a
+// field of N repetitions read one by one through the cursor.
+std::string EmptyItemsMessage(int64_t runs) {
+  std::string text = "MSH|^~\\&|APP|FAC|||20240316||ORU^R01|1|P|2.5\rOBX|1|ST|";
+  text.reserve(text.size() + 3 * static_cast<size_t>(runs) + 8);
+  for (int64_t i = 0; i < runs; ++i) text += "~&^";
+  text += "|x\r";
+  return text;
+}
+
+void BM_Hostile_EncodeEmptyItems(benchmark::State& state) {
+  const std::string text = EmptyItemsMessage(state.range(0));
+  auto message = kx::THL7_Message::Create();
+  message->SetHL7MessageString(text);
+  for (auto _ : state) {
+    std::string encoded = message->GetHL7MessageString();
+    benchmark::DoNotOptimize(encoded.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0) * 3);
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Hostile_EncodeEmptyItems)
+    ->Arg(1'000'000)
+    ->Arg(3'500'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// Bytes held by the allocator, mapped blocks included.
+size_t AllocatedBytes() {
+  const auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// Splitting those runs into the segment's tree: time, and the tree's memory
+// against the input's size.
+void BM_Hostile_TreeOfEmptyItems(benchmark::State& state) {
+  const std::string text = EmptyItemsMessage(state.range(0));
+  double treeBytes = 0;
+  for (auto _ : state) {
+    auto message = kx::THL7_Message::Create();
+    message->SetHL7MessageString(text);
+    const size_t before = AllocatedBytes();
+    for (int i = 0; i < message->SegmentCount(); ++i)
+      benchmark::DoNotOptimize(message->SegmentFields(i));
+    treeBytes = static_cast<double>(AllocatedBytes() - before);
+  }
+  state.counters["tree/input"] = treeBytes / static_cast<double>(text.size());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Hostile_TreeOfEmptyItems)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_Hostile_CursorReadsOfRepetitions(benchmark::State& state) {
+  const int repetitions = static_cast<int>(state.range(0));
+  std::string text = "MSH|^~\\&|APP|FAC|||20240316||ORU^R01|1|P|2.5\rPID|1|";
+  for (int i = 0; i < repetitions; ++i) {
+    if (i) text += '~';
+    text += "ID" + std::to_string(i) + "^^^AUTH";
+  }
+  text += '\r';
+  for (auto _ : state) {
+    auto message = kx::THL7_Message::Create();
+    message->SetHL7MessageString(text);
+    size_t total = 0;
+    for (int r = 1; r <= repetitions; ++r) total += Read(*message, 1, 2, r, 1).size();
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * repetitions);
+}
+BENCHMARK(BM_Hostile_CursorReadsOfRepetitions)
+    ->Arg(80'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The cost of splitting a whole message into its items, against one pass that
+// records the offset of every delimiter (the least any split must do).
+void BM_ORU_SplitEverySegment(benchmark::State& state) {
+  auto message = kx::THL7_Message::Create();
+  for (auto _ : state) {
+    message->SetHL7MessageString(Oru());
+    for (int i = 0; i < message->SegmentCount(); ++i)
+      benchmark::DoNotOptimize(message->SegmentFields(i));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(Oru().size()));
+}
+BENCHMARK(BM_ORU_SplitEverySegment);
+
+void BM_ORU_IndexDelimiters(benchmark::State& state) {
+  std::vector<uint32_t> offsets;
+  const std::string& text = Oru();
+  for (auto _ : state) {
+    offsets.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      if (c == '|' || c == '^' || c == '~' || c == '&' || c == '\r')
+        offsets.push_back(static_cast<uint32_t>(i));
+    }
+    benchmark::DoNotOptimize(offsets.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ORU_IndexDelimiters);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/text/DateTimeUtils.h"
 #include "hl7/HL7Raise.h"
 #include "hl7/HL7Settings.h"
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -16,10 +17,6 @@ constexpr const char* DateTimeUnit = "lib\\hl7\\HL7DateTime";
 
 [[noreturn]] void ConversionError(const std::string& message) {
   HL7RaiseError<EHL7DateTimeConversion>(nullptr, message);
-}
-
-inline bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // Two (or n) digits at a 0-based position, all known to be digits.
@@ -84,7 +81,7 @@ TClockTS ParseClock(const std::string& TS) {
   if (cut != std::string::npos) result.Zone = s.substr(cut);
   if (body.size() < 4) return result;
   for (char c : body)
-    if (c != '.' && !IsDigit(c)) ConversionError("Invalid chars in TS \"" + body + "\"");
+    if (c != '.' && !IsAsciiDigit(c)) ConversionError("Invalid chars in TS \"" + body + "\"");
   for (size_t i = 0; i < body.size(); ++i)
     if (body[i] == '.' && i != 14) ConversionError("Invalid decimal point in HL7TS");
   if (body.size() == 5) ConversionError("Invalid Number of digits \"" + body + "\"");
@@ -181,7 +178,7 @@ bool IsHL7DateStringNullorValid(const std::string& Text) {
   if (Text.empty()) return true;
   if (Text.size() < 4) return false;
   for (char c : Text)
-    if (c != '+' && c != '-' && !dtd::IsDigit(c)) return false;
+    if (c != '+' && c != '-' && !IsAsciiDigit(c)) return false;
   try {
     return HL7TSToTDateTime(Text) != HL7NullDate;
   } catch (const std::exception&) {
@@ -436,7 +433,7 @@ std::string HL7TSEncode(int32_t Year, int32_t Month, int32_t Day, int32_t Hour, 
 
 std::string HL7TSSetHour(const std::string& TS, const std::string& Hour) {
   Assert(Hour.size() == 2, "Invalid hour length", dtd::DateTimeUnit, __LINE__);
-  Assert(dtd::IsDigit(Hour[0]) && dtd::IsDigit(Hour[1]), "Invalid hour format", dtd::DateTimeUnit,
+  Assert(IsAsciiDigit(Hour[0]) && IsAsciiDigit(Hour[1]), "Invalid hour format", dtd::DateTimeUnit,
          __LINE__);
   const uint8_t precision = HL7TSPrecisionOf(TS);
   TTSRec rec;
@@ -574,7 +571,7 @@ std::string HL7LocalTimeZoneXML() {
 int32_t HL7TimeZoneToBiasMinutes(const std::string& Zone) {
   if (Zone.empty()) throw EHL7DateTimeTimeZoneMissing("TimeZone is missing");
   bool valid = Zone.size() == 5 && (Zone[0] == '+' || Zone[0] == '-');
-  for (size_t i = 1; valid && i < 5; ++i) valid = dtd::IsDigit(Zone[i]);
+  for (size_t i = 1; valid && i < 5; ++i) valid = IsAsciiDigit(Zone[i]);
   if (!valid) throw EHL7DateTimeTimeZoneInvalid("TimeZone \"" + Zone + "\" is invalid");
   const int32_t minutes = dtd::Digits(Zone, 1, 2) * 60 + dtd::Digits(Zone, 3, 2);
   return Zone[0] == '+' ? -minutes : minutes;

@@ -21,6 +21,14 @@ namespace hl7decoder_detail {
 
 constexpr const char* DecoderUnit = "lib\\hl7\\HL7Decoder";
 
+// Segments up to this length are read from their received text; longer ones
+// build their tree on the first read. Each read from the text searches it from
+// its start, so a segment read more often than MaxRawReads builds its tree
+// then: reading all of a segment's items costs a few passes over it, never a
+// pass per item.
+constexpr size_t MaxRawReadLength = 4096;
+constexpr uint8_t MaxRawReads = 8;
+
 // Which delimiters a character is (several bits when delimiters coincide).
 enum : uint8_t { dkField = 1, dkRepetition = 2, dkComponent = 4, dkSubComponent = 8 };
 
@@ -30,6 +38,21 @@ enum : uint8_t { dkField = 1, dkRepetition = 2, dkComponent = 4, dkSubComponent 
 
 inline char FirstChar(const std::string& text) {
   return text.empty() ? '\0' : text[0];
+}
+
+// MSH, FHS or BHS in any case.
+inline bool IsHeaderIDIgnoringCase(std::string_view id) {
+  if (id.size() != 3) return false;
+  const char a = static_cast<char>(id[0] & ~0x20), b = static_cast<char>(id[1] & ~0x20),
+             c = static_cast<char>(id[2] & ~0x20);
+  return (a == 'M' && b == 'S' && c == 'H') || (a == 'F' && b == 'H' && c == 'S') ||
+         (a == 'B' && b == 'H' && c == 'S');
+}
+
+inline bool HasNonASCII(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
 }
 
 inline bool IsBlankLine(std::string_view line) {
@@ -89,7 +112,12 @@ struct TSplitContext {
   // the item as it stands.
   char NestedDelimiter(char D, std::string_view item, bool firstOfHeaderFields, const char* used,
                        int usedCount) const {
-    const uint8_t mask = MaskOf(item);
+    return NestedDelimiterOfMask(D, MaskOf(item), firstOfHeaderFields, used, usedCount);
+  }
+
+  // The same for an item whose delimiters are the kinds in mask.
+  char NestedDelimiterOfMask(char D, uint8_t mask, bool firstOfHeaderFields, const char* used,
+                             int usedCount) const {
     if (!mask) return 0;
     if (firstOfHeaderFields) return 0;
     const char next = Next(D, mask);
@@ -99,41 +127,76 @@ struct TSplitContext {
     return next;
   }
 
+  // A delimiter character of the text being split: its offset, the character
+  // and which delimiters it is.
+  struct TDelimiterAt {
+    uint32_t At;
+    char Char;
+    uint8_t Kind;
+  };
+  // Filled by one pass over the text, then read while its tree is built, so
+  // that building the tree looks at delimiters only, never at the text again.
+  mutable std::vector<TDelimiterAt> Delimiters;
+
   // Builds the tree of text under list L (whose delimiter is set).
   void SplitInto(THL7List& L, std::string_view text, bool Header, const char* used,
                  int usedCount) const {
+    Delimiters.clear();
+    const char* data = text.data();
+    for (size_t i = 0; i < text.size(); ++i)
+      if (const uint8_t kind = Kind[static_cast<unsigned char>(data[i])])
+        Delimiters.push_back({static_cast<uint32_t>(i), data[i], kind});
+    SplitRange(L, text, 0, 0, Delimiters.size(), Header, used, usedCount);
+  }
+
+  // Splits text (which starts at offset base of the whole text, and holds the
+  // delimiters first to last - 1) into the items of L.
+  void SplitRange(THL7List& L, std::string_view text, size_t base, size_t first, size_t last,
+                  bool Header, const char* used, int usedCount) const {
     const char D = L.FHasDelimiter ? L.FDelimiter : '\0';
     char nextUsed[8];
     for (int i = 0; i < usedCount; ++i) nextUsed[i] = used[i];
     nextUsed[usedCount] = D;
-    if (D && !text.empty()) {
+    if (D) {
       size_t items = 1;
-      for (const char* p = text.data();
-           (p = static_cast<const char*>(
-                std::memchr(p, D, static_cast<size_t>(text.data() + text.size() - p)))) != nullptr;
-           ++p)
-        ++items;
+      for (size_t d = first; d < last; ++d) items += Delimiters[d].Char == D;
       L.FItems.reserve(L.FItems.size() + items);
     }
-    size_t pos = 0;
+    size_t pos = 0;  // in text
+    size_t d = first;
     for (;;) {
-      const size_t next = D ? text.find(D, pos) : std::string_view::npos;
-      const std::string_view item =
-          next == std::string_view::npos ? text.substr(pos) : text.substr(pos, next - pos);
+      // The item runs to the next delimiter D; the kinds of the delimiters
+      // inside it say which deeper levels it has.
+      const size_t itemFirst = d;
+      uint8_t mask = 0;
+      while (d < last && (!D || Delimiters[d].Char != D)) mask |= Delimiters[d++].Kind;
+      const bool atDelimiter = d < last;
+      const size_t end = atDelimiter ? Delimiters[d].At - base : text.size();
+      std::string_view item = text.substr(pos, end - pos);
       const bool headerFirst = Header && L.FItemIndex == -1 && D && D == F;
-      const char nested =
-          usedCount < 6 ? NestedDelimiter(D, item, headerFirst, used, usedCount) : '\0';
+      char nested =
+          usedCount < 6 ? NestedDelimiterOfMask(D, mask, headerFirst, used, usedCount) : '\0';
+      // Sub-components that are all empty count, read and write as an empty
+      // item: a run of them costs an item, not a list each.
+      if (nested && nested == S && d - itemFirst == item.size() &&
+          std::all_of(Delimiters.begin() + static_cast<std::ptrdiff_t>(itemFirst),
+                      Delimiters.begin() + static_cast<std::ptrdiff_t>(d),
+                      [this](const TDelimiterAt& at) { return at.Char == S; })) {
+        nested = '\0';
+        item = {};
+      }
       if (nested) {
         L.FItemIndex = L.Append({});
         THL7List* N = L.GetSubList();
         N->FDelimiter = nested;
         N->FHasDelimiter = true;
-        SplitInto(*N, item, Header, nextUsed, usedCount + 1);
+        SplitRange(*N, item, base + pos, itemFirst, d, Header, nextUsed, usedCount + 1);
       } else {
         L.FItemIndex = L.Append(item);
       }
-      if (next == std::string_view::npos) break;
-      pos = next + 1;
+      if (!atDelimiter) break;
+      pos = end + 1;
+      ++d;
     }
   }
 
@@ -164,9 +227,12 @@ struct TSplitContext {
           any = true;
         }
       } else {
+        // The delimiters owed for the empty items before this one are put in
+        // only when it has content: a long run of empty nested items then
+        // costs its length once, not once per item.
         const size_t save = out.size();
-        out.append(owed, D);
         if (WriteCanonical(out, item, nested, Header, false, nextUsed, usedCount + 1)) {
+          if (owed) out.insert(save, owed, D);
           owed = 0;
           any = true;
         } else {
@@ -244,7 +310,10 @@ void THL7List::SetDelimiter(std::string_view value) {
 }
 
 void THL7List::SetItemIndex(int value) {
-  if (value >= Count()) FItems.resize(static_cast<size_t>(value) + 1);
+  if (value >= Count()) {
+    if (value >= MaxHL7Position) ListIndexError(value);
+    FItems.resize(static_cast<size_t>(value) + 1);
+  }
   FItemIndex = value;
 }
 
@@ -264,7 +333,7 @@ THL7List::TItem& THL7List::Current() {
 }
 
 int THL7List::Append(std::string_view text) {
-  FItems.emplace_back().Text.assign(text.data(), text.size());
+  FItems.emplace_back(text);
   return Count() - 1;
 }
 
@@ -421,10 +490,19 @@ void THL7_Message::DelimitersChanged() {
 }
 
 TFTConverter& THL7_Message::Converter() {
-  if (!FConverter)
-    FConverter = std::make_unique<TFTConverter>(
-        FFieldSep + FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep, true);
+  if (!FConverter) {
+    // A delimiter the message lacks is a character 0 for the converter.
+    std::string delimiters{FirstChar(FFieldSep), FirstChar(FComponentSep),
+                           FirstChar(FRepetitionSep), FirstChar(FEscapeChar),
+                           FirstChar(FSubComponentSep)};
+    if (!FTruncationChar.empty()) delimiters += FTruncationChar[0];
+    FConverter = std::make_unique<TFTConverter>(delimiters, true);
+  }
   return *FConverter;
+}
+
+std::string THL7_Message::EncodingCharacters() const {
+  return FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep + FTruncationChar;
 }
 
 void THL7_Message::Notify(THL7ChangeType changeType) {
@@ -437,6 +515,7 @@ void THL7_Message::InsertSegment(int32_t Index, const std::string& SegmentName) 
   if (Index < 0 || Index > SegmentCount()) ListIndexError(Index);
   TSegment segment;
   segment.ID = SegmentName;
+  segment.Header = IsHeaderID(segment.ID);
   FSegments.insert(FSegments.begin() + Index, std::move(segment));
   ++FChangeCount;
   Notify(THL7ChangeType::hl7InsertSegment);
@@ -447,6 +526,7 @@ int32_t THL7_Message::AddSegment(const std::string& SegmentName) {
          DecoderUnit, __LINE__);
   TSegment segment;
   segment.ID = UpperCase(SegmentName);
+  segment.Header = IsHeaderID(segment.ID);
   FSegments.push_back(std::move(segment));
   ++FChangeCount;
   return SegmentCount() - 1;
@@ -524,6 +604,7 @@ THL7List* THL7_Message::SegmentFields(int32_t Index) {
 // Encoding
 
 void THL7_Message::WriteSegmentText(TSegment& segment, std::string& out) {
+  const size_t start = out.size() + segment.ID.size();
   out += segment.ID;
   // A segment keeps the field separator its fields were split with (header
   // lines of a batch may each bring their own); only a segment without fields
@@ -546,6 +627,13 @@ void THL7_Message::WriteSegmentText(TSegment& segment, std::string& out) {
     segment.RawTrimmed = true;
   } else if (segment.Fields) {
     segment.Fields->WriteTo(out);
+  }
+  // A header is read back only with its encoding characters and the field
+  // separator after them, which dropping trailing empty fields would lose.
+  if (segment.Header && out.size() > start) {
+    const char fs = out[start];
+    if (out.size() == start + 1) out += EncodingCharacters();
+    if (out.find(fs, start + 1) == std::string::npos) out += fs;
   }
 }
 
@@ -618,27 +706,44 @@ inline std::string_view NextLine(std::string_view text, size_t& pos) {
   return line;
 }
 
-THL7_Message::TCharset CharsetOfName(std::string_view name) {
+struct TCharsetRow {
+  THL7_Message::TCharset Charset;
+  std::string_view Name;  // the MSH-18 text
+  const char* Iconv;      // "" when the text is kept as it is
+  int CodePage;
+};
+
+constexpr TCharsetRow CharsetRows[] = {
+#define KX_HL7_CHARSET(Member, Name, Iconv, CodePage) \
+  {THL7_Message::TCharset::Member, Name, Iconv, CodePage},
+#include "hl7/HL7Charsets.def"
+#undef KX_HL7_CHARSET
+};
+
+// The rows stand in the order of the members, after csDefault.
+const TCharsetRow* CharsetRowOf(THL7_Message::TCharset charset) {
+  const auto ordinal = static_cast<size_t>(charset);
+  return ordinal >= 1 && ordinal <= std::size(CharsetRows) ? &CharsetRows[ordinal - 1] : nullptr;
+}
+
+// The character set an MSH-18 text names. MSH-18 may repeat (further
+// character sets reached by escapes): the first value names the message's own.
+THL7_Message::TCharset CharsetOfName(std::string_view name, char repetition, char component) {
   using TCharset = THL7_Message::TCharset;
-  if (SameText(name, "ASCII")) return TCharset::csASCII;
-  if (SameText(name, "8859/1")) return TCharset::csLatin1;
-  if (SameText(name, "Windows-1252")) return TCharset::csWindows1252;
-  if (SameText(name, "UTF-8") || SameText(name, "UNICODE UTF-8") || SameText(name, "UTF8") ||
-      SameText(name, "UNICODE"))
+  for (char d : {repetition, component})
+    if (d) name = name.substr(0, name.find(d));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  if (SameText(name, "UTF-8") || SameText(name, "UTF8") || SameText(name, "UNICODE"))
     return TCharset::csUTF8;
+  for (const auto& row : CharsetRows)
+    if (SameText(name, row.Name)) return row.Charset;
   return TCharset::csDefault;
 }
 
 // iconv's name of a character set that is converted on the way in and out.
 const char* ConvertedCharsetName(THL7_Message::TCharset charset) {
-  switch (charset) {
-    case THL7_Message::TCharset::csLatin1:
-      return "ISO-8859-1";
-    case THL7_Message::TCharset::csWindows1252:
-      return "WINDOWS-1252";
-    default:
-      return nullptr;
-  }
+  const TCharsetRow* row = CharsetRowOf(charset);
+  return row && *row->Iconv ? row->Iconv : nullptr;
 }
 
 }  // namespace hl7decoder_detail
@@ -646,23 +751,14 @@ const char* ConvertedCharsetName(THL7_Message::TCharset charset) {
 void THL7_Message::SetCharset(TCharset charset) {
   if (FEncoding && charset == FCharset) return;
   FCharset = charset;
-  switch (charset) {
-    case TCharset::csASCII:
-      FEncoding = TEncoding::GetASCII();
-      break;
-    case TCharset::csLatin1:
-      FEncoding = TEncoding::GetEncoding(28591);
-      break;
-    case TCharset::csWindows1252:
-      FEncoding = TEncoding::GetEncoding(1252);
-      break;
-    case TCharset::csUTF8:
-      FEncoding = TEncoding::GetUTF8();
-      break;
-    case TCharset::csDefault:
-      FEncoding = TEncoding::GetDefault();
-      break;
-  }
+  if (charset == TCharset::csASCII)
+    FEncoding = TEncoding::GetASCII();
+  else if (charset == TCharset::csUTF8)
+    FEncoding = TEncoding::GetUTF8();
+  else if (const TCharsetRow* row = CharsetRowOf(charset))
+    FEncoding = TEncoding::GetEncoding(row->CodePage);
+  else
+    FEncoding = TEncoding::GetDefault();
 }
 
 THL7_Message::TCharset THL7_Message::CharsetOfEncoding(const TEncodingPtr& encoding) const {
@@ -676,6 +772,10 @@ THL7_Message::TCharset THL7_Message::CharsetOfEncoding(const TEncodingPtr& encod
 std::string THL7_Message::FindCharacterEncodingForMSH(std::string_view Line) const {
   if (Line.substr(0, 3) != "MSH")
     HL7RaiseError<Exception>(this, "FindCharacterEncodingForMSH only works on MSH segments");
+  return CharacterEncodingOfHeader(Line);
+}
+
+std::string THL7_Message::CharacterEncodingOfHeader(std::string_view Line) const {
   // The fields are split after the segment name: a field separator that is
   // also one of the letters of "MSH" must not split the name itself.
   const char fs = FirstChar(FFieldSep);
@@ -700,11 +800,20 @@ std::string THL7_Message::FindCharacterEncodingForMSH(std::string_view Line) con
 }
 
 void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
-    text = text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+  // A NUL ends the text when only blanks and further NULs follow it (padding
+  // after the message); one with text after it is refused with its position,
+  // so that nothing after it is dropped unseen.
+  size_t nulAt = std::string_view::npos;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+    nulAt = static_cast<size_t>(static_cast<const char*>(nul) - text.data());
+    if (IsBlankLine(text.substr(nulAt))) {
+      text = text.substr(0, nulAt);
+      nulAt = std::string_view::npos;
+    }
+  }
 
-  // Blank lines at both ends are dropped; the last non-blank character ends
-  // the last line that counts.
+  // Blank lines are skipped wherever they stand; the last non-blank character
+  // ends the last line that counts.
   size_t pos = 0;
   size_t firstLine = text.size();
   while (pos < text.size()) {
@@ -720,6 +829,9 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
 
   Clear();
   try {
+    if (nulAt != std::string_view::npos)
+      HL7RaiseError<EHL7ParserException>(
+          this, "NUL character at position " + std::to_string(nulAt + 1) + " of the message");
     if (firstLine >= end)
       HL7RaiseError<EHL7ParserTooFewSegmentsException>(this, "Invalid Message, too few segments");
     // A batch without a file header starts with its BHS.
@@ -728,10 +840,14 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
       HL7RaiseError<EHL7ParserNoMSHFHSException>(this, "No MSH/FHS at start of message");
     FStore.reserve(end - firstLine);
     FSegments.reserve((end - firstLine) / 48 + 4);
+    FTruncationChar.clear();
+    if (end - firstLine > UINT32_MAX / 4)
+      HL7RaiseError<EHL7ParserException>(this, "Message too large");
     TCharset charset = TCharset::csASCII;
     pos = firstLine;
     while (pos < end) {
-      ParseLine(NextLine(text, pos), charset, receivedBytes);
+      const std::string_view line = NextLine(text, pos);
+      if (!IsBlankLine(line)) ParseLine(line, charset, receivedBytes);
     }
     Notify(THL7ChangeType::hl7NewMessage);
   } catch (...) {
@@ -740,34 +856,65 @@ void THL7_Message::Parse(std::string_view text, bool receivedBytes) {
   }
 }
 
+std::string_view THL7_Message::ReadHeaderDelimiters(std::string_view line, std::string_view id) {
+  // ID, field separator, three to five encoding characters (component,
+  // repetition, escape, then the sub-component separator and the truncation
+  // character when given), field separator. Every delimiter must differ from
+  // the others: two that coincide would move every field silently.
+  if (line.size() < 8)
+    HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
+        this, "Invalid " + std::string(id) + " - too short");
+  const char fs = line[3];
+  size_t close = 4;
+  while (close < line.size() && close <= 9 && line[close] != fs) ++close;
+  if (close >= line.size() && line.size() < 9)
+    HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
+        this, "Invalid " + std::string(id) + " - too short");
+  const std::string_view encoding = close <= 9 && close < line.size() && line[close] == fs
+                                        ? line.substr(4, close - 4)
+                                        : std::string_view();
+  bool distinct = encoding.size() >= 3;
+  for (size_t i = 0; distinct && i < encoding.size(); ++i) {
+    if (encoding[i] == fs) distinct = false;
+    for (size_t j = i + 1; distinct && j < encoding.size(); ++j)
+      if (encoding[i] == encoding[j]) distinct = false;
+  }
+  if (!distinct)
+    HL7RaiseError<EHl7ParserInvalidDelimitersInMSHFHSException>(
+        this, "Invalid delimilters in MSH/FHS Segment");
+  if (FReadDelimitors) {
+    SetDelimiterText(FFieldSep, std::string(1, fs));
+    SetDelimiterText(FComponentSep, std::string(1, encoding[0]));
+    SetDelimiterText(FRepetitionSep, std::string(1, encoding[1]));
+    SetDelimiterText(FEscapeChar, std::string(1, encoding[2]));
+    SetDelimiterText(FSubComponentSep,
+                     encoding.size() > 3 ? std::string(1, encoding[3]) : std::string());
+    SetDelimiterText(FTruncationChar,
+                     encoding.size() > 4 ? std::string(1, encoding[4]) : std::string());
+    FConverter.reset();
+  }
+  return encoding;
+}
+
 void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool receivedBytes) {
   if (line.size() < 3)
     HL7RaiseError<EHl7ParserSegmentTooShortException>(
         this, "Segment " + std::string(line) + "  too short");
-  const std::string_view id = line.substr(0, 3);
-  FCurrentSegmentID.assign(id);
-  FCurrentIsHeader = IsHeaderID(id);
-  if (FCurrentIsHeader) {
-    if (line.size() < 9)
-      HL7RaiseError<EHl7ParserInvalidSegmentTooShortException>(
-          this, "Invalid " + std::string(id) + " - too short");
-    if (line[3] != line[8])
-      HL7RaiseError<EHl7ParserInvalidDelimitersInMSHFHSException>(
-          this, "Invalid delimilters in MSH/FHS Segment");
-    if (FReadDelimitors) {
-      const std::string fieldSep(1, line[3]);
-      SetDelimiterText(FFieldSep, fieldSep);
-      SetDelimiterText(FComponentSep, std::string(1, line[4]));
-      SetDelimiterText(FSubComponentSep,
-                       line[7] == line[3] ? std::string("&") : std::string(1, line[7]));
-      SetDelimiterText(FRepetitionSep, std::string(1, line[5]));
-      SetDelimiterText(FEscapeChar, std::string(1, line[6]));
-      FConverter.reset();
-    }
-  }
+  // A header ID in another case is still a header: read any other way, its
+  // encoding characters would split like a field and every field would move.
   FSegments.emplace_back();
   TSegment& segment = FSegments.back();
-  segment.ID.assign(id);
+  segment.ID.assign(line.data(), 3);
+  if (IsHeaderIDIgnoringCase(segment.ID)) {
+    for (char& c : segment.ID) c = static_cast<char>(c & ~0x20);
+    segment.Header = true;
+  }
+  FCurrentSegmentID = segment.ID;
+  FCurrentIsHeader = segment.Header;
+  // The encoding characters of a header line; they stay as received.
+  std::string_view encoding;
+  if (segment.Header) encoding = ReadHeaderDelimiters(line, segment.ID);
+  const std::string_view id = segment.ID;
   ++FChangeCount;
   const char fs = FirstChar(FFieldSep);
   // Checked before the character set is sought: a line without the field
@@ -775,8 +922,11 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
   if (line.size() > 3 && line[3] != fs)
     HL7RaiseError<EHL7ParserFieldSeparatorNotFoundException>(
         this, "Field separator not found after segment name");
-  if (id == "MSH") charset = CharsetOfName(FindCharacterEncodingForMSH(line));
+  if (id == "MSH")
+    charset = CharsetOfName(CharacterEncodingOfHeader(line), FirstChar(FRepetitionSep),
+                            FirstChar(FComponentSep));
   SetCharset(charset);
+  segment.Charset = charset;
 
   const TDelims delims = CurrentDelims();
   std::string_view body = line.size() > 4 ? line.substr(4) : std::string_view();
@@ -786,23 +936,25 @@ void THL7_Message::ParseLine(std::string_view line, TCharset& charset, bool rece
   if (receivedBytes) {
     if (const char* from = ConvertedCharsetName(charset)) {
       // A line that does not convert stays as received; so do lines whose
-      // delimiters are not plain ASCII.
+      // delimiters, or header encoding characters, are not plain ASCII:
+      // converted, they would no longer be the characters that split the text.
       const bool asciiDelims = static_cast<unsigned char>(delims.Field) < 0x80 &&
                                static_cast<unsigned char>(delims.Component) < 0x80 &&
                                static_cast<unsigned char>(delims.Repetition) < 0x80 &&
                                static_cast<unsigned char>(delims.SubComponent) < 0x80 &&
-                               static_cast<unsigned char>(delims.Escape) < 0x80;
+                               static_cast<unsigned char>(delims.Escape) < 0x80 &&
+                               !HasNonASCII(encoding);
       std::string converted;
       if (asciiDelims && TryConvertCharset(body, from, "UTF-8", converted)) {
-        segment.RawOffset = FStore.size();
-        segment.RawLength = converted.size();
+        segment.RawOffset = static_cast<uint32_t>(FStore.size());
+        segment.RawLength = static_cast<uint32_t>(converted.size());
         FStore += converted;
         return;
       }
     }
   }
-  segment.RawOffset = FStore.size();
-  segment.RawLength = body.size();
+  segment.RawOffset = static_cast<uint32_t>(FStore.size());
+  segment.RawLength = static_cast<uint32_t>(body.size());
   FStore += body;
 }
 
@@ -858,10 +1010,21 @@ std::string THL7_Message::ErrorLocation() const {
 }
 
 std::string THL7_Message::DecodeValue(const std::string& Text) {
+  return DecodeValueIn(Text, FCharset);
+}
+
+std::string THL7_Message::DecodeValueIn(const std::string& Text, TCharset charset) {
   if (!FWordWrap && std::memchr(Text.data(), FirstChar(FEscapeChar), Text.size()) == nullptr &&
       !FEscapeChar.empty())
     return Text;
+  const bool fresh = !FConverter;
   TFTConverter& converter = Converter();
+  // Hexadecimal escapes are bytes of the character set of the segment's line.
+  if (fresh || charset != FConverterCharset) {
+    const char* hexCharset = ConvertedCharsetName(charset);
+    converter.SetHexCharset(hexCharset ? hexCharset : "");
+    FConverterCharset = charset;
+  }
   if (converter.DecodesUnchanged(Text, FWordWrap)) return Text;
   std::string result;
   converter.Decode(Text, FWordWrap, result, ErrorLocation());
@@ -946,17 +1109,31 @@ bool THL7_Message::ReadReceivedValue(TSegment& segment, std::string& result) {
 std::string THL7_Message::GetValue() {
   if (FField == 0) return {};
   TSegment& segment = SegmentAt(FSegmentIndex);
-  // An untouched segment is read from its text, without building its tree.
-  if (segment.IsRaw && !segment.RawTrimmed) {
+  // An untouched short segment is read from its text, a few times, without
+  // building its tree. A long one, or one read more often, is split once, so
+  // that reading each of its many items costs a step instead of a search from
+  // its start.
+  if (segment.IsRaw && !segment.RawTrimmed && segment.RawLength <= MaxRawReadLength &&
+      segment.RawReads < MaxRawReads) {
+    ++segment.RawReads;
     std::string result;
     if (ReadReceivedValue(segment, result)) {
-      if (!result.empty() && !FRaw) result = DecodeValue(result);
+      if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);
       if (FClearNullFieldValues && result == "\"\"") result.clear();
       return result;
     }
   }
   THL7List* L = Fields(segment);
   if (!L) return {};
+  if (FField > L->Count()) {
+    // Beyond the stored fields: empty, and the message does not grow. The
+    // numbers given as 0 read as 1, as they do for a stored empty field.
+    for (int32_t* number : {&FRepeatNo, &FComponent, &FSubComponent}) {
+      if (*number == 0) *number = 1;
+      if (*number != 1) break;
+    }
+    return {};
+  }
   L->SetItemIndex(FField - 1);
   if (FRepeatNo == 0) FRepeatNo = 1;
   {
@@ -986,7 +1163,7 @@ std::string THL7_Message::GetValue() {
   if (!descend(FComponent, FComponentSep) || !descend(FSubComponent, FSubComponentSep)) return {};
   const THL7List::TItem& item = L->Current();
   std::string result = item.Sub ? std::string() : item.Text;
-  if (!result.empty() && !FRaw) result = DecodeValue(result);
+  if (!result.empty() && !FRaw) result = DecodeValueIn(result, segment.Charset);
   if (FClearNullFieldValues && result == "\"\"") result.clear();
   return result;
 }
@@ -1033,8 +1210,8 @@ void THL7_Message::SetValue(const std::string& Value) {
     }
   }
   THL7List::TItem& item = L->Current();
-  if (IsHeaderID(segment.ID) && FField == 1) {
-    item.Text = FComponentSep + FRepetitionSep + FEscapeChar + FSubComponentSep;
+  if (segment.Header && FField == 1) {
+    item.Text = EncodingCharacters();
     return;
   }
   if (FRaw)
@@ -1220,16 +1397,6 @@ std::string THL7_Message::GetHL7MessageRawString(const TEncodingPtr& Encoding) {
   return result;
 }
 
-namespace hl7decoder_detail {
-
-bool HasNonASCII(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  return false;
-}
-
-}  // namespace hl7decoder_detail
-
 void THL7_Message::UpdateMSHEncoding(const TEncodingPtr& Encoding, int32_t MSHIndex) {
   THL7Position saved;
   SavePosition(saved);
@@ -1239,19 +1406,18 @@ void THL7_Message::UpdateMSHEncoding(const TEncodingPtr& Encoding, int32_t MSHIn
     const TCharset charset =
         Encoding ? CharsetOfEncoding(Encoding) : (FEncoding ? FCharset : TCharset::csDefault);
     std::string name;
-    switch (charset) {
-      case TCharset::csLatin1:
-        name = "8859/1";
-        break;
-      case TCharset::csWindows1252:
-        name = "Windows-1252";
-        break;
-      case TCharset::csUTF8:
+    if (ConvertedCharsetName(charset)) {
+      name = CharsetRowOf(charset)->Name;
+    } else {
+      // Text kept as it is: only text that is UTF-8 gets that label; lines
+      // kept in the bytes of another set keep the label they came with.
+      const std::string text = GetHL7MessageString();
+      if (!HasNonASCII(text))
+        name = "ASCII";
+      else if (IsValidUtf8(text))
         name = "UNICODE UTF-8";
-        break;
-      default:
-        name = HasNonASCII(GetHL7MessageString()) ? "UNICODE UTF-8" : "ASCII";
-        break;
+      else
+        return;
     }
     int32_t mshCount = 0;
     for (int32_t i = 0; i < SegmentCount(); ++i) {

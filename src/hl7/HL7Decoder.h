@@ -22,6 +22,11 @@
 
 namespace kx {
 
+// The highest field, repetition, component or sub-component number a message
+// stores: writing beyond it raises the list index error instead of growing the
+// lists.
+inline constexpr int32_t MaxHL7Position = 100000;
+
 class THL7_Message;
 class TFTConverter;
 class TStream;
@@ -76,6 +81,8 @@ class THL7List {
   friend class THL7_Message;
   friend struct hl7decoder_detail::TSplitContext;
   struct TItem {
+    TItem() = default;
+    explicit TItem(std::string_view text) : Text(text) {}
     std::string Text;
     std::unique_ptr<THL7List> Sub;
   };
@@ -202,9 +209,16 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   void SetOnNewMessages(TNotifyChangedHL7MessageEvent Value) { FOnNewMessages = std::move(Value); }
 
   // The character set the message's text was received in (and is written in
-  // by the raw operations).
-  enum class TCharset : uint8_t { csDefault, csASCII, csLatin1, csWindows1252, csUTF8 };
-  TCharset Charset() const { return FCharset; }
+  // by the raw operations): csDefault, then one member per row of the table.
+  enum class TCharset : uint8_t {
+    csDefault,
+#define KX_HL7_CHARSET(Member, Name, Iconv, CodePage) Member,
+#include "hl7/HL7Charsets.def"
+#undef KX_HL7_CHARSET
+  };
+  TCharset Charset() const {
+    return FCharset;
+  }
 
  private:
   friend class THL7List;
@@ -216,14 +230,20 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
     std::string ID;
     std::unique_ptr<THL7List> Fields;
     // Received text not yet split: the body after "ID|" in FStore.
-    size_t RawOffset = 0;
-    size_t RawLength = 0;
+    uint32_t RawOffset = 0;
+    uint32_t RawLength = 0;
+    // The ID is MSH, FHS or BHS.
+    bool Header = false;
     bool IsRaw = false;
     bool RawHeader = false;
     // Encoded since received: the tree made from the text drops its trailing
     // empty items as the encoding did.
     bool RawTrimmed = false;
     TDelims RawDelims{};
+    // The character set of the line the segment came from.
+    TCharset Charset = TCharset::csDefault;
+    // Values read from the received text so far.
+    uint8_t RawReads = 0;
   };
 
   void Parse(std::string_view text, bool receivedBytes);
@@ -233,7 +253,9 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   const TSegment& SegmentAt(int32_t index) const;
   // The field list of a segment, made from its received text when needed.
   THL7List* Fields(TSegment& segment);
-  THL7List* FieldsAt(int32_t index) { return Fields(SegmentAt(index)); }
+  THL7List* FieldsAt(int32_t index) {
+    return Fields(SegmentAt(index));
+  }
   bool ReadReceivedValue(TSegment& segment, std::string& result);
   void WriteSegmentText(TSegment& segment, std::string& out);
   TDelims CurrentDelims() const;
@@ -242,7 +264,17 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   TFTConverter& Converter();
   std::string ErrorLocation() const;
   void Notify(THL7ChangeType changeType);
-  bool IsHeaderID(std::string_view id) const { return id == "MSH" || id == "FHS" || id == "BHS"; }
+  bool IsHeaderID(std::string_view id) const {
+    return id == "MSH" || id == "FHS" || id == "BHS";
+  }
+  // Checks a header line's delimiters and, when ReadDelimitors is on, takes
+  // them; answers its encoding characters.
+  std::string_view ReadHeaderDelimiters(std::string_view line, std::string_view id);
+  std::string DecodeValueIn(const std::string& Text, TCharset charset);
+  // FindCharacterEncodingForMSH for a line already known to be an MSH line.
+  std::string CharacterEncodingOfHeader(std::string_view Line) const;
+  // The encoding characters a header segment is written with.
+  std::string EncodingCharacters() const;
   TCharset CharsetOfEncoding(const TEncodingPtr& encoding) const;
   // The tables that split text with these delimiters, kept for the last set asked.
   const hl7decoder_detail::TSplitContext& SplitContext(char F, char R, char C, char S);
@@ -253,6 +285,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
 
   std::string FFieldSep{"|"}, FComponentSep{"^"}, FRepetitionSep{"~"}, FEscapeChar{"\\"},
       FSubComponentSep{"&"};
+  // The truncation character of a header with five encoding characters; empty otherwise.
+  std::string FTruncationChar;
 
   int32_t FSegmentIndex = -1;
   int32_t FField = 0;
@@ -276,6 +310,8 @@ class THL7_Message : public TkxInterfacedObject, public IHL7Message, public IHL7
   TCharset FCharset = TCharset::csDefault;
   IHL7HDPtr FMessageOrigin;
   std::unique_ptr<TFTConverter> FConverter;
+  // The character set the converter's hexadecimal escapes are read in.
+  TCharset FConverterCharset = TCharset::csDefault;
   std::unique_ptr<hl7decoder_detail::TSplitContext> FSplitContext;
   TNotifyChangedHL7MessageEvent FOnNewMessages;
 };

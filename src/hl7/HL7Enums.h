@@ -8,6 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "hl7/HL7Enums.def"
+
+// How the lists of HL7Enums.def expand: to the members of an enumeration, to
+// its first or second text table, and to its count.
+#define KX_HL7_ENUM_MEMBER(Member, ...) Member,
+#define KX_HL7_ENUM_TEXT(Member, Text, ...) Text,
+#define KX_HL7_ENUM_SECOND_TEXT(Member, Text, Second) Second,
+#define KX_HL7_ENUM_COUNT(...) +1
+
 namespace kx {
 
 // A set of values of a small enumeration, one bit per ordinal.
@@ -30,10 +39,10 @@ class TEnumSet {
 };
 
 // HL7 versions; the last value (the empty text) means "no particular version".
-enum class THL7Version : uint8_t { v21, v22, v23, v231, v24, v25, v251, v26, v27, v28, vNone };
-inline constexpr int HL7VersionCount = 11;
+enum class THL7Version : uint8_t { KX_HL7_VERSIONS(KX_HL7_ENUM_MEMBER) };
+inline constexpr int HL7VersionCount = 0 KX_HL7_VERSIONS(KX_HL7_ENUM_COUNT);
 // "2.1" ... "2.8", "" in ordinal order.
-extern const std::string_view HL7VersionText[HL7VersionCount];
+inline constexpr std::string_view HL7VersionText[] = {KX_HL7_VERSIONS(KX_HL7_ENUM_TEXT)};
 
 enum class THL7ChangeType : uint8_t {
   hl7Unknown,
@@ -43,66 +52,17 @@ enum class THL7ChangeType : uint8_t {
   hl7DeleteSegment
 };
 
-// The role of a server. Position 5 is not used by the HL7 layer.
-enum class THL7ServerType : uint8_t {
-  stPractice,
-  stDistribution,
-  stStaff,
-  stBackup,
-  stRouting,
-  stReserved,
-  stGateway,
-  stIntermediary,
-  stHistory
-};
+// The role of a server.
+enum class THL7ServerType : uint8_t { KX_HL7_SERVER_TYPES(KX_HL7_ENUM_MEMBER) };
 
 enum class TKeyType : uint8_t { ktPublic, ktSecret, ktAll, ktPublicSign, ktCA };
 
 // The kinds of scheduling resource segment.
 enum class TAIXType : uint8_t { rNone, rAIP, rAIS, rAIL, rAIG };
 
-enum class THL7ED_Type : uint8_t {
-  edNone,
-  edApplication,
-  edAudio,
-  edFreeText,
-  edImage,
-  edNonScannedImage,
-  edScannedDocument,
-  edScannedImage,
-  edMachineReadableText,
-  edMimeApplication,
-  edMimeAudio,
-  edMimeImage,
-  edMimeModel,
-  edMimeText,
-  edMimeVideo,
-  edMimeMultipart
-};
+enum class THL7ED_Type : uint8_t { KX_HL7_ED_TYPES(KX_HL7_ENUM_MEMBER) };
 
-enum class THL7ED_SubType : uint8_t {
-  stNone,
-  stBasic,
-  stDICOM,
-  stFAX,
-  stGIF,
-  stHTML,
-  stJOT,
-  stJPEG,
-  stOctetStream,
-  stPICT,
-  stPostScript,
-  stRTF,
-  stTIFF,
-  stPNG,
-  stSGML,
-  stXML,
-  stEMF,
-  stPDF,
-  stXFDF,
-  stCDA,
-  stHL7
-};
+enum class THL7ED_SubType : uint8_t { KX_HL7_ED_SUBTYPES(KX_HL7_ENUM_MEMBER) };
 
 enum class THL7ED_Encoding : uint8_t { enASCII, enHex, enBase64 };
 
@@ -163,64 +123,17 @@ enum class TFieldMatchType : uint8_t { mtIDNone, mtIDPartial, mtIDFull, mtIDBad 
 // What an ORC's order detail segment is.
 enum class TORCType : uint8_t { orctUnknown, orctRXO, orctOBR };
 
-// HL7 table 0180: update, add, delete, reactivate, deactivate.
-enum class TRecordEventCode : uint8_t { recMUP, recMAD, recMDL, recMAC, recMDC };
+enum class TRecordEventCode : uint8_t { KX_HL7_RECORD_EVENT_CODES(KX_HL7_ENUM_MEMBER) };
 
-enum class TDisplayFormat : uint8_t {
-  dstATOMIC,
-  dstHTML,
-  dstHTML_FULL,
-  dstIMAGE,
-  dstPDF,
-  dstRTF,
-  dstTXT,
-  dstOTHER
-};
-inline constexpr int DisplayFormatCount = 8;
+enum class TDisplayFormat : uint8_t { KX_HL7_DISPLAY_FORMATS(KX_HL7_ENUM_MEMBER) };
+inline constexpr int DisplayFormatCount = 0 KX_HL7_DISPLAY_FORMATS(KX_HL7_ENUM_COUNT);
 
-enum class TProcessingType : uint8_t { ptASync, ptSync, ptNoDatabase, ptRouting };
+enum class TProcessingType : uint8_t { KX_HL7_PROCESSING_TYPES(KX_HL7_ENUM_MEMBER) };
 
 // The kind of an identifier (CX). Ordinals are stored and compared elsewhere:
 // the order is fixed.
-enum class TCXType : uint8_t {
-  cxNone,
-  cxOrvane,
-  cxHomeOVPatientID,
-  cxOtherOVPatientID,
-  cxMedicare,
-  cxProviderNumber,
-  cxDVA,
-  cxDVAGold,
-  cxDVAOrange,
-  cxDVAWhite,
-  cxPension,
-  cxHCCard,
-  cxSafetyNet,
-  cxUnitRecord,
-  cxExternal,
-  cxWorkersComp,
-  cxOtherSurgeryReference,
-  cxNATA,
-  cxPKIKeyName,
-  cxPKIFacilityKey,
-  cxMyPracticeID,
-  cxHealthFund,
-  cxHomeMedicalRecordNumber,
-  cxOtherMedicalRecordNumber,
-  cxPrescriber,
-  cxPharmacist,
-  cxAUNationalUniqueIndividualIdentifier,
-  cxAUNationalProviderIdentifier,
-  cxAUNationalOrganisationIdentifier,
-  cxAUNationalProviderOrganisationIdentifier,
-  cxAUContractedServiceProvider,
-  cxAUGeneralSupportingOrganisations,
-  cxNewZealandHPIForCommonPersonNumber,
-  cxNewZealandHPIForOrganisation,
-  cxNewZealandHPIForFacility,
-  cxNewZealandHPIForRoutingIndividualAtOrgOrFacility
-};
-inline constexpr int CXTypeCount = 36;
+enum class TCXType : uint8_t { KX_HL7_CX_TYPES(KX_HL7_ENUM_MEMBER) };
+inline constexpr int CXTypeCount = 0 KX_HL7_CX_TYPES(KX_HL7_ENUM_COUNT);
 
 class IOM1;
 class IOM5;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "hl7/HL7Settings.h"
+#include "platform/Encoding.h"
 
 namespace kx {
 
@@ -33,11 +34,12 @@ enum TFTCode : int {
   fcX,
   fcZ,
   fcC,
-  fcM
+  fcM,
+  fcP
 };
-constexpr std::array<std::string_view, 19> FTCodeNames = {"SP", "BR", "FI", "NF", "IN", "TI", "SK",
+constexpr std::array<std::string_view, 20> FTCodeNames = {"SP", "BR", "FI", "NF", "IN", "TI", "SK",
                                                           "CE", "H",  "E",  "S",  "T",  "R",  "F",
-                                                          "N",  "X",  "Z",  "C",  "M"};
+                                                          "N",  "X",  "Z",  "C",  "M",  "P"};
 
 // Decoded output may grow to this many bytes, or to this many times the
 // stored text when that is more: a few characters of a skip or indent command
@@ -120,24 +122,29 @@ int StrToIntDef32(std::string_view text, int def) {
 struct TEscape {
   int Code = -1;
   int Number = 1;
-  bool HexForm = false;  // a C, M, X or Z escape: Hex holds its digits
+  bool HexForm = false;  // an X escape: Hex holds its digits
   std::string_view Hex;
 };
 
-// Reads an escape text (without its escape characters) into a code and a number.
-TEscape ReadEscape(std::string_view text, const std::string& suffix) {
-  TEscape result;
+// Reads an escape text (without its escape characters) into a code and a
+// number. False when the escape is kept as written: locally defined (Z) and
+// character-set (C, M) escapes, hexadecimal escapes with other characters than
+// digits, and codes this converter does not know. Only formatting commands
+// (escape texts that start with ".") that are malformed raise, with the
+// converter's own errors.
+bool ReadEscape(std::string_view text, TEscape& result) {
   const char first = FTUpper(text[0]);
-  if (first == 'C' || first == 'M' || first == 'X' || first == 'Z') {
+  if (first == 'C' || first == 'M' || first == 'Z') return false;
+  if (first == 'X') {
     result.Hex = text.substr(1);
     for (char c : result.Hex)
-      if ((c < '0' || c > '9') && (FTUpper(c) < 'A' || FTUpper(c) > 'F'))
-        throw EFTInvalidDataInHexField("Invalid data in Hex Field" + suffix);
-    result.Code = first == 'C' ? fcC : first == 'M' ? fcM : first == 'X' ? fcX : fcZ;
+      if (HexValue(c) < 0) return false;
+    result.Code = fcX;
     result.Number = 0;
     result.HexForm = true;
-    return result;
+    return true;
   }
+  const bool command = text[0] == '.';
   char code[16];
   size_t codeLength = 0;
   bool codeTooLong = false;
@@ -157,10 +164,12 @@ TEscape ReadEscape(std::string_view text, const std::string& suffix) {
       else
         numberTooLong = true;
     } else if (c != '.') {
+      if (!command) return false;
       throw EFTInvalidEscapeSequence(std::string("Invalid escape sequence found \"\\") + c + "\"");
     }
   }
   const std::string_view codeText(code, codeLength);
+  result.Code = -1;
   if (!codeTooLong) {
     for (size_t i = 0; i < FTCodeNames.size(); ++i) {
       if (FTCodeNames[i] == codeText) {
@@ -169,11 +178,13 @@ TEscape ReadEscape(std::string_view text, const std::string& suffix) {
       }
     }
   }
-  if (result.Code < 0)
+  if (result.Code < 0 || result.Code == fcX) {
+    if (!command) return false;
     throw EFTInvalidFormatCode("Invalid escape sequence format code \"." + std::string(codeText) +
                                "\"");
+  }
   result.Number = numberTooLong ? 1 : StrToIntDef32(std::string_view(number, numberLength), 1);
-  return result;
+  return true;
 }
 
 }  // namespace ftconv_detail
@@ -188,11 +199,12 @@ TFTConverter::TFTConverter(std::string_view delimiters, bool keepHighlight)
   FRepetition = delimiters[2];
   FEscape = delimiters[3];
   FSubComponent = delimiters[4];
+  FTruncation = delimiters.size() > 5 && delimiters[5] ? delimiters[5] : '#';
   FWidth = HL7FTWordWrapWidth();
   std::memset(FEncodeClass, 0, sizeof FEncodeClass);
   for (char c :
        {FTHighlightStart, FTHighlightEnd, FEscape, FComponent, FSubComponent, FField, FRepetition})
-    FEncodeClass[static_cast<unsigned char>(c)] = 1;
+    if (c) FEncodeClass[static_cast<unsigned char>(c)] = 1;
   for (char c : {'\r', '\n', '\t'})
     if (!FEncodeClass[static_cast<unsigned char>(c)])
       FEncodeClass[static_cast<unsigned char>(c)] = 2;
@@ -238,16 +250,13 @@ void TFTConverter::Decode(std::string_view S, bool wordwrap, std::string& result
     for (size_t i = 0; i + 1 < S.size() && !formatting; ++i)
       if (S[i] == FEscape && (S[i + 1] == '.' || S[i + 1] == 'X' || S[i + 1] == 'Z'))
         formatting = true;
-    if (!formatting) {
-      SimpleDecode(S, result, suffix);
-      return;
-    }
+    if (!formatting && SimpleDecode(S, result)) return;
+    result.clear();
   }
   FullDecode(S, result, width, suffix);
 }
 
-void TFTConverter::SimpleDecode(std::string_view S, std::string& result,
-                                const std::string& suffix) const {
+bool TFTConverter::SimpleDecode(std::string_view S, std::string& result) const {
   result.reserve(S.size());
   for (size_t i = 0; i < S.size(); ++i) {
     const char c = S[i];
@@ -255,35 +264,42 @@ void TFTConverter::SimpleDecode(std::string_view S, std::string& result,
       result += c;
       continue;
     }
-    if (i + 2 >= S.size() || S[i + 2] != FEscape)
-      throw EFTInvalidTerminalEscapeCodes("Invalid terminal escape codes" + suffix);
+    if (i + 2 >= S.size() || S[i + 2] != FEscape) return false;
+    char decoded;
     switch (FTUpper(S[i + 1])) {
       case 'H':
-        result += FTHighlightStart;
+        decoded = FTHighlightStart;
         break;
       case 'E':
-        result += FEscape;
+        decoded = FEscape;
         break;
       case 'S':
-        result += FComponent;
+        decoded = FComponent;
         break;
       case 'T':
-        result += FSubComponent;
+        decoded = FSubComponent;
         break;
       case 'R':
-        result += FRepetition;
+        decoded = FRepetition;
         break;
       case 'F':
-        result += FField;
+        decoded = FField;
         break;
       case 'N':
-        result += FTHighlightEnd;
+        decoded = FTHighlightEnd;
+        break;
+      case 'P':
+        decoded = FTruncation;
         break;
       default:
-        throw EFTInvalidSimpleEscapeCode("Invalid simple escape code" + suffix);
+        decoded = 0;
+        break;
     }
+    if (!decoded) return false;
+    result += decoded;
     i += 2;
   }
+  return true;
 }
 
 // The state of one full decoding.
@@ -378,18 +394,39 @@ struct TFTConverter::TDecodeState {
     if (!onlyIndent) Out += Line;
   }
 
+  // Text kept as written: an escape this converter does not carry out, or an
+  // escape character without a closing one.
+  void EmitLiteral(std::string_view text) {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) >= 32) Emit(c);
+  }
+
+  // A delimiter the message has, or the escape as written for one it lacks.
+  void EmitDelimiter(char delimiter, char code) {
+    if (delimiter) {
+      Emit(delimiter);
+      return;
+    }
+    const char literal[3] = {Conv.FEscape, code, Conv.FEscape};
+    EmitLiteral(std::string_view(literal, 3));
+  }
+
   void DoEscape() {
     const size_t start = Pos + 1;
     const size_t close = S.find(Conv.FEscape, start);
-    std::string_view text;
     if (close == std::string_view::npos) {
+      EmitLiteral(S.substr(Pos));
       Pos = S.size();
-    } else {
-      text = S.substr(start, close - start);
-      Pos = close + 1;
+      return;
     }
+    const std::string_view text = S.substr(start, close - start);
+    Pos = close + 1;
     if (text.empty()) return;
-    const TEscape e = ReadEscape(text, Suffix);
+    TEscape e;
+    if (!ReadEscape(text, e)) {
+      EmitLiteral(S.substr(start - 1, text.size() + 2));
+      return;
+    }
     switch (e.Code) {
       case fcSP: {
         if (e.Number < 1)
@@ -458,7 +495,10 @@ struct TFTConverter::TDecodeState {
         Emit(Conv.FComponent);
         break;
       case fcT:
-        Emit(Conv.FSubComponent);
+        EmitDelimiter(Conv.FSubComponent, 'T');
+        break;
+      case fcP:
+        Emit(Conv.FTruncation);
         break;
       case fcR:
         Emit(Conv.FRepetition);
@@ -467,30 +507,33 @@ struct TFTConverter::TDecodeState {
         Emit(Conv.FField);
         break;
       case fcX:
-        if (e.HexForm) {
-          EmitHexBytes(e.Hex);
-        } else if (e.Number > 0) {
-          Emit(static_cast<char>(e.Number & 0xFF));
-        }
+        EmitHexBytes(e.Hex);
         break;
       default:
-        break;  // Z, C, M: nothing
+        break;
     }
   }
 
   // Every byte of the hexadecimal digits, two digits a byte (a leading odd
-  // digit is a byte of its own); zero bytes give nothing.
+  // digit is a byte of its own); zero bytes give nothing. The bytes are in the
+  // message's character set and reach the text as UTF-8.
   void EmitHexBytes(std::string_view hex) {
+    std::string bytes;
+    bytes.reserve(hex.size() / 2 + 1);
     size_t i = 0;
     if (hex.size() % 2 == 1) {
       const int v = HexValue(hex[0]);
-      if (v > 0) Emit(static_cast<char>(v));
+      if (v > 0) bytes += static_cast<char>(v);
       i = 1;
     }
     for (; i + 1 < hex.size(); i += 2) {
       const int v = HexValue(hex[i]) * 16 + HexValue(hex[i + 1]);
-      if (v > 0) Emit(static_cast<char>(v));
+      if (v > 0) bytes += static_cast<char>(v);
     }
+    std::string converted;
+    if (!Conv.FHexCharset.empty() && TryConvertCharset(bytes, Conv.FHexCharset, "UTF-8", converted))
+      bytes.swap(converted);
+    for (char c : bytes) Emit(c);
   }
 
   void Emit(char ch) {
@@ -585,17 +628,30 @@ struct TFTConverter::TDecodeState {
     WebEnd = -1;
   }
 
+  // Whether a line-break command follows the blanks from the position on. The
+  // answer for a run of blanks is kept: asked again for each blank of a long
+  // run, the search would cost the run's length each time.
+  size_t BlankRunFrom = std::string_view::npos;
+  size_t BlankRunTo = 0;
+  bool BlankRunBreaks = false;
+
   bool ForcedBreak() {
     if (!Forced) {
-      size_t i = Pos;
-      while (i < S.size() && S[i] == ' ') ++i;
-      if (i < S.size() && S[i] == Conv.FEscape) {
-        const size_t close = S.find(Conv.FEscape, i + 1);
-        if (close != std::string_view::npos && close > i + 1) {
-          const TEscape e = ReadEscape(S.substr(i + 1, close - i - 1), Suffix);
-          if (e.Code == fcSP || e.Code == fcBR) Forced = true;
+      if (!(Pos >= BlankRunFrom && Pos <= BlankRunTo)) {
+        size_t i = Pos;
+        while (i < S.size() && S[i] == ' ') ++i;
+        BlankRunFrom = Pos;
+        BlankRunTo = i;
+        BlankRunBreaks = false;
+        if (i < S.size() && S[i] == Conv.FEscape) {
+          const size_t close = S.find(Conv.FEscape, i + 1);
+          TEscape e;
+          if (close != std::string_view::npos && close > i + 1 &&
+              ReadEscape(S.substr(i + 1, close - i - 1), e) && (e.Code == fcSP || e.Code == fcBR))
+            BlankRunBreaks = true;
         }
       }
+      if (BlankRunBreaks) Forced = true;
     }
     return Forced;
   }

@@ -43,8 +43,15 @@ inline constexpr char FTHighlightEnd = '\x03';
 class TFTConverter {
  public:
   // Delimiters: field, component, repetition, escape and sub-component, in
-  // that order; a text shorter than five characters means "|^~\&".
+  // that order, then optionally the truncation character ("#" when not
+  // given); a text shorter than five characters means "|^~\&". A character 0
+  // stands for a delimiter the message does not have (a header with three
+  // encoding characters has no sub-component separator).
   TFTConverter(std::string_view delimiters, bool keepHighlight);
+
+  // The character set (iconv's name) whose bytes hexadecimal escapes give;
+  // they are converted to UTF-8 with it. Empty: the bytes are taken as they are.
+  void SetHexCharset(std::string_view iconvName) { FHexCharset.assign(iconvName); }
 
   // The display text of the stored value S. ErrorLocation names the value in
   // error texts.
@@ -66,10 +73,12 @@ class TFTConverter {
 
  private:
   struct TDecodeState;
-  void SimpleDecode(std::string_view S, std::string& result, const std::string& suffix) const;
+  // False when S holds an escape that only full decoding reads.
+  bool SimpleDecode(std::string_view S, std::string& result) const;
   void FullDecode(std::string_view S, std::string& result, int width, const std::string& suffix);
 
-  char FField, FComponent, FRepetition, FEscape, FSubComponent;
+  char FField, FComponent, FRepetition, FEscape, FSubComponent, FTruncation;
+  std::string FHexCharset;
   bool FKeepHighlight;
   int FWidth;
   // Kept between decodings until the first line break of the next one.

@@ -183,5 +183,64 @@ TEST(HL7Charset, FilesRoundTripInTheirOwnSet) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), wire);
 }
 
+// Hexadecimal escapes are bytes of the message's character set, converted with
+// the rest of the text; the message is written back to the bytes it came in.
+TEST(HL7Charset, HexEscapesAndNationalSetsReadToUTF8AndWriteBackUnchanged) {
+  struct TCase {
+    const char* Name;
+    std::string Charset;
+    std::string Wire;      // the PID line as received
+    std::string Expected;  // PID-5.1 as UTF-8
+  };
+  for (const TCase& c : {
+           TCase{"Latin1Escape", "8859/1", "PID|1||9||M\\XFC\\LLER", "M\xc3\xbcLLER"},
+           TCase{"Latin1Byte", "8859/1", "PID|1||9||M\xfcLLER", "M\xc3\xbcLLER"},
+           TCase{"EuroIn8859_15", "8859/15", "PID|1||9||\xa4 5 \\XA4\\",
+                 "\xe2\x82\xac 5 \xe2\x82\xac"},
+           TCase{"Cyrillic8859_5", "8859/5", "PID|1||9||\xb8\xd2\xd0\xdd",
+                 "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"},
+           TCase{"Greek8859_7", "8859/7", "PID|1||9||\xc1\\XE2\\", "\xce\x91\xce\xb2"},
+           TCase{"Big5", "BIG-5", "PID|1||9||\xa4\xa4\xa4\xe5", "\xe4\xb8\xad\xe6\x96\x87"},
+           TCase{"Big5TrailByteIsNoDelimiter", "BIG-5", "PID|1||9||\xa5\x7c", "\xe5\x9b\x9b"},
+           TCase{"GB18030", "GB 18030-2000", "PID|1||9||\xd6\xd0", "\xe4\xb8\xad"},
+           TCase{"KSX1001", "KS X 1001", "PID|1||9||\xc7\xd1", "\xed\x95\x9c"},
+           TCase{"SecondRepetitionIgnored", "8859/1~ISO IR87", "PID|1||9||\xe9", "\xc3\xa9"},
+       }) {
+    SCOPED_TRACE(c.Name);
+    const std::string wire = CharsetHeader("LAB", "2.5", c.Charset) + "\r" + c.Wire + "\r";
+    auto m = ReceivedBytes(wire);
+    EXPECT_NE(m->Charset(), THL7_Message::TCharset::csDefault);
+    EXPECT_EQ(CharsetValue(*m, 1, 5, 0, 1), c.Expected);
+    EXPECT_EQ(m->GetHL7MessageRawString(nullptr), wire);
+  }
+}
+
+TEST(HL7Charset, HeaderWhoseEncodingCharactersAreNotASCIIKeepsItsBytes) {
+  // Converted, the encoding character 0x95 would become three bytes and the
+  // header could not be read again.
+  const std::string wire =
+      "MSH|\x95~\\&|A|B|||20240316||ADT^A08|1|P|2.5||||||Windows-1252\r"
+      "PID|1||9||\xe9\r";
+  auto m = ReceivedBytes(wire);
+  EXPECT_EQ(CharsetValue(*m, 1, 5), "\xc3\xa9");
+  EXPECT_EQ(m->GetHL7MessageRawString(nullptr), wire);
+  auto again = THL7_Message::Create();
+  again->SetHL7MessageString(m->GetHL7MessageString());
+  EXPECT_EQ(again->SegmentCount(), 2);
+}
+
+TEST(HL7Charset, RelabellingNeverPutsOtherBytesUnderAUTF8Label) {
+  // A line that is not UTF-8 under a UTF-8 label is kept as received; writing
+  // the label again must not claim the bytes are UTF-8.
+  const std::string wire = CharsetHeader("LAB", "2.5", "UNICODE UTF-8") + "\rPID|1||9||\xff\xfe\r";
+  auto m = ReceivedBytes(wire);
+  m->UpdateMSHEncoding(nullptr, -1);
+  EXPECT_EQ(CharsetValue(*m, 0, 17), "UNICODE UTF-8");
+  auto latin = THL7_Message::Create();
+  latin->SetHL7MessageString(CharsetHeader("LAB", "2.5", "") + "\rPID|1||9||\xff\r");
+  latin->UpdateMSHEncoding(nullptr, -1);
+  EXPECT_EQ(CharsetValue(*latin, 0, 17), "");
+}
+
 }  // namespace
 }  // namespace kx

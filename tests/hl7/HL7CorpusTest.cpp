@@ -4,7 +4,6 @@
 // repetitions, components and sub-components.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7Decoder.h"
 #include "support/Files.h"
+#include "support/Process.h"
 
 namespace kx {
 namespace {
@@ -95,7 +95,9 @@ TEST(HL7Corpus, OwnMessagesReadAsWritten) {
   auto escapes = CorpusLoad(dir / "escapes.hl7");
   EXPECT_EQ(ValueAt(*escapes, 1, 5), "pipe | caret ^ amp & tilde ~ backslash \\");
   EXPECT_EQ(ValueAt(*escapes, 2, 5), "normal \x02highlighted\x03 normal");
-  EXPECT_EQ(ValueAt(*escapes, 3, 5), "A\r\n\xc3\xa9 and  and  charset escapes");
+  // Locally defined and character-set escapes stay as written.
+  EXPECT_EQ(ValueAt(*escapes, 3, 5),
+            "A\r\n\xc3\xa9 and \\Z4C4F43\\ and \\C2842\\\\M2442\\ charset escapes");
 
   auto custom = CorpusLoad(dir / "custom-delims.hl7");
   EXPECT_EQ(custom->Field_Sep(), "#");
@@ -138,9 +140,6 @@ std::vector<TPublicFile> PublicCorpus() {
 // Files the corpus expects a receiver to accept that the codec's own rules
 // refuse, with the error they get.
 const std::map<std::string, std::string> RefusedByTheCodec = {
-    // Only three encoding characters: the header check wants the field
-    // separator again as the ninth character.
-    {"messages/hapi-encodingcharacterstest-oru-r01.hl7", "Invalid delimilters in MSH/FHS Segment"},
     // A line break inside OBR-17 leaves a line "8866|..." that is no segment.
     {"messages/node-catalyze-io-orm-example.hl7", "Field separator not found after segment name"},
 };
@@ -241,7 +240,6 @@ struct TOracleFile {
 };
 
 TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
-  if (!fs::exists("/usr/bin/python3")) GTEST_SKIP() << "python3 is not installed";
   std::vector<TOracleFile> files;
   for (const auto& file : OwnCorpus())
     files.push_back({file, file.filename() == "latin1.hl7" ? "latin-1" : "utf-8"});
@@ -262,13 +260,8 @@ TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
     for (size_t i = 0; i < files.size(); ++i)
       out << i << '\t' << files[i].Path.string() << '\t' << files[i].Codec << '\n';
   }
-  const std::string command = "/usr/bin/python3 " + script.string() + " " + list.string();
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[65536];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-    output.append(buffer, got);
+  const std::string output =
+      test::CheckedOutput({test::Python3(), script.string(), list.string()});
 
   std::map<size_t, THL7_MessagePtr> messages;
   auto message = [&](size_t index) -> THL7_Message& {

@@ -78,17 +78,33 @@ INSTANTIATE_TEST_SUITE_P(
                         "No MSH/FHS at start of message"},
         TParseErrorCase{"NoHeaderAtAll", "ZZZ|1\rBTS|1", false, "EHL7ParserNoMSHFHSException",
                         "No MSH/FHS at start of message"},
-        TParseErrorCase{"BlankLineInside", MSH + "\r\rPID|1", false,
-                        "EHl7ParserSegmentTooShortException", "Segment   too short"},
-        TParseErrorCase{"LFThenCR", MSH + "\n\rPID|1", false, "EHl7ParserSegmentTooShortException",
-                        "Segment   too short"},
+        TParseErrorCase{"NulWithTextAfterIt", MSH + "\rPID|1\r" + std::string(1, '\0') + "ZZZ|x",
+                        false, "EHL7ParserException",
+                        "NUL character at position 60 of the message"},
         TParseErrorCase{"ShortLine", MSH + "\rPI\rOBX|1", false,
                         "EHl7ParserSegmentTooShortException", "Segment PI  too short"},
         TParseErrorCase{"ShortHeader", "MSH|^~", false, "EHl7ParserInvalidSegmentTooShortException",
                         "Invalid MSH - too short"},
         TParseErrorCase{"ShortBatchHeader", MSH + "\rBHS|^~\\&", false,
                         "EHl7ParserInvalidSegmentTooShortException", "Invalid BHS - too short"},
-        TParseErrorCase{"ThreeEncodingCharacters", "MSH|^~\\|APP", false,
+        // Delimiter sets that cannot be read safely: two delimiters that are
+        // the same character would move every field without a word.
+        TParseErrorCase{"RepeatedEncodingCharacter", "MSH|^^\\&|APP", false,
+                        "EHl7ParserInvalidDelimitersInMSHFHSException",
+                        "Invalid delimilters in MSH/FHS Segment"},
+        TParseErrorCase{"SubComponentEqualsRepetition", "MSH|^~\\~|A^B|C~D\rPID|x^y&z", true,
+                        "EHl7ParserInvalidDelimitersInMSHFHSException",
+                        "Invalid delimilters in MSH/FHS Segment"},
+        TParseErrorCase{"ComponentEqualsField", "MSH||~\\&|x&y|z~w\rPID|a&b", true,
+                        "EHl7ParserInvalidDelimitersInMSHFHSException",
+                        "Invalid delimilters in MSH/FHS Segment"},
+        TParseErrorCase{"TwoEncodingCharacters", "MSH|^~|APP", true,
+                        "EHl7ParserInvalidDelimitersInMSHFHSException",
+                        "Invalid delimilters in MSH/FHS Segment"},
+        TParseErrorCase{"SixEncodingCharacters", "MSH|^~\\&#$|APP", true,
+                        "EHl7ParserInvalidDelimitersInMSHFHSException",
+                        "Invalid delimilters in MSH/FHS Segment"},
+        TParseErrorCase{"LowerCaseHeaderWithRepeatedDelimiter", "msh|^^\\&|APP", true,
                         "EHl7ParserInvalidDelimitersInMSHFHSException",
                         "Invalid delimilters in MSH/FHS Segment"},
         TParseErrorCase{"OtherSeparatorNotRead", "MSH#^~\\&#APP", false,
@@ -99,26 +115,34 @@ INSTANTIATE_TEST_SUITE_P(
                         "Field separator not found after segment name"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(DecoderParse, LineEndsReadAlikeAndNulEndsTheText) {
+TEST(DecoderParse, LineEndsReadAlikeBlankLinesAndTrailingNulsAreSkipped) {
   const std::string expected = MSH + "\rPID|1|X\rOBX|1|ST\r";
   for (const std::string& text :
        {MSH + "\rPID|1|X\rOBX|1|ST", MSH + "\nPID|1|X\nOBX|1|ST\n",
         MSH + "\r\nPID|1|X\r\nOBX|1|ST\r\n", "\r\n \r" + MSH + "\rPID|1|X\nOBX|1|ST\r\n\r\n  ",
-        MSH + "\rPID|1|X\rOBX|1|ST\r" + std::string(1, '\0') + "ZZZ|garbage"}) {
+        // Blank lines between segments, whatever their line ends.
+        MSH + "\r\rPID|1|X\n\rOBX|1|ST", MSH + "\r\n\r\n  \t \rPID|1|X\r \nOBX|1|ST",
+        // NUL padding after the message.
+        MSH + "\rPID|1|X\rOBX|1|ST\r" + std::string(3, '\0') + "\r\n"}) {
     auto message = DecoderParse(text);
     EXPECT_EQ(message->SegmentCount(), 3);
     EXPECT_EQ(message->GetHL7MessageString(), expected);
   }
 }
 
-TEST(DecoderParse, LowerCaseFirstLineIsAcceptedButIsNoHeader) {
-  auto message = DecoderParse("msh|^~\\&|A\rPID|1");
-  ASSERT_EQ(message->SegmentCount(), 2);
-  EXPECT_EQ(message->SegmentName(0), "msh");
-  // Not a header: its encoding characters split like any field.
-  EXPECT_EQ(message->SegmentFields(0)->Count(), 2);
-  EXPECT_EQ(ValueAt(*message, 0, 1, 2), "");
-  EXPECT_EQ(message->RepeatCount(), 2);
+TEST(DecoderParse, LowerCaseHeaderIsReadAsAHeader) {
+  // Read as any other segment, its encoding characters would split like a
+  // field and every field would move.
+  for (const bool readDelimiters : {false, true}) {
+    auto message = DecoderParse("msh|^~\\&|A|B^C\rPID|1\rbhs|^~\\&|Z", readDelimiters);
+    ASSERT_EQ(message->SegmentCount(), 3);
+    EXPECT_EQ(message->SegmentName(0), "MSH");
+    EXPECT_EQ(message->SegmentFields(0)->Count(), 3);
+    EXPECT_EQ(ValueAt(*message, 0, 2), "A");
+    EXPECT_EQ(ValueAt(*message, 0, 3, 1, 2), "C");
+    EXPECT_EQ(ValueAt(*message, 2, 2), "Z");
+    EXPECT_EQ(message->GetHL7MessageString(), "MSH|^~\\&|A|B^C\rPID|1\rBHS|^~\\&|Z\r");
+  }
 }
 
 TEST(DecoderParse, ReadDelimitorsTakesTheDelimitersFromTheHeaderLine) {
@@ -133,9 +157,10 @@ TEST(DecoderParse, ReadDelimitorsTakesTheDelimitersFromTheHeaderLine) {
   EXPECT_EQ(ValueAt(*message, 0, 3, 2, 2, 1), "D#x");
   EXPECT_EQ(ValueAt(*message, 1, 2, 1, 2), "R");
 
-  // A sub-component separator equal to the field separator becomes "&".
+  // Three encoding characters: the sender has no sub-component separator, so
+  // "&" is text.
   auto other = DecoderParse("MSH|^~\\||APP", true);
-  EXPECT_EQ(other->SubComponent_Sep(), "&");
+  EXPECT_EQ(other->SubComponent_Sep(), "");
   EXPECT_EQ(ValueAt(*other, 0, 3), "APP");
 }
 
@@ -222,13 +247,13 @@ INSTANTIATE_TEST_SUITE_P(
         TEncodeCase{"EveryLevelTrimmed", MSH + "\rPID|1|A^B^~C&&^|", MSH + "\rPID|1|A^B~C\r"},
         TEncodeCase{"LeadingEmptiesStay", MSH + "\rPID|||^^X&&Y", MSH + "\rPID|||^^X&&Y\r"},
         TEncodeCase{"EncodingCharactersAreOneField", "MSH|^~\\&|A", "MSH|^~\\&|A\r"},
+        // A header keeps the field separator after its encoding characters,
+        // without which it could not be read back.
         TEncodeCase{"EmptyFieldsOfAHeader", "FHS|^~\\&|||||X||\rMSH|^~\\&|||",
-                    "FHS|^~\\&|||||X\rMSH|^~\\&\r", false, false},
+                    "FHS|^~\\&|||||X\rMSH|^~\\&|\r"},
+        TEncodeCase{"ShortHeadersOfEveryForm", "MSH|^~\\&#|\rBHS|^~\\|\rFHS#^~\\&#",
+                    "MSH|^~\\&#|\rBHS|^~\\|\rFHS#^~\\&#\r", true},
         TEncodeCase{"CustomDelimiters", "MSH#$%!@#A$B%C!D@E$#", "MSH#$%!@#A$B%C!D@E\r", true},
-        TEncodeCase{"CoincidingDelimitersDoNotLoop", "MSH|^~\\~|A^B|C~D\rPID|x^y&z",
-                    "MSH|^~\\~|A^B|C~D\rPID|x^y&z\r", true},
-        TEncodeCase{"ComponentSeparatorEqualToField", "MSH||~\\&|x&y|z~w\rPID|a&b",
-                    "MSH||~\\&|x&y|z~w\rPID|a&b\r", true},
         TEncodeCase{"ZSegmentsAndBlanks", MSH + "\rZXT|1| |A B ", MSH + "\rZXT|1| |A B \r"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -285,16 +310,19 @@ TEST(DecoderGetValue, ReadsEachLevelFromTextAndTree) {
   }
 }
 
-TEST(DecoderGetValue, ZeroPositionsBecomeOneAndFarFieldsExtendTheList) {
+TEST(DecoderGetValue, ZeroPositionsBecomeOneAndFarFieldsDoNotGrowTheMessage) {
   auto m = DecoderParse(MSH + "\rPID|1|2|3|4|5");
   EXPECT_EQ(ValueAt(*m, 1, 2), "2");
   EXPECT_EQ(m->HL7RepeatNo(), 1);
   EXPECT_EQ(m->HL7Component(), 1);
   EXPECT_EQ(m->HL7SubComponent(), 1);
   EXPECT_EQ(ValueAt(*m, 1, 30), "");
-  EXPECT_EQ(m->Hl7FieldCount(), 30);
-  EXPECT_EQ(m->GetHL7SegmentString(1), "PID|1|2|3|4|5");
   EXPECT_EQ(m->Hl7FieldCount(), 5);
+  EXPECT_EQ(m->HL7RepeatNo(), 1);
+  EXPECT_EQ(ValueAt(*m, 1, 2'000'000'000, 5, 0, 0), "");
+  EXPECT_EQ(m->HL7Component(), 0);
+  EXPECT_EQ(m->Hl7FieldCount(), 5);
+  EXPECT_EQ(m->GetHL7SegmentString(1), "PID|1|2|3|4|5");
 }
 
 TEST(DecoderGetValue, NullValueAndRawReading) {
@@ -308,16 +336,10 @@ TEST(DecoderGetValue, NullValueAndRawReading) {
   EXPECT_EQ(ValueAt(*m, 0, 1), "^~\\&");
 }
 
-TEST(DecoderGetValue, EncodingCharactersFailTheDecoderUnlessRaw) {
+TEST(DecoderGetValue, EncodingCharactersReadAsWritten) {
+  // The escape character without a closing one is text, not an error.
   auto m = DecoderParse(MSH);
-  try {
-    ValueAt(*m, 0, 1);
-    FAIL();
-  } catch (const EFTInvalidTerminalEscapeCodes& e) {
-    EXPECT_EQ(
-        e.Message(),
-        "Invalid terminal escape codes (Segment:1;Field1:Repeat:1:Component:1SubComponent:1)");
-  }
+  EXPECT_EQ(ValueAt(*m, 0, 1), "^~\\&");
   EXPECT_EQ(ValueAt(*m, 0, 2), "APP");
   EXPECT_EQ(ValueAt(*m, 0, 8, 0, 2), "R01");
 }

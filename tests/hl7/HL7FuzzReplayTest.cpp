@@ -49,7 +49,8 @@ TEST(HL7Fuzz, CorpusReplays) {
 }
 
 // Mutations that reach the codec's corners: delimiter and escape characters,
-// line ends, NULs, header prefixes, cut and repeated runs, spliced inputs.
+// line ends, NULs, every header form, every escape kind, character-set names,
+// cut and repeated runs, long runs of one short piece, spliced inputs.
 std::string Mutate(const std::string& seed, const std::vector<std::string>& corpus,
                    std::mt19937& random) {
   static const std::vector<std::string> tokens = {"|",
@@ -65,6 +66,21 @@ std::string Mutate(const std::string& seed, const std::vector<std::string>& corp
                                                   "FHS|",
                                                   "BHS|",
                                                   "MSH|^~\\&|",
+                                                  "MSH|^~\\&#|",
+                                                  "MSH|^~\\|",
+                                                  "MSH|^~}|",
+                                                  "MSH#^~\\&#",
+                                                  "MSH^~|\\&^",
+                                                  "msh|",
+                                                  "~&^",
+                                                  "\\P\\",
+                                                  "\\Zloc\\",
+                                                  "\\C2842\\",
+                                                  "\\M2442\\",
+                                                  "\\Q\\",
+                                                  "\\XFC\\",
+                                                  "8859/15",
+                                                  "BIG-5",
                                                   "\\.br\\",
                                                   "\\.sp",
                                                   "\\.in-",
@@ -84,7 +100,7 @@ std::string Mutate(const std::string& seed, const std::vector<std::string>& corp
   for (int step = 0; step < steps; ++step) {
     const size_t size = text.size();
     const size_t at = size ? random() % (size + 1) : 0;
-    switch (random() % 7) {
+    switch (random() % 8) {
       case 0:  // flip a byte
         if (size) text[random() % size] = static_cast<char>(random() & 0xFF);
         break;
@@ -105,6 +121,16 @@ std::string Mutate(const std::string& seed, const std::vector<std::string>& corp
         const std::string& other = corpus[random() % corpus.size()];
         if (other.size() > 1)
           text.insert(at, other.substr(1 + random() % (other.size() - 1), 1 + random() % 64));
+        break;
+      }
+      case 7: {  // a long run of one short piece: empty items, repetitions
+        if (!size) break;
+        const std::string piece = text.substr(random() % size, 1 + random() % 4);
+        const size_t times = 1 + random() % 20000;
+        std::string run;
+        run.reserve(piece.size() * times);
+        for (size_t i = 0; i < times; ++i) run += piece;
+        text.insert(at, run);
         break;
       }
       case 5:  // change the options byte

@@ -8,11 +8,14 @@
 // converted) instead of text, bit 2 decodes values with word wrap.
 //
 // Any failure other than the codec's own exceptions, and any broken invariant,
-// aborts: the fuzzer reports it as a crash.
+// aborts: the fuzzer reports it as a crash. So does an input that takes longer
+// than a budget linear in its size: a quadratic path fails the replay.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "../HL7Cursor.h"
@@ -86,9 +89,61 @@ void CompareAllValues(kx::THL7_Message& text, kx::THL7_Message& tree, bool wordw
   }
 }
 
+// Reads every repetition of the field with the most of them through the
+// cursor, as a handler walking a long list does, from a message whose
+// segments are untouched (the counts come from another copy, since counting
+// splits a segment): linear in the field's size.
+void ReadEveryRepetition(kx::THL7_Message& counted, kx::THL7_Message& untouched) {
+  for (int32_t s = 0; s < counted.SegmentCount(); ++s) {
+    counted.SetSegmentIndex(s);
+    counted.ResetPosition();
+    const int32_t fields = std::min(counted.Hl7FieldCount(), 200);
+    int32_t widest = 0, most = 0;
+    for (int32_t f = 1; f <= fields; ++f) {
+      counted.SetHL7Field(f);
+      if (counted.RepeatCount() > most) {
+        most = counted.RepeatCount();
+        widest = f;
+      }
+    }
+    for (int32_t r = 1; r <= std::min(most, 200000); ++r)
+      (void)ValueOrError(untouched, s, widest, r, 1, 1);
+  }
+}
+
+// The processor time one input may take: generous for the sanitizers, and
+// linear in its size. Processor time of this thread, so that a loaded machine
+// does not fail a linear input; a quadratic path on the corpus's large inputs
+// takes many times this.
+std::chrono::milliseconds TimeBudget(size_t size) {
+  return std::chrono::milliseconds(2000 + static_cast<int64_t>(size / 20));
+}
+
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+int RunOneInput(const uint8_t* data, size_t size);
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto start = ThreadTime();
+  const int result = RunOneInput(data, size);
+  const auto took = ThreadTime() - start;
+  if (took > TimeBudget(size))
+    Broken("an input took longer than its linear budget",
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+               " ms for " + std::to_string(size) + " bytes",
+           "");
+  return result;
+}
+
+namespace {
+
+int RunOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t options = data[0];
   const bool readDelimiters = options & 1;
@@ -121,33 +176,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       m->SetHL7MessageString(input);
   }
   CompareAllValues(*text, *tree, wordwrap);
+  {
+    auto untouched = kx::THL7_Message::Create();
+    untouched->SetReadDelimitors(readDelimiters);
+    if (receivedBytes)
+      untouched->SetHL7MessageRawString(input, nullptr);
+    else
+      untouched->SetHL7MessageString(input);
+    ReadEveryRepetition(*tree, *untouched);
+  }
   const std::string treeEncoded = tree->GetHL7MessageString();
   if (treeEncoded != encoded) Broken("tree and text encodings differ", encoded, treeEncoded);
 
-  // What was written reads back and writes again unchanged, unless header
-  // delimiters are read from a line whose encoding characters are not four:
-  // then the characters after them are read as delimiters, and the encoding
-  // of those fields changes them.
-  if (readDelimiters) {
-    first->SetRaw(true);
-    for (int32_t s = 0; s < first->SegmentCount(); ++s) {
-      const std::string id = first->SegmentName(s);
-      if (id != "MSH" && id != "FHS" && id != "BHS") continue;
-      first->SetSegmentIndex(s);
-      first->ResetPosition();
-      first->SetHL7Field(1);
-      if (first->GetValue().size() != 4) return 0;
-    }
-  }
+  // What was written reads back and writes again unchanged.
   auto second = kx::THL7_Message::Create();
   second->SetReadDelimitors(readDelimiters);
   try {
     second->SetHL7MessageString(encoded);
-  } catch (const kx::EHL7ParserException&) {
-    // Dropping trailing empty fields can leave a header line too short to parse.
-    return 0;
+  } catch (const kx::EHL7ParserException& e) {
+    Broken("what was written does not read back", encoded, e.Message());
   }
   const std::string again = second->GetHL7MessageString();
   if (again != encoded) Broken("encoding is not stable", encoded, again);
   return 0;
 }
+
+}  // namespace
