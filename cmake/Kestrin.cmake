@@ -8,6 +8,13 @@ endif()
 
 set(KX_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter -Wnon-virtual-dtor
     -Woverloaded-virtual -Wimplicit-fallthrough)
+# g++ 12's optimiser reports a literal joined to a std::string, and other
+# inlined library copies, as overlapping, overflowing or over-reading copies (GCC bugs
+# 105329, 105651, 106199). These diagnostics are false alarms there, in
+# optimised builds only; debug builds and other compilers keep them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KX_WARNINGS $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+endif()
 
 if(KX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer

@@ -50,7 +50,6 @@ bool IsSpaceOrTab(char c) {
   return c == ' ' || c == '\t';
 }
 
-
 [[noreturn]] void Refuse(THTTPFramingFault fault) {
   throw EHTTPFramingError(fault);
 }
