@@ -24,6 +24,7 @@
 #include "support/Exceptions.h"
 #include "support/Files.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
@@ -182,12 +183,8 @@ TEST(Launcher, TimeOutKillsTheProgramAndEverythingItStarted) {
     EXPECT_TRUE(NoChildrenLeft());
     // The background sleep of the shell's process group is gone as well.
     const pid_t group = static_cast<pid_t>(std::stol(test::ReadFileBytes(pidFile)));
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-      gone = ::kill(-group, 0) == -1 && errno == ESRCH;
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(gone) << "process group " << group << " survived";
+    EXPECT_TRUE(test::WaitUntil([&] { return ::kill(-group, 0) == -1 && errno == ESRCH; }, 2000))
+        << "process group " << group << " survived";
   }
 }
 
@@ -285,10 +282,10 @@ TEST(Launcher, FreeProceduresStartWithoutWaiting) {
   RunProgramInFolder(script, "");
   const std::string marker = folder.File("marker.txt");
   std::string content;
-  for (int i = 0; i < 500 && content.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitUntil([&] {
     if (FileExists(marker)) content = ReadFileToString(marker);
-  }
+    return !content.empty();
+  });
   EXPECT_EQ(content, std::filesystem::canonical(folder.File("")).string() + "\n");
   EXPECT_THROW(RunProgramInFolder("/nonexistent/prog", ""), EOSError);
 

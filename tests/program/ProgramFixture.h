@@ -54,14 +54,17 @@ class TTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7Registr
 
 class TProgramFixture : public TFrameworkFixture {
  protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
+  void RegisterLibraries() override {
+    TFrameworkFixture::RegisterLibraries();
     static std::once_flag once;
     std::call_once(once, [] {
       RegistrarRegisterClass<TRecordingEMailManager>("IEMailManager", "TRecordingEMailManager",
                                                      "ANY");
       RegistrarRegisterClass<TTestHL7Registrar>("IHL7Registrar", "TTestHL7Registrar", "FULL");
     });
+  }
+  void SetUp() override {
+    TFrameworkFixture::SetUp();
     std::lock_guard guard(TRecordingEMailManager::Lock());
     TRecordingEMailManager::Sent().clear();
   }
