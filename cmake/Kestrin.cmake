@@ -81,7 +81,7 @@ endfunction()
 # more than the tests once there are thousands. The number of shards follows the size
 # of the sources (about one per KX_TEST_LINES_PER_SHARD lines, at most
 # KX_TEST_MAX_SHARDS); SHARDS n sets it. The entries are named <name>:<i>/<n>, and
-# `ctest -L <name>` runs all of a binary. -DKX_TEST_PER_CASE=ON registers every TEST
+# `ctest -L '^<name>$'` runs all of a binary. -DKX_TEST_PER_CASE=ON registers every TEST
 # as its own entry instead, for local runs.
 #
 # A test folder past about KX_TEST_SPLIT_LINES lines builds too slowly as one binary:
