@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/Files.h"
 #include "support/Exceptions.h"
 #include "support/Files.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 #include "support/Wait.h"
 
@@ -129,7 +131,7 @@ TEST(Launcher, EnvironmentLinesAndParametersAreExpanded) {
 }
 
 TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
-  ASSERT_EQ(::setenv("KX_LAUNCH_BASE", "base", 1), 0);
+  std::optional<test::TScopedEnvironmentVariable> base(std::in_place, "KX_LAUNCH_BASE", "base");
   auto merged = CapturingLauncher("/usr/bin/env", "");
   merged->Environment().Add("kx_launch_base=replaced");  // names compare without case
   merged->Environment().Add("KX_LAUNCH_NEW=%KX_LAUNCH_BASE%+1");
@@ -141,7 +143,7 @@ TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& l) { return l.rfind("PATH=", 0) == 0; }),
             lines.end());
-  ::unsetenv("KX_LAUNCH_BASE");
+  base.reset();
 
   auto replaced = CapturingLauncher("/usr/bin/env", "");
   replaced->Environment().Add("A=1");
@@ -212,11 +214,11 @@ TEST(Launcher, WorkingFolder) {
   EXPECT_EQ(test::LinesOf(own->Output()), (std::vector<std::string>{real}));
 
   // A relative program name: the program still starts in its own folder.
-  const std::string previous = GetCurrentDir();
-  ASSERT_TRUE(SetCurrentDir(folder.File("")));
   auto relative = CapturingLauncher("where.sh", "");
-  relative->Execute();
-  ASSERT_TRUE(SetCurrentDir(previous));
+  {
+    test::TScopedCurrentFolder inFolder(folder.File(""));
+    relative->Execute();
+  }
   EXPECT_EQ(test::LinesOf(relative->Output()), (std::vector<std::string>{real}));
 
   auto given = CapturingLauncher("/bin/sh", "-c \"pwd -P\"");

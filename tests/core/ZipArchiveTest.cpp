@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/Streams.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
 namespace kx {
@@ -122,13 +124,12 @@ TEST_F(ZipArchiveTest, HostileNamesNeverReachTheFileSystem) {
   // down, neither "../evil.txt" nor "/abs/evil.txt" appears anywhere.
   const std::string work = FFolder.File("a/b");
   ASSERT_TRUE(ForceDirectories(work));
-  const std::string previous = GetCurrentDir();
-  ASSERT_TRUE(SetCurrentDir(work));
+  std::optional<test::TScopedCurrentFolder> inWork(std::in_place, work);
   auto relative = ExtractZipEntry(FArchive, "../evil.txt", "");
   auto absolute = ExtractZipEntry(FArchive, "/abs/evil.txt", "");
   TStringStream out;
   EXPECT_TRUE(UnzipEntryToStream(FArchive, "../evil.txt", out));
-  ASSERT_TRUE(SetCurrentDir(previous));
+  inWork.reset();
   ASSERT_TRUE(relative);
   ASSERT_TRUE(absolute);
   EXPECT_EQ(relative->DataString(), "evil");
