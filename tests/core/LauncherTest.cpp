@@ -132,6 +132,7 @@ TEST(Launcher, EnvironmentLinesAndParametersAreExpanded) {
 
 TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
   std::optional<test::TScopedEnvironmentVariable> base(std::in_place, "KX_LAUNCH_BASE", "base");
+  ASSERT_STREQ(::getenv("KX_LAUNCH_BASE"), "base");
   auto merged = CapturingLauncher("/usr/bin/env", "");
   merged->Environment().Add("kx_launch_base=replaced");  // names compare without case
   merged->Environment().Add("KX_LAUNCH_NEW=%KX_LAUNCH_BASE%+1");
@@ -214,11 +215,13 @@ TEST(Launcher, WorkingFolder) {
   EXPECT_EQ(test::LinesOf(own->Output()), (std::vector<std::string>{real}));
 
   // A relative program name: the program still starts in its own folder.
+  const std::string previous = GetCurrentDir();
   auto relative = CapturingLauncher("where.sh", "");
   {
     test::TScopedCurrentFolder inFolder(folder.File(""));
     relative->Execute();
   }
+  ASSERT_EQ(GetCurrentDir(), previous);
   EXPECT_EQ(test::LinesOf(relative->Output()), (std::vector<std::string>{real}));
 
   auto given = CapturingLauncher("/bin/sh", "-c \"pwd -P\"");

@@ -124,12 +124,14 @@ TEST_F(ZipArchiveTest, HostileNamesNeverReachTheFileSystem) {
   // down, neither "../evil.txt" nor "/abs/evil.txt" appears anywhere.
   const std::string work = FFolder.File("a/b");
   ASSERT_TRUE(ForceDirectories(work));
+  const std::string previous = GetCurrentDir();
   std::optional<test::TScopedCurrentFolder> inWork(std::in_place, work);
   auto relative = ExtractZipEntry(FArchive, "../evil.txt", "");
   auto absolute = ExtractZipEntry(FArchive, "/abs/evil.txt", "");
   TStringStream out;
   EXPECT_TRUE(UnzipEntryToStream(FArchive, "../evil.txt", out));
   inWork.reset();
+  ASSERT_EQ(GetCurrentDir(), previous);
   ASSERT_TRUE(relative);
   ASSERT_TRUE(absolute);
   EXPECT_EQ(relative->DataString(), "evil");
