@@ -90,6 +90,10 @@ endfunction()
 # own .cpp files, if any, stay in kx_<name>_tests. kx_test warns when one binary
 # grows past the limit. The targets made are left in kx_<name>_test_targets for
 # folder-specific settings.
+# Test sources are heavy to compile (every TEST expands to a class and its
+# registration): their unity batches are smaller than a library's, so that no
+# one translation unit of a test binary nears the CI's limit of 90 s.
+set(KX_TEST_UNITY_BATCH 6)
 set(KX_TEST_LINES_PER_SHARD 1000)
 set(KX_TEST_MAX_SHARDS 8)
 set(KX_TEST_SPLIT_LINES 20000)
@@ -152,6 +156,7 @@ function(_kx_test_binary target sources deps labels shards)
     KX_SHARED_DIR="${KX_SHARED_DIR}" KX_TEST_DATA_DIR="${KX_TEST_DATA_DIR}"
     KX_BINARY_DIR="${PROJECT_BINARY_DIR}" KX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   kx_apply_conventions(${target})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD_BATCH_SIZE ${KX_TEST_UNITY_BATCH})
   if("tsan" IN_LIST labels)
     add_dependencies(kx_tsan_targets ${target})
   endif()

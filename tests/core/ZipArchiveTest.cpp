@@ -11,6 +11,7 @@
 
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "support/Files.h"
 #include "support/Process.h"
 #include "support/ScopedProcessState.h"
