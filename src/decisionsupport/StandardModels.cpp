@@ -27,6 +27,12 @@ void AddStandardModelPackage(TStandardModelPackage package) {
   StandardModelsState().Packages.push_back(std::move(package));
 }
 
+void RemoveStandardModelPackage(const std::string& name) {
+  std::lock_guard guard(StandardModelsState().Lock);
+  std::erase_if(StandardModelsState().Packages,
+                [&](const TStandardModelPackage& package) { return package.Name == name; });
+}
+
 void RegisterStandardModels() {
   TStandardModelsState& state = StandardModelsState();
   std::lock_guard guard(state.Lock);

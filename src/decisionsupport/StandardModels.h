@@ -22,6 +22,9 @@ struct TStandardModelPackage {
 };
 
 void AddStandardModelPackage(TStandardModelPackage package);
+// Takes back every package of that name (a model library that goes, a test
+// that added its own); its Unregister does not run.
+void RemoveStandardModelPackage(const std::string& name);
 void RegisterStandardModels();
 // Without a registration: the message "application has called
 // UnregisterStandardModels too many times." (caption "Unregister Standard

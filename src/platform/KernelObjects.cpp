@@ -515,6 +515,12 @@ uint32_t WaitForMultipleObjects(uint32_t count, const THandle* handles, bool wai
   }
 }
 
+uint32_t WaitingThreadCount(const THandle& object) {
+  if (!object) return 0;
+  std::lock_guard lock(KernelLock());
+  return static_cast<uint32_t>(object->Waiters.size());
+}
+
 uint32_t GetCurrentThreadId() {
   return CurrentThreadId();
 }

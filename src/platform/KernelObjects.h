@@ -78,6 +78,11 @@ uint32_t WaitForSingleObject(const THandle& object, uint32_t timeOut);
 uint32_t WaitForMultipleObjects(uint32_t count, const THandle* objects, bool waitAll,
                                 uint32_t timeOut);
 
+// Threads blocked in a wait on the object at this moment (0 for the invalid
+// handle). A thread counts from the moment it must sleep until its wait ends, so
+// a caller can see that another thread is really waiting, not about to.
+uint32_t WaitingThreadCount(const THandle& object);
+
 // Identifier of the calling thread as the system reports it (the kernel thread id).
 uint32_t GetCurrentThreadId();
 uint32_t GetCurrentProcessId();

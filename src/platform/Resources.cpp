@@ -45,6 +45,12 @@ void RegisterResource(std::string_view type, std::string_view name, const unsign
       std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
+void UnregisterResource(std::string_view type, std::string_view name) {
+  auto& table = Table();
+  std::lock_guard guard(table.lock);
+  table.entries.erase(ResourceKey(type, name));
+}
+
 std::optional<std::string_view> TryFindResource(std::string_view type, std::string_view name) {
   auto& table = Table();
   std::lock_guard guard(table.lock);

@@ -15,6 +15,10 @@ namespace kx {
 void RegisterResource(std::string_view type, std::string_view name, const unsigned char* data,
                       size_t size);
 
+// Forgets a registered resource; nothing happens when none is registered under
+// the type and name. For code that registers a resource for a limited time.
+void UnregisterResource(std::string_view type, std::string_view name);
+
 // The bytes of a registered resource, or nothing.
 [[nodiscard]] std::optional<std::string_view> TryFindResource(std::string_view type,
                                                               std::string_view name);

@@ -54,12 +54,11 @@ void TtslConnection::Disconnect() {
 }
 
 bool TtslConnection::Readable(int milliseconds) {
-  constexpr int kIdleAfter = 5000;
-  if (milliseconds >= 0 && milliseconds <= kIdleAfter)
+  if (milliseconds >= 0 && milliseconds <= FIdleAfter)
     return TtslVirtualTransport::Readable(milliseconds);
-  if (TtslVirtualTransport::Readable(kIdleAfter)) return true;
+  if (TtslVirtualTransport::Readable(FIdleAfter)) return true;
   Idle();
-  return TtslVirtualTransport::Readable(milliseconds < 0 ? -1 : milliseconds - kIdleAfter);
+  return TtslVirtualTransport::Readable(milliseconds < 0 ? -1 : milliseconds - FIdleAfter);
 }
 
 int32_t TtslConnection::ReadInteger(bool networkOrder) {

@@ -29,11 +29,14 @@ class TtslConnection : public TtslVirtualTransport {
   void Connect(const std::string& host, int port) override;
   void Close() override;
   void Disconnect() override;
-  // Above 5000 ms: waits 5000 ms, then calls Idle and waits the rest.
+  // Above IdleAfter (5000 ms): waits that long, then calls Idle and waits the rest.
   bool Readable(int milliseconds) override;
 
-  // Called by Readable after 5 seconds without data.
+  // Called by Readable after IdleAfter milliseconds without data.
   virtual void Idle() {}
+  int IdleAfter() const { return FIdleAfter; }
+  // Another idle time (tests shorten it).
+  void SetIdleAfter(int milliseconds) { FIdleAfter = milliseconds; }
   virtual int32_t ReadInteger(bool networkOrder);
   // Reads count bytes into stream; count -1 (with noPrefix false) reads a
   // 4-byte big-endian size first.
@@ -62,6 +65,7 @@ class TtslConnection : public TtslVirtualTransport {
 
  private:
   bool FAutoFlush = false;
+  int FIdleAfter = 5000;
 };
 
 class TtslTextConnection : public TtslConnection {

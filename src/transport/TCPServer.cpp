@@ -51,11 +51,13 @@ TtslTCPServerSession::TtslTCPServerSession(TtslTCPServer& server, TtslTCPListene
 
 TtslTCPServerSession::~TtslTCPServerSession() {
   // Leaving the server's list comes first: from then on the server no longer
-  // reaches this session's connection, and it may be gone the moment after,
-  // so nothing below touches it.
+  // reaches this session's connection. The server waits for SessionEnded, so
+  // that once it has stopped, the connections of its sessions are closed and
+  // their counts given back; it may be gone the moment after that call.
   FServer.RemoveSession(this);
   FConnection.reset();
   if (FServerList) FServerList->ReleaseSession();
+  FServer.SessionEnded();
 }
 
 void TtslTCPServerSession::Start() {
@@ -116,11 +118,12 @@ void TtslTCPServer::StopAndWaitForSessions() {
   for (TtslTCPServerSession* session : FSessions) session->ShutdownConnection();
   // The sessions refer to this server: it must not go before the last of them.
   using namespace std::chrono;
-  while (!FSessions.empty()) {
+  const auto anyLeft = [&] { return !FSessions.empty() || FEndingSessions > 0; };
+  while (anyLeft()) {
     const auto roundEnd = steady_clock::now() + seconds(10);
-    while (!FSessions.empty() && steady_clock::now() < roundEnd)
+    while (anyLeft() && steady_clock::now() < roundEnd)
       FSessionsGone.wait_for(guard, milliseconds(100));
-    if (!FSessions.empty())
+    if (anyLeft())
       tsl::DebugMsg("DUV server has still has active sessions after 10 seconds. will keep trying.");
   }
 }
@@ -135,6 +138,14 @@ void TtslTCPServer::RemoveSession(TtslTCPServerSession* session) {
   auto it = std::find(FSessions.begin(), FSessions.end(), session);
   if (it != FSessions.end()) FSessions.erase(it);
   if (!session->FCountedAddress.empty()) ReleaseAddressLocked(session->FCountedAddress);
+  ++FEndingSessions;
+}
+
+void TtslTCPServer::SessionEnded() {
+  // Notified under the lock: the waiting server may destroy the condition as
+  // soon as it can take the lock.
+  std::lock_guard guard(FLock);
+  --FEndingSessions;
   FSessionsGone.notify_all();
 }
 

@@ -182,7 +182,8 @@ class TtslTCPServer : public TObject {
   // The port of the first listener: the port the system chose for a
   // DefaultPort of 0.
   int ListeningPort() const;
-  // Live sessions.
+  // Live sessions (a session that is ending leaves the count before it
+  // closes its connection).
   int SessionCount();
   // Live sessions that only wait for their client (TtslTCPServerSession::SetIdle).
   int IdleSessionCount();
@@ -202,7 +203,11 @@ class TtslTCPServer : public TObject {
   friend class TtslTCPServerSession;
   friend class TtslServerList;
   void AddSession(TtslTCPServerSession* session);
+  // A session leaves the list first (the server no longer reaches its
+  // connection), then closes its connection and gives back its count, then
+  // reports SessionEnded: the last thing it does with the server.
   void RemoveSession(TtslTCPServerSession* session);
+  void SessionEnded();
   static bool RunSession(std::shared_ptr<TtslTCPServerSession>& session);
   // Counts a connection from the address; false when its limit is reached.
   bool ReserveAddress(const std::string& address);
@@ -213,8 +218,9 @@ class TtslTCPServer : public TObject {
   // Closes the sessions whose deadline has passed by now (steady-clock ticks).
   void CloseOverdueSessions(int64_t now);
 
-  std::mutex FLock;  // guards FSessions
+  std::mutex FLock;  // guards FSessions and FEndingSessions
   std::condition_variable FSessionsGone;
+  int FEndingSessions = 0;  // removed from FSessions, SessionEnded not yet reported
   bool FActive = false;
   std::string FBindings;
   std::vector<std::unique_ptr<TtslTCPListener>> FListeners;  // guarded by the list's lock

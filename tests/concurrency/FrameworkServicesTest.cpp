@@ -44,8 +44,8 @@ void RegisterConcurrencyServices() {
 
 class TConcurrencyFramework : public TFrameworkFixture {
  protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
+  void RegisterLibraries() override {
+    TFrameworkFixture::RegisterLibraries();
     RegisterConcurrencyServices();
   }
   void Store(const std::string& section, const std::string& key, const std::string& value) {
@@ -448,6 +448,9 @@ TEST_F(TConcurrencyFramework, GlobalPoolFromTheStoreUntilTheFrameworkShutsItDown
   EXPECT_NE(GetNullErrorHandler(), nullHandler) << "the null handler was dropped";
   EncryptionManagerStartup();
   InstallCoreServices(nullptr);
+  // Only a new lifetime, as the tests begin one per test, makes a pool again.
+  RestartThreadPoolLife();
+  EXPECT_FALSE(IsThreadPoolShutDown());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -178,8 +179,10 @@ TEST(GrowableThreadPool, ShutdownRefusesNewJobsAndLogsEveryQueuedJobItDrops) {
   ASSERT_TRUE(WaitUntil([&] { return gate.Started == 1; }, kWaitMs));
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(pool->AddJob(gate.Job()));
   IPoolControllerPtr inner = pool->InnerPool();
+  // The gate opens once Shutdown waits for the running job.
+  const uint32_t shuttingDown = GetCurrentThreadId();
   std::thread opener([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(test::WaitUntilBlocked(shuttingDown, kWaitMs)) << "Shutdown waits for the job";
     gate.Event.SetEvent();
   });
   pool->Shutdown();
@@ -223,8 +226,10 @@ void CheckIdleCountSurvivesTimeOutsAtTheMinimum(std::shared_ptr<Pool> pool) {
   ASSERT_TRUE(WaitUntil([&] { return busy.Started == 1; }, kWaitMs));
   busy.Event.SetEvent();
   ASSERT_TRUE(WaitUntil([&] { return busy.Finished == 1; }, kWaitMs));
-  std::this_thread::sleep_for(
-      std::chrono::milliseconds(300));  // several idle time-outs at the minimum
+  const int32_t timeOutsBefore = pool->IdleTimeOutCount();
+  ASSERT_TRUE(WaitUntil([&] { return pool->IdleTimeOutCount() >= timeOutsBefore + 5; }, kWaitMs))
+      << "several idle time-outs at the minimum";
+  ASSERT_EQ(pool->ThreadCount(), 1);
   TGate blocker;
   ASSERT_TRUE(pool->AddJob(blocker.Job()));
   ASSERT_TRUE(WaitUntil([&] { return blocker.Started == 1; }, kWaitMs));
@@ -294,32 +299,51 @@ TEST(GrowableThreadPool, RestartBuildsAFreshPlainPool) {
 
 // Many producers, bursts that make the pool grow and idle gaps that make it
 // shrink, then a shutdown while jobs are still queued: every accepted job has
-// either run exactly once or been reported as dropped; none ran twice.
+// either run exactly once or been reported as dropped; none ran twice. The
+// first jobs of each burst are held behind a gate until the producers are done,
+// so the pool must grow past its minimum whatever the scheduler does.
 TEST(GrowableThreadPool, StressProducersGrowthShrinkAndShutdownWhileBusy) {
   TScopedRecorder recorder;
-  auto pool = MakeInnerPool<_TMclGrowableThreadPoolWithQueue>(2, 12, 20u, 400);
+  constexpr int kMinThreads = 2;
+  auto pool = MakeInnerPool<_TMclGrowableThreadPoolWithQueue>(kMinThreads, 12, 20u, 400);
   constexpr int kProducers = 6;
-  constexpr int kPerProducer = 1500;
+  constexpr int kBursts = 3;
+  constexpr int kPerBurst = 500;  // per producer
+  constexpr int kHeld = kMinThreads + 2;
+  constexpr int kPerProducer = kBursts * kPerBurst;
   constexpr int kTotal = kProducers * kPerProducer;
   std::vector<std::atomic<int>> runs(kTotal);
   std::vector<std::atomic<bool>> accepted(kTotal);
-  std::vector<std::thread> producers;
   std::atomic<int> maxThreads{0};
-  for (int p = 0; p < kProducers; ++p) {
-    producers.emplace_back([&, p] {
-      for (int i = 0; i < kPerProducer; ++i) {
-        const int slot = p * kPerProducer + i;
-        accepted[slot] = pool->AddJob(TkxInterfacedObject::Create<TSlotJob>(runs, slot));
-        const int threads = pool->ThreadCount();
-        int seen = maxThreads.load();
-        while (threads > seen && !maxThreads.compare_exchange_weak(seen, threads)) {
+  auto noteThreads = [&] {
+    const int threads = pool->ThreadCount();
+    int seen = maxThreads.load();
+    while (threads > seen && !maxThreads.compare_exchange_weak(seen, threads)) {
+    }
+  };
+  std::array<TGate, kBursts>
+      gates;  // outlive the pool's threads: the last burst's jobs end in Shutdown
+  for (int burst = 0; burst < kBursts; ++burst) {
+    TGate& held = gates[burst];
+    AddRunning(*pool, held, kHeld);
+    noteThreads();
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+      producers.emplace_back([&, p] {
+        for (int i = 0; i < kPerBurst; ++i) {
+          const int slot = p * kPerProducer + burst * kPerBurst + i;
+          accepted[slot] = pool->AddJob(TkxInterfacedObject::Create<TSlotJob>(runs, slot));
+          noteThreads();
         }
-        if (i % 500 == 499)
-          std::this_thread::sleep_for(std::chrono::milliseconds(60));  // let it shrink
-      }
-    });
+      });
+    }
+    for (auto& t : producers) t.join();
+    held.Event.SetEvent();
+    if (burst + 1 == kBursts) break;  // the last burst meets the shutdown while busy
+    ASSERT_TRUE(WaitUntil([&] { return held.Finished == kHeld; }, kWaitMs));
+    ASSERT_TRUE(WaitUntil([&] { return pool->ThreadCount() == kMinThreads; }, kWaitMs))
+        << "the pool shrinks back to its minimum in an idle gap";
   }
-  for (auto& t : producers) t.join();
   pool->Shutdown();
   const int threadsAfter = pool->ThreadCount();
   pool.reset();  // drops the queued jobs (logged)

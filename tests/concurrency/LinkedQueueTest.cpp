@@ -9,6 +9,7 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "core/threading/JobThread.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
@@ -55,7 +56,8 @@ TEST(LinkedQueue, AbortObjectEndsABlockedGet) {
     int item = 0;
     result = list.Get(item, INFINITE, &abort);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(test::WaitUntil([&] { return WaitingThreadCount(abort.Handle()) == 1; }))
+      << "the consumer blocks in Get";
   abort.SetEvent();
   consumer.join();
   EXPECT_FALSE(result);
@@ -143,7 +145,8 @@ class TRecordingJob : public TMclThreadHandler {
 TEST(JobThread, SuspendedThreadRunsItsJobOnlyWhenStarted) {
   auto job = TkxInterfacedObject::Create<TRecordingJob>();
   auto thread = TMclThread::Create(job, true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // A suspended thread has no system thread yet: nothing can run the job.
+  EXPECT_FALSE(thread->Started());
   EXPECT_EQ(job->Runs, 0);
   thread->Start();
   thread->WaitFor();

@@ -7,9 +7,13 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "support/Exceptions.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
+
+using test::WaitUntil;
+using testing::kWaitMs;
 
 std::shared_ptr<TkxStringMonitor> NewMonitor() {
   return TkxInterfacedObject::Create<TkxStringMonitor>();
@@ -25,9 +29,10 @@ TEST(StringLock, ASecondThreadWaitsUntilTheOwnerUnlocksAndCaseDoesNotMatter) {
     locked = true;
     monitor->Unlock("C:/DATA/FILE.TXT");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return monitor->WaiterCount() == 1; }, kWaitMs));
   monitor->Unlock("C:/Data/File.txt");
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The hand-over happens inside Unlock: a waiter still queued after it was not woken.
+  EXPECT_EQ(monitor->WaiterCount(), 1u) << "one unlock of two leaves it locked";
   EXPECT_FALSE(locked) << "one unlock of two leaves it locked";
   monitor->Unlock("C:/Data/File.txt");
   other.join();
@@ -65,7 +70,8 @@ TEST(StringLock, ShutdownWakesWaitersWithAnErrorAndRefusesLaterLocks) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitUntil([&] { return monitor->WaiterCount() == 3; }, kWaitMs))
+      << "the shutdown must meet waiting threads";
   monitor->Shutdown();
   for (auto& t : waiters) t.join();
   EXPECT_EQ(shutDownErrors, 3);
@@ -73,7 +79,8 @@ TEST(StringLock, ShutdownWakesWaitersWithAnErrorAndRefusesLaterLocks) {
 }
 
 TEST(StringLock, ScopedLockIsHeldWhileTheCallerKeepsIt) {
-  IResourceLockPtr monitor = NewMonitor();
+  auto stringMonitor = NewMonitor();
+  IResourceLockPtr monitor = stringMonitor;
   std::atomic<bool> locked{false};
   std::thread other;
   {
@@ -82,7 +89,7 @@ TEST(StringLock, ScopedLockIsHeldWhileTheCallerKeepsIt) {
       IInterfacePtr mine = monitor->LockResource("NAME");
       locked = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntil([&] { return stringMonitor->WaiterCount() == 1; }, kWaitMs));
     EXPECT_FALSE(locked);
   }
   other.join();

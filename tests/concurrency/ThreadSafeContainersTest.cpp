@@ -8,6 +8,7 @@
 
 #include "ConcurrencyTestSupport.h"
 #include "support/Exceptions.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
@@ -80,8 +81,10 @@ TEST(InterfaceQueue, TwoConsumersOneItemTheOtherTimesOut) {
   std::atomic<int> got{0};
   std::atomic<int> timedOut{0};
   std::vector<std::thread> consumers;
+  std::atomic<uint32_t> consumerIds[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
-    consumers.emplace_back([&] {
+    consumers.emplace_back([&, i] {
+      consumerIds[i] = GetCurrentThreadId();
       IInterfacePtr item;
       if (queue->Pop(item, 300)) {
         ++got;
@@ -90,7 +93,10 @@ TEST(InterfaceQueue, TwoConsumersOneItemTheOtherTimesOut) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (auto& id : consumerIds) {
+    ASSERT_TRUE(test::WaitUntil([&] { return id != 0; }));
+    ASSERT_TRUE(test::WaitUntilBlocked(id)) << "both consumers wait before the item comes";
+  }
   queue->Append(NewItem(1));
   for (auto& t : consumers) t.join();
   EXPECT_EQ(got, 1);
@@ -234,11 +240,16 @@ TEST(Lists, IteratorHoldsTheListLockUntilItIsFinished) {
   list->Append(NewItem(1));
   auto it = list->Iterator();
   std::atomic<bool> appended{false};
+  std::atomic<uint32_t> writerId{0};
+  auto item = NewItem(2);
   std::thread writer([&] {
-    list->Append(NewItem(2));
+    writerId = GetCurrentThreadId();
+    list->Append(item);
     appended = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(test::WaitUntil([&] { return writerId != 0; }));
+  // The writer has nothing to wait for but the list's lock.
+  EXPECT_TRUE(test::WaitUntilBlocked(writerId)) << "the append waits for the iterator";
   EXPECT_FALSE(appended);
   it.reset();  // releasing the iterator finishes it
   writer.join();

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,7 +24,9 @@
 #include "platform/Files.h"
 #include "support/Exceptions.h"
 #include "support/Files.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace kx {
 namespace {
@@ -128,7 +131,8 @@ TEST(Launcher, EnvironmentLinesAndParametersAreExpanded) {
 }
 
 TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
-  ASSERT_EQ(::setenv("KX_LAUNCH_BASE", "base", 1), 0);
+  std::optional<test::TScopedEnvironmentVariable> base(std::in_place, "KX_LAUNCH_BASE", "base");
+  ASSERT_STREQ(::getenv("KX_LAUNCH_BASE"), "base");
   auto merged = CapturingLauncher("/usr/bin/env", "");
   merged->Environment().Add("kx_launch_base=replaced");  // names compare without case
   merged->Environment().Add("KX_LAUNCH_NEW=%KX_LAUNCH_BASE%+1");
@@ -140,7 +144,7 @@ TEST(Launcher, EnvironmentMergesIntoOrReplacesTheInheritedOne) {
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                          [](const std::string& l) { return l.rfind("PATH=", 0) == 0; }),
             lines.end());
-  ::unsetenv("KX_LAUNCH_BASE");
+  base.reset();
 
   auto replaced = CapturingLauncher("/usr/bin/env", "");
   replaced->Environment().Add("A=1");
@@ -222,12 +226,8 @@ TEST(Launcher, TimeOutKillsTheProgramAndEverythingItStarted) {
     EXPECT_TRUE(NoChildrenLeft());
     // The background sleep of the shell's process group is gone as well.
     const pid_t group = static_cast<pid_t>(std::stol(test::ReadFileBytes(pidFile)));
-    bool gone = false;
-    for (int i = 0; i < 200 && !gone; ++i) {
-      gone = ::kill(-group, 0) == -1 && errno == ESRCH;
-      if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(gone) << "process group " << group << " survived";
+    EXPECT_TRUE(test::WaitUntil([&] { return ::kill(-group, 0) == -1 && errno == ESRCH; }, 2000))
+        << "process group " << group << " survived";
   }
 }
 
@@ -256,17 +256,19 @@ TEST(Launcher, WorkingFolder) {
 
   // A relative program path: the program still starts in its own folder.
   const std::string previous = GetCurrentDir();
-  ASSERT_TRUE(SetCurrentDir(folder.File("")));
   auto relative = CapturingLauncher("./where.sh", "");
-  relative->Execute();
-  // A bare name is looked up in PATH only: a program of that name planted in
-  // the working folder is not run.
-  auto bare = CapturingLauncher("where.sh", "");
-  EXPECT_THROW(bare->Execute(), EWinExError);
-  bare->SetSkipExecutableCheck(true);
-  EXPECT_THROW(bare->Execute(), EWinExError);
-  EXPECT_THROW(RunProgramWithArguments("where.sh", {}), EOSError);
-  ASSERT_TRUE(SetCurrentDir(previous));
+  {
+    test::TScopedCurrentFolder inFolder(folder.File(""));
+    relative->Execute();
+    // A bare name is looked up in PATH only: a program of that name planted in
+    // the working folder is not run.
+    auto bare = CapturingLauncher("where.sh", "");
+    EXPECT_THROW(bare->Execute(), EWinExError);
+    bare->SetSkipExecutableCheck(true);
+    EXPECT_THROW(bare->Execute(), EWinExError);
+    EXPECT_THROW(RunProgramWithArguments("where.sh", {}), EOSError);
+  }
+  ASSERT_EQ(GetCurrentDir(), previous);
   EXPECT_EQ(test::LinesOf(relative->Output()), (std::vector<std::string>{real}));
 
   auto given = CapturingLauncher("/bin/sh", "-c \"pwd -P\"");
@@ -332,10 +334,10 @@ TEST(Launcher, FreeProceduresStartWithoutWaiting) {
   RunProgramInFolder(script, "");
   const std::string marker = folder.File("marker.txt");
   std::string content;
-  for (int i = 0; i < 500 && content.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitUntil([&] {
     if (FileExists(marker)) content = ReadFileToString(marker);
-  }
+    return !content.empty();
+  });
   EXPECT_EQ(content, std::filesystem::canonical(folder.File("")).string() + "\n");
   EXPECT_THROW(RunProgramInFolder("/nonexistent/prog", ""), EOSError);
 

@@ -9,6 +9,7 @@
 #include "platform/Resources.h"
 #include "support/Exceptions.h"
 #include "support/Files.h"
+#include "support/Resources.h"
 #include "support/TempFolder.h"
 
 namespace kx::modversion_test {
@@ -214,10 +215,12 @@ TEST(ModuleVersionTest, FileLastWriteTime) {
 }
 
 TEST(ModuleVersionTest, BuildDescriptionFromResource) {
-  static const unsigned char text[] = "nightly build 42";
   EXPECT_EQ(TModuleVersion::BuildDescription(), "");
-  RegisterResource("Text", "BUILD_DESC", text, sizeof text - 1);
-  EXPECT_EQ(TModuleVersion::BuildDescription(), "nightly build 42");
+  {
+    test::TScopedResource description("Text", "BUILD_DESC", "nightly build 42");
+    EXPECT_EQ(TModuleVersion::BuildDescription(), "nightly build 42");
+  }
+  EXPECT_EQ(TModuleVersion::BuildDescription(), "") << "the next test finds none";
 }
 
 }  // namespace kx::modversion_test

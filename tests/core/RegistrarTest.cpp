@@ -8,6 +8,7 @@
 
 #include "core/object/InterfacedObject.h"
 #include "support/Exceptions.h"
+#include "support/RegistrarState.h"
 
 namespace kx::registrar_test {
 
@@ -42,8 +43,12 @@ class TFailing : public TkxInterfacedObject, public virtual IService {
 };
 
 // Each test uses interface names of its own: the registrar is one per process.
+// What a test registers and caches is taken back after it, so that it finds the
+// registrar as it expects also when it runs again in the same process.
 class RegistrarTest : public ::testing::Test {
  protected:
+  test::TScopedRegistrarState FRestoreRegistrar;
+
   static void SetUpTestSuite() {
     Registrar().RegisterInterfacedClass<TServiceAlpha>("TServiceAlpha");
     Registrar().RegisterInterfacedClass<TServiceBeta>("TServiceBeta");
@@ -131,6 +136,32 @@ TEST_F(RegistrarTest, UnregisterDropsEntryAndCache) {
             }),
             "RemoveObject failed. Cannot find class/mode pair. ClassName=\"TServiceAlpha\", "
             "Mode=\"ANY\"");
+}
+
+TEST_F(RegistrarTest, RestoredStateForgetsLaterRegistrationsModeAndCache) {
+  TkxRegistrar& registrar = Registrar();
+  registrar.RegisterObject("IRegKept", "TServiceAlpha", okInterfacedObject, "ANY");
+  const std::string mode = registrar.Mode();
+  const std::string country = registrar.Country();
+  const auto saved = registrar.SaveState();
+
+  registrar.RegisterObject("IRegKept", "TServiceBeta", okInterfacedObject, "ANY");
+  registrar.RegisterObject("IRegAfter", "TServiceBeta", okInterfacedObject, "ANY");
+  registrar.RegisterInterfacedClass<TServiceBeta>("TServiceLate");
+  registrar.SetMode("DESIGN");
+  registrar.SetCountry("NZL");
+  ASSERT_EQ(registrar.GetObjectList("IRegKept", "ANY", false).size(), 2u);
+  const IInterfacePtr cached = registrar.GetObject("IRegKept", "ANY", true);
+
+  registrar.RestoreState(*saved);
+  EXPECT_FALSE(registrar.IsRegistered("IRegAfter", "ANY"));
+  EXPECT_FALSE(registrar.FindClassFactory("TServiceLate"));
+  EXPECT_TRUE(registrar.FindClassFactory("TServiceAlpha")) << "earlier factories stay";
+  ASSERT_EQ(registrar.GetObjectList("IRegKept", "ANY", false).size(), 1u);
+  EXPECT_EQ(Which(registrar.GetObject("IRegKept", "ANY", false)), "alpha");
+  EXPECT_NE(registrar.GetObject("IRegKept", "ANY", true), cached) << "the cache was emptied";
+  EXPECT_EQ(registrar.Mode(), mode);
+  EXPECT_EQ(registrar.Country(), country);
 }
 
 TEST_F(RegistrarTest, CreationErrorsAreWrapped) {

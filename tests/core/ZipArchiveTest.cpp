@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Files.h"
 #include "platform/Streams.h"
+#include "platform/StringList.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
 namespace kx {
@@ -123,12 +126,13 @@ TEST_F(ZipArchiveTest, HostileNamesNeverReachTheFileSystem) {
   const std::string work = FFolder.File("a/b");
   ASSERT_TRUE(ForceDirectories(work));
   const std::string previous = GetCurrentDir();
-  ASSERT_TRUE(SetCurrentDir(work));
+  std::optional<test::TScopedCurrentFolder> inWork(std::in_place, work);
   auto relative = ExtractZipEntry(FArchive, "../evil.txt", "");
   auto absolute = ExtractZipEntry(FArchive, "/abs/evil.txt", "");
   TStringStream out;
   EXPECT_TRUE(UnzipEntryToStream(FArchive, "../evil.txt", out));
-  ASSERT_TRUE(SetCurrentDir(previous));
+  inWork.reset();
+  ASSERT_EQ(GetCurrentDir(), previous);
   ASSERT_TRUE(relative);
   ASSERT_TRUE(absolute);
   EXPECT_EQ(relative->DataString(), "evil");

@@ -13,14 +13,39 @@ class TMessagePrompt : public THeadlessPrompt {
   std::vector<std::string> Messages;
 };
 
+// The package list and the prompt are process-wide: a test takes back what it
+// put there, also when an assertion ends it early.
+class TScopedPackage {
+ public:
+  explicit TScopedPackage(TStandardModelPackage package) : FName(package.Name) {
+    AddStandardModelPackage(std::move(package));
+  }
+  ~TScopedPackage() { RemoveStandardModelPackage(FName); }
+  TScopedPackage(const TScopedPackage&) = delete;
+  TScopedPackage& operator=(const TScopedPackage&) = delete;
+
+ private:
+  std::string FName;
+};
+
+class TScopedPrompt {
+ public:
+  explicit TScopedPrompt(IkxPromptPtr prompt) : FPrevious(SetPrompt(std::move(prompt))) {}
+  ~TScopedPrompt() { SetPrompt(FPrevious); }
+  TScopedPrompt(const TScopedPrompt&) = delete;
+  TScopedPrompt& operator=(const TScopedPrompt&) = delete;
+
+ private:
+  IkxPromptPtr FPrevious;
+};
+
 TEST(StandardModelsTest, OnlyTheFirstRegistrationAndTheLastUnregistrationAct) {
   std::vector<std::string> calls;
-  AddStandardModelPackage(
+  TScopedPackage gello(
       {"gello", [&] { calls.push_back("+gello"); }, [&] { calls.push_back("-gello"); }});
-  AddStandardModelPackage(
-      {"vmr", [&] { calls.push_back("+vmr"); }, [&] { calls.push_back("-vmr"); }});
+  TScopedPackage vmr({"vmr", [&] { calls.push_back("+vmr"); }, [&] { calls.push_back("-vmr"); }});
   auto prompt = std::make_shared<TMessagePrompt>();
-  IkxPromptPtr previous = SetPrompt(prompt);
+  TScopedPrompt usePrompt(prompt);
 
   RegisterStandardModels();
   RegisterStandardModels();
@@ -38,7 +63,17 @@ TEST(StandardModelsTest, OnlyTheFirstRegistrationAndTheLastUnregistrationAct) {
       prompt->Messages[0].find("application has called UnregisterStandardModels too many times."),
       std::string::npos);
   EXPECT_EQ(calls.size(), 4u);
-  SetPrompt(previous);
+}
+
+TEST(StandardModelsTest, ARemovedPackageIsNoLongerRegistered) {
+  std::vector<std::string> calls;
+  TScopedPackage kept({"kept", [&] { calls.push_back("+kept"); }, nullptr});
+  {
+    TScopedPackage removed({"removed", [&] { calls.push_back("+removed"); }, nullptr});
+  }
+  RegisterStandardModels();
+  UnregisterStandardModels();
+  EXPECT_EQ(calls, (std::vector<std::string>{"+kept"}));
 }
 
 }  // namespace

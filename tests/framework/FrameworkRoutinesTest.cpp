@@ -7,6 +7,7 @@
 
 #include "framework/FrameworkRoutines.h"
 #include "framework/FrameworkTestSupport.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
 namespace kx::test {
@@ -76,11 +77,11 @@ TEST(SystemFormatSettingsTest, TheMachinesLocaleCountsNotTheUsers) {
 
   TFormatSettings before, after;
   GetSystemFormatSettings(before);
-  ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-  ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
-  GetSystemFormatSettings(after);
-  ::unsetenv("LC_ALL");
-  ::unsetenv("LC_NUMERIC");
+  {
+    TScopedEnvironmentVariable all("LC_ALL", "de_DE.UTF-8");
+    TScopedEnvironmentVariable numeric("LC_NUMERIC", "de_DE.UTF-8");
+    GetSystemFormatSettings(after);
+  }
   EXPECT_EQ(after.DecimalSeparator, before.DecimalSeparator);
   EXPECT_EQ(after.ShortDateFormat, before.ShortDateFormat);
 }

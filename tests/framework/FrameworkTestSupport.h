@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "config/ConfigObjects.h"
+#include "core/threading/GlobalThreadPool.h"
 #include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "framework/Frame.h"
@@ -23,6 +25,7 @@
 #include "sqlite/SQLiteStores.h"
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/RegistrarState.h"
 #include "support/TempFolder.h"
 
 namespace kx::test {
@@ -153,16 +156,25 @@ class TFrameworkFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     SetArguments({});
-    RegisterTestLibraries();
+    RegisterLibraries();
+    // What the test registers goes again after TearDown has stopped the
+    // framework; the libraries registered once per process stay.
+    FRestoreRegistrar.emplace();
     FinalizeFrameworkReg();
     TRecordingLog::Clear();
   }
   void TearDown() override {
     if (DefaultFrameworkRunning()) StopDefaultFramework();
+    // The global pool belongs to one framework lifetime: the next test gets
+    // its own, made from its own settings.
+    RestartThreadPoolLife();
     FinalizeFrameworkReg();
     const char* argv[] = {"kx_framework_tests"};
     SetCommandLine(1, argv);
   }
+  // Registers what every test of the fixture needs, once per process (a
+  // fixture that needs more overrides it and calls its base first).
+  virtual void RegisterLibraries() { RegisterTestLibraries(); }
   // The program's arguments: the target switch first, then the extra ones.
   void SetArguments(const std::vector<std::string>& extra) {
     FArguments = {ProgramFileName(), "target=" + FFolder + "kestrin.ini"};
@@ -182,6 +194,7 @@ class TFrameworkFixture : public ::testing::Test {
     WriteFileBytes(FFolder + name, text);
   }
 
+  std::optional<TScopedRegistrarState> FRestoreRegistrar;  // first member: goes last
   TTempFolder FTemp;
   const std::string FFolder = FTemp.Path();  // ends in a slash
   std::vector<std::string> FArguments;

@@ -10,6 +10,7 @@
 #include "framework/OVLoggerIntf.h"
 #include "framework/ProcessReport.h"
 #include "framework/StackTrace.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 namespace {
@@ -252,13 +253,13 @@ TEST_F(TProcessReportTest, SignalFromTheSameProgramWritesAPrivateReport) {
   StartProcessReporter();
   ASSERT_TRUE(SignalProcessReport(::getpid()));
   std::string report;
-  for (int i = 0; i < 200 && report.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  WaitUntil([&] {
     for (const auto& entry : std::filesystem::directory_iterator(FFolder))
       if (entry.path().filename().string().rfind(
               "signalprocessreport_pid=" + std::to_string(::getpid()) + "-", 0) == 0)
         report = entry.path().string();
-  }
+    return !report.empty();
+  });
   StopProcessReporter();
   ASSERT_FALSE(report.empty());
   EXPECT_EQ(FileMode(report), 0600);

@@ -18,6 +18,7 @@
 #include "platform/IniFiles.h"
 #include "sqlite/DISQLite3IniFile.h"
 #include "support/Exceptions.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 namespace {
@@ -339,14 +340,10 @@ TEST_F(TStoreTest, TwoProcessesDoNotLoseEachOthersKeys) {
       ini.WriteString("SHARED", "parent" + std::to_string(i), "p");
   }
   int status = -1;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      FAIL() << "the writer process did not finish in time";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  if (!WaitUntil([&] { return ::waitpid(child, &status, WNOHANG) != 0; }, 120000)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the writer process did not finish in time";
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7DateTime.h"
+#include "support/TimeZone.h"
 
 namespace kx {
 namespace {
@@ -15,28 +14,13 @@ namespace {
 // saving, unless a test chooses another.
 class HL7DateTime : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) FSaved = tz, FHadZone = true;
-    UseZone("AEST-10");
-  }
-  void TearDown() override {
-    if (FHadZone)
-      setenv("TZ", FSaved.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-  static void UseZone(const char* zone) {
-    setenv("TZ", zone, 1);
-    tzset();
-  }
+  void UseZone(const char* zone) { FZone.Use(zone); }
   static TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
     return EncodeDateTime(y, mo, d, h, mi, s, ms);
   }
 
  private:
-  std::string FSaved;
-  bool FHadZone = false;
+  test::TScopedTimeZone FZone{"AEST-10"};
 };
 
 template <class E, class F>

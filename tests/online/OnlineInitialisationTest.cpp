@@ -5,6 +5,7 @@
 
 #include "framework/FrameworkTestSupport.h"
 #include "online/OnlineInitialisation.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 namespace {
@@ -24,16 +25,17 @@ class TFailingPart : public TkxInterfacedObject, public virtual IOnlineInitialis
 using TOnlineInitialisationTest = TFrameworkFixture;
 
 TEST_F(TOnlineInitialisationTest, EveryRegisteredPartRunsOnThePoolAndAFailureIsLogged) {
+  Initialised = 0;  // also when the test runs again in the same process
   RegistrarRegister<IOnlineInitialisation, TFailingPart>("ANY");
   RegistrarRegister<IOnlineInitialisation, TCountingPart>("ANY");
   StartDefaultFramework();
   ASSERT_TRUE(QueueOnlineInitialisation());
   bool logged = false;
-  for (int i = 0; i < 500 && !(Initialised.load() == 1 && logged); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&] {
     for (const TLogEntry& e : TRecordingLog::Snapshot())
       logged |= e.Text == "TOnlineInitialisationDatabaseThread.Execute|web folder missing";
-  }
+    return Initialised.load() == 1 && logged;
+  });
   EXPECT_EQ(Initialised.load(), 1) << "a failing part does not stop the next one";
   EXPECT_TRUE(logged);
 }

@@ -8,6 +8,7 @@
 
 #include "platform/Exception.h"
 #include "support/Exceptions.h"
+#include "support/ScopedProcessState.h"
 
 namespace kx {
 namespace {
@@ -294,9 +295,10 @@ TEST(SysUtilsText, BooleansAndEnvironment) {
   EXPECT_THROW(rtl::StrToBool("yes"), EConvertError);
   EXPECT_TRUE(rtl::StrToBoolDef("maybe", true));
 
-  setenv("KX_SYSUTILS_TEST_VAR", "value=1", 1);
-  EXPECT_EQ(GetEnvironmentVariable("KX_SYSUTILS_TEST_VAR"), "value=1");
-  unsetenv("KX_SYSUTILS_TEST_VAR");
+  {
+    test::TScopedEnvironmentVariable variable("KX_SYSUTILS_TEST_VAR", "value=1");
+    EXPECT_EQ(GetEnvironmentVariable("KX_SYSUTILS_TEST_VAR"), "value=1");
+  }
   EXPECT_EQ(GetEnvironmentVariable("KX_SYSUTILS_TEST_VAR"), "");
 }
 

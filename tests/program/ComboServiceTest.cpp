@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "platform/Files.h"
 #include "program/ComboService.h"
 #include "servershell/ServiceManager.h"
 #include "support/Journal.h"
+#include "support/ScopedProcessState.h"
 #include "support/TempFolder.h"
 
 namespace kx::test {
@@ -118,9 +120,10 @@ TEST(ComboServiceTest, TheUnitFileKeepsItsLinesAndReplacesAKeyEverywhere) {
 
 class TInstalledServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override { ::setenv("KX_SYSTEMD_ROOT", FRoot.Path().c_str(), 1); }
-  void TearDown() override { ::unsetenv("KX_SYSTEMD_ROOT"); }
+  void SetUp() override { FSystemdRoot.emplace("KX_SYSTEMD_ROOT", FRoot.Path()); }
+  void TearDown() override { FSystemdRoot.reset(); }
   TTempFolder FRoot;
+  std::optional<TScopedEnvironmentVariable> FSystemdRoot;
 };
 
 TEST_F(TInstalledServiceTest, FinishingAnInstalledUnitSetsItsCommandLineAndFailureRestart) {
@@ -150,15 +153,17 @@ TEST_F(TInstalledServiceTest, FinishingAnInstalledUnitSetsItsCommandLineAndFailu
 TEST(ComboServiceTest, SystemdIsToldTheServiceIsReady) {
   TTempFolder folder;
   TTestJournal systemd(folder.File("notify"));
-  ::setenv("NOTIFY_SOCKET", folder.File("notify").c_str(), 1);
-  EXPECT_TRUE(NotifyServiceManager("READY=1\nSTATUS=Server is going!"));
-  auto message = systemd.Next();
-  ASSERT_TRUE(message);
-  EXPECT_EQ(FieldValue(*message, "READY"), "1");
-  EXPECT_EQ(FieldValue(*message, "STATUS"), "Server is going!");
-  // A notification socket alone does not make a service: the parent must be systemd.
-  EXPECT_FALSE(StartedBySystemd());
-  ::unsetenv("NOTIFY_SOCKET");
+  {
+    TScopedEnvironmentVariable socket("NOTIFY_SOCKET", folder.File("notify"));
+    EXPECT_TRUE(NotifyServiceManager("READY=1\nSTATUS=Server is going!"));
+    auto message = systemd.Next();
+    ASSERT_TRUE(message);
+    EXPECT_EQ(FieldValue(*message, "READY"), "1");
+    EXPECT_EQ(FieldValue(*message, "STATUS"), "Server is going!");
+    // A notification socket alone does not make a service: the parent must be systemd.
+    EXPECT_FALSE(StartedBySystemd());
+  }
+  TScopedEnvironmentVariable noSocket("NOTIFY_SOCKET", std::nullopt);
   EXPECT_FALSE(NotifyServiceManager("READY=1"));
 }
 

@@ -54,13 +54,16 @@ class TTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7Registr
 
 class TProgramFixture : public TFrameworkFixture {
  protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
+  void RegisterLibraries() override {
+    TFrameworkFixture::RegisterLibraries();
     static std::once_flag once;
     std::call_once(once, [] {
       RegistrarRegister<IEMailManager, TRecordingEMailManager>("ANY");
       RegistrarRegister<IHL7Registrar, TTestHL7Registrar>("FULL");
     });
+  }
+  void SetUp() override {
+    TFrameworkFixture::SetUp();
     std::lock_guard guard(TRecordingEMailManager::Lock());
     TRecordingEMailManager::Sent().clear();
   }

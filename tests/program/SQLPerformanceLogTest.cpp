@@ -13,10 +13,13 @@ namespace {
 
 class TSQLPerformanceLogTest : public TProgramFixture {
  protected:
-  void SetUp() override {
-    TProgramFixture::SetUp();
+  void RegisterLibraries() override {
+    TProgramFixture::RegisterLibraries();
     static std::once_flag once;
     std::call_once(once, [] { RegisterSQLPerformanceLog(); });
+  }
+  void SetUp() override {
+    TProgramFixture::SetUp();
     StartFramework();
   }
   void TearDown() override {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "platform/KernelObjects.h"
 #include "platform/Streams.h"
+#include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/TCPServer.h"
 #include "transport/TransportErrors.h"
@@ -184,8 +186,10 @@ TEST(TextConnectionTest, LargeWriteOnANonBlockingSocketIsSentWhole) {
   std::string payload(8 * 1024 * 1024, '\0');
   for (size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>((i * 131) >> 3);
   std::string received;
+  const uint32_t writer = GetCurrentThreadId();
   std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Reads only once the writer waits for room: the socket has taken a part.
+    EXPECT_TRUE(test::WaitUntilBlocked(writer)) << "the writer meets a full socket";
     received = pair.Peer.ReceiveAll(10000);
   });
   pair.Connection.WriteBuffer(payload.data(), static_cast<int>(payload.size()));
@@ -212,11 +216,16 @@ TEST(TextConnectionTest, LongWaitCallsIdleOnceAfterFiveSeconds) {
   TRawClient peer(listener.LocalPort());
   TIdleCountingConnection connection;
   ASSERT_TRUE(connection.Accept(listener));
+  EXPECT_EQ(connection.IdleAfter(), 5000);
+  // The same rule on a shorter idle time, so that the test does not wait 5 s.
+  connection.SetIdleAfter(100);
+  EXPECT_FALSE(connection.Readable(100));
+  EXPECT_EQ(connection.IdleCalls, 0) << "a wait up to the idle time is not idle";
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(connection.Readable(5300));
+  EXPECT_FALSE(connection.Readable(160));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(connection.IdleCalls, 1);
-  EXPECT_GE(took, std::chrono::milliseconds(5250));
+  EXPECT_GE(took, std::chrono::milliseconds(155));
   // After the idle release the buffers come back on the next use.
   peer.Send("after idle\n");
   std::string line;

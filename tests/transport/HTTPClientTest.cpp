@@ -121,7 +121,9 @@ TEST(HTTPClientTest, AServerThatClosedTheKeptConnectionIsNoticedBeforeTheNextReq
   client.SetKeepAlive(true);
   EXPECT_EQ(client.Get(server.Url()), "ok");
   ASSERT_TRUE(test::WaitUntil([&] { return server.Connections() == 1; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // A session gives back the process-wide count after it has closed its connection.
+  ASSERT_TRUE(test::WaitUntil([&] { return ServerList()->SessionCount() == 0; }))
+      << "the server has closed the kept connection";
   EXPECT_EQ(client.Get(server.Url()), "ok");
   EXPECT_EQ(server.Connections(), 2);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "platform/KernelObjects.h"
 #include "platform/Streams.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -236,16 +237,19 @@ TEST_F(HTTPServerTest, ConnectionsStayOpenOrCloseAsTheClientAndServerSay) {
 // end of the data while most of the response still waits to be sent.
 TEST_F(HTTPServerTest, AClientThatHalfClosesAfterItsRequestGetsTheWholeResponse) {
   const std::string body(200000, 'r');
+  std::atomic<uint32_t> sessionThread{0};
   Start([&](TtslTCPServerSession&, TtslHTTPRequestInfo&, TtslHTTPResponseInfo& response) {
     response.ContentText = body;
+    sessionThread = GetCurrentThreadId();
   });
   TRawClient client;
   client.Connect(Port(), 4096);
   client.Send(Request("GET /large HTTP/1.1"));
   client.ShutdownWrite();
   // The server answers, then reads the end of the data, while the answer
-  // still waits for this client to read.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // still waits for this client to read: the session stops, its socket full.
+  ASSERT_TRUE(test::WaitUntil([&] { return sessionThread != 0; }));
+  ASSERT_TRUE(test::WaitUntilBlocked(sessionThread)) << "the answer waits for the client";
   const std::string all = client.ReceiveAll(10000);
   const size_t headerEnd = all.find("\r\n\r\n");
   ASSERT_NE(headerEnd, std::string::npos) << all.substr(0, 200);

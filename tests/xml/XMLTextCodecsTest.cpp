@@ -160,7 +160,7 @@ class XMLDateTimeText : public testing::Test {
   void UseZone(const char* zone) { FZone.Use(zone); }
 
  private:
-  test::TScopedTimeZone FZone{"UTC"};
+  test::TScopedTimeZone FZone{"UTC0"};
 };
 
 TEST_F(XMLDateTimeText, WritesDateOnlyOrUtcInstant) {
@@ -172,7 +172,7 @@ TEST_F(XMLDateTimeText, WritesDateOnlyOrUtcInstant) {
 }
 
 TEST_F(XMLDateTimeText, LocalTimeIsConvertedBeforeTheZoneLetter) {
-  UseZone("Australia/Brisbane");  // UTC+10 all year
+  UseZone("AEST-10");  // UTC+10 all year, as in Brisbane
   EXPECT_EQ(XMLDateTimeToText(EncodeDateTime(2024, 1, 31, 10, 30, 0, 250)),
             "2024-01-31T00:30:00.250Z");
   EXPECT_EQ(XMLDateTimeToText(EncodeDateTime(2024, 1, 31, 5, 0, 0, 0)), "2024-01-30T19:00:00.000Z");

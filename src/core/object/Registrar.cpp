@@ -194,4 +194,31 @@ void TkxRegistrar::ClearCache() {
   }
 }
 
+// ---- saved state ---------------------------------------------------------------------
+
+struct TkxRegistrar::TState {
+  std::map<std::string, TKnownObject> Registry;
+  std::map<std::string, TkxClassFactory> Factories;
+  std::string Mode;
+  std::string Country;
+  int32_t SecurityLevel;
+};
+
+std::shared_ptr<const TkxRegistrar::TState> TkxRegistrar::SaveState() const {
+  std::lock_guard<std::recursive_mutex> lock(Frame_CS());
+  return std::make_shared<const TState>(
+      TState{FRegistry, FFactories, FMode, FCountry, FSecurityLevel});
+}
+
+void TkxRegistrar::RestoreState(const TState& state) {
+  std::map<std::string, std::vector<IInterfacePtr>> dropped;  // freed outside the lock
+  std::lock_guard<std::recursive_mutex> lock(Frame_CS());
+  FRegistry = state.Registry;
+  FFactories = state.Factories;
+  FMode = state.Mode;
+  FCountry = state.Country;
+  FSecurityLevel = state.SecurityLevel;
+  dropped.swap(FCache);
+}
+
 }  // namespace kx

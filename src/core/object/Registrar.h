@@ -86,6 +86,14 @@ class TkxRegistrar : public TObject {
   void ClearCache();
   int32_t SecurityLevel() const { return FSecurityLevel; }
 
+  // What is registered (entries and class factories) with the mode, country and
+  // security level. A caller that must leave the registrar as it found it, such
+  // as a test between one test and the next, saves it and restores it later;
+  // restoring also empties the cache.
+  struct TState;
+  [[nodiscard]] std::shared_ptr<const TState> SaveState() const;
+  void RestoreState(const TState& state);
+
  private:
   friend TkxRegistrar& Registrar();
   struct TPasskey {};

@@ -86,6 +86,7 @@ bool TMclConditionMonitor::WaitFor(const IMclConditionPtr& condition) {
   TmclConditionNode* node = TakeFreeNode();
   node->SetData(condition);
   InsertByPriority(node);
+  ++FWaiterCount;
   HandOver();
   condition->Wait();
   return true;
@@ -113,6 +114,7 @@ void TMclConditionMonitor::HandOver() {
     if (!node->Data()->Condition()) continue;
     IMclConditionPtr woken = node->Data();
     node->Unlink();
+    --FWaiterCount;
     node->SetData(nullptr);
     node->LinkAfter(FFree->FPrevious);
     // The lock is not released: it passes to the woken waiter.

@@ -16,6 +16,7 @@
 // of its own condition object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -75,6 +76,10 @@ class TMclConditionMonitor : public TkxInterfacedObject {
 
   // Nodes made so far, waiting and spare (nodes are reused, never freed early).
   size_t NodeCount() const { return FNodes.size(); }
+  // Threads whose condition is queued and not yet handed the lock; readable
+  // from any thread without entering (a waiter counts from the moment it queues
+  // until the hand-over that wakes it).
+  size_t WaiterCount() const { return FWaiterCount.load(); }
 
  private:
   class TmclConditionNode;
@@ -87,6 +92,7 @@ class TMclConditionMonitor : public TkxInterfacedObject {
   std::unique_ptr<TmclConditionNode> FWaiting;             // sentinel of the waiting list
   std::unique_ptr<TmclConditionNode> FFree;                // sentinel of the free list
   TMclSemaphore FLock;
+  std::atomic<size_t> FWaiterCount{0};  // nodes on the waiting list; changed with the lock held
 };
 
 // Enter on construction, Leave on destruction (also when unwinding). A guard

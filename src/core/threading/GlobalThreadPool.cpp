@@ -82,6 +82,13 @@ void ShutdownThreadPool() {
   if (pool) pool->Shutdown();
 }
 
+void RestartThreadPoolLife() {
+  ShutdownThreadPool();
+  auto& global = GlobalPool();
+  std::lock_guard guard(global.Lock);
+  global.ShutDown = false;
+}
+
 bool IsThreadPoolShutDown() {
   auto& global = GlobalPool();
   std::lock_guard guard(global.Lock);

@@ -35,5 +35,10 @@ IPoolControllerPtr GetThreadPool();
 // Shuts the pool down for good; running it twice is harmless.
 void ShutdownThreadPool();
 bool IsThreadPoolShutDown();
+// Shuts the pool down and clears the shut-down flag, so that the next use
+// creates a new pool from the settings of that time. For a process that runs
+// several framework lifetimes one after the other (the tests run one per
+// test); the server itself never calls it.
+void RestartThreadPoolLife();
 
 }  // namespace kx

@@ -102,6 +102,7 @@ void _TMclGrowableThreadPool::StartThread() {
 
 bool _TMclGrowableThreadPool::LeaveAfterTimeOut() {
   std::lock_guard guard(FPoolLock);
+  ++FIdleTimeOuts;
   if (FThreadCount <= FMinThreads) return false;
   // The leaving thread takes its idle unit with it. When the unit is gone, an
   // AddJob has just counted on this thread: it stays for that job.
@@ -118,6 +119,11 @@ void _TMclGrowableThreadPool::ThreadEnded() {
 int32_t _TMclGrowableThreadPool::ThreadCount() {
   std::lock_guard guard(FPoolLock);
   return FThreadCount;
+}
+
+int32_t _TMclGrowableThreadPool::IdleTimeOutCount() {
+  std::lock_guard guard(FPoolLock);
+  return FIdleTimeOuts;
 }
 
 bool _TMclGrowableThreadPool::AddJob(const IMclThreadHandlerPtr& job) {

@@ -98,6 +98,9 @@ class _TMclGrowableThreadPool : public TkxInterfacedObject,
 
   int32_t ThreadCount();
   uint32_t TimeOut() const { return FTimeOut; }
+  // Idle waits that have run out so far, whether the thread then left or
+  // stayed at the minimum (for the pool's status and its tests).
+  int32_t IdleTimeOutCount();
 
  protected:
   virtual std::unique_ptr<TMclThread> NewThread();
@@ -122,6 +125,7 @@ class _TMclGrowableThreadPool : public TkxInterfacedObject,
   const int32_t FMinThreads;
   const int32_t FMaxThreads;
   int32_t FThreadCount = 0;
+  int32_t FIdleTimeOuts = 0;  // under FPoolLock
   TMclThreadList FThreads;
   // Units of idle threads, so that AddJob can tell whether a new thread is needed.
   TMclSemaphore FIdleSemaphore;

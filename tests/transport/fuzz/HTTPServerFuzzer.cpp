@@ -9,7 +9,9 @@
 // reports it.
 //
 // The server is started on first use and lives as long as the process, as
-// libFuzzer gives the entry point no other place to keep it.
+// libFuzzer gives the entry point no other place to keep it; a test binary that
+// replays the corpus stops it with StopHTTPServerFuzzTarget when done, so that
+// the tests after it find no server and no session of it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "../TransportTestSupport.h"
+#include "HTTPServerFuzzer.h"
 #include "transport/HTTPServer.h"
 
 namespace {
@@ -31,19 +34,27 @@ constexpr int kAnswerTimeMs = 10000;
 
 // Answers the document asked for; "/fail" raises, so that the error page is
 // reached too.
+std::unique_ptr<kx::TidHTTPServer> StartServer() {
+  auto started = std::make_unique<kx::TidHTTPServer>();
+  started->SetBindings("127.0.0.1");
+  started->SetOnCommandGet([](kx::TtslTCPServerSession&, kx::TtslHTTPRequestInfo& request,
+                              kx::TtslHTTPResponseInfo& response) {
+    if (request.Document == "/fail") throw std::runtime_error("handler failed");
+    response.ContentText = "seen " + request.Document;
+  });
+  started->SetActive(true);
+  if (!started->Active()) Broken("the server did not start");
+  return started;
+}
+
+std::unique_ptr<kx::TidHTTPServer>& ServerSlot() {
+  static std::unique_ptr<kx::TidHTTPServer> server;
+  return server;
+}
+
 kx::TidHTTPServer& Server() {
-  static const std::unique_ptr<kx::TidHTTPServer> server = [] {
-    auto started = std::make_unique<kx::TidHTTPServer>();
-    started->SetBindings("127.0.0.1");
-    started->SetOnCommandGet([](kx::TtslTCPServerSession&, kx::TtslHTTPRequestInfo& request,
-                                kx::TtslHTTPResponseInfo& response) {
-      if (request.Document == "/fail") throw std::runtime_error("handler failed");
-      response.ContentText = "seen " + request.Document;
-    });
-    started->SetActive(true);
-    if (!started->Active()) Broken("the server did not start");
-    return started;
-  }();
+  auto& server = ServerSlot();
+  if (!server) server = StartServer();
   return *server;
 }
 
@@ -75,6 +86,14 @@ void CheckAnswers(const std::string& wire) {
 }
 
 }  // namespace
+
+namespace kx::test {
+
+void StopHTTPServerFuzzTarget() {
+  ServerSlot().reset();
+}
+
+}  // namespace kx::test
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int port = Server().ListeningPort();
