@@ -1,4 +1,5 @@
 #include "json/JSONText.h"
+#include "json/JSONPlainReader.h"
 #include "json/JSONReduce.h"
 #include "json/JSONUtf8.h"
 #include "json/JSONValues.h"
@@ -224,12 +225,8 @@ int ReduceJSON(TJSONProduction production, TOperandAt&& operand, TJSONSlot& buil
       return 0;
     }
     case P::ValueNumber: {
-      // The lexer admits no leading zero in the mantissa: only an exponent
-      // can need normalising.
       TJSONSlot& number = operand(0);
-      const bool plain = number.Name.find_first_of("eE") == std::string::npos;
-      number.Value = TJSONNumber::CreateFromText(plain ? std::move(number.Name)
-                                                       : JSONNormaliseNumber(number.Name));
+      number.Value = JSONNumberFromLexeme(number.Name);
       return 0;
     }
     case P::ValueTrue:
@@ -351,6 +348,19 @@ void TJSONText::Parse(SSLexConsumer& consumer) {
 }
 
 void TJSONText::LoadFromString(const std::string& text) {
+  // A valid document takes the direct reader; anything else the grammar
+  // reader, which reports the error.
+  FRoot.reset();
+  std::string stripped;
+  const bool strip = JSONNeedsStripping(text);
+  if (strip) {
+    stripped = text;
+    std::erase_if(stripped, [](char c) { return c == '\r' || c == 26; });
+  }
+  if (auto root = JSONReadPlainDocument(strip ? stripped : text)) {
+    FRoot = std::move(root);
+    return;
+  }
   SSLexStringConsumer consumer(text, 1);
   Parse(consumer);
 }

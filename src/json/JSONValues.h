@@ -128,6 +128,7 @@ class TJSONArray : public TJSONValue, public IJSONArray, public IJSONArrayEdit {
   int Add(const IJSONValuePtr& value) override;
   // Add without a copy of the reference, for readers that build in place.
   void Append(IJSONValuePtr&& value) { FItems.push_back(std::move(value)); }
+  void Reserve(size_t count) { FItems.reserve(count); }
   void AddString(const std::string& value) override;
   void AddNumber(TJSONFloat value) override;
   void AddBoolean(bool value) override;
@@ -158,6 +159,7 @@ class TJSONObject : public TJSONValue, public IJSONObject, public IJSONObjectEdi
   // Add without copies, for readers that build in place; the same refusal of
   // a duplicate name.
   void Append(std::string&& name, IJSONValuePtr&& value);
+  void Reserve(size_t count) { FMembers.reserve(count); }
   void AddString(const std::string& name, const std::string& value) override;
   void AddBoolean(const std::string& name, bool value) override;
   void AddNumber(const std::string& name, TJSONFloat value) override;

@@ -1,0 +1,25 @@
+// The fast path of JSON loading: a direct reader for documents that are valid
+// in the system's dialect, answering the value the grammar reader builds for
+// them. It never decides an error: for anything it does not take (a syntax
+// error, an invalid character, nesting deeper than JSONMaxDepth, a duplicate
+// member) it answers nullptr and the caller runs the grammar reader, which
+// reports the error as the dialect fixes it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "json/JSONIntf.h"
+
+namespace kx {
+
+// The text must already be stripped of carriage returns and Ctrl-Z.
+IJSONValuePtr JSONReadPlainDocument(std::string_view text);
+
+// The value of a number lexeme, as the grammar reader makes it.
+IJSONValuePtr JSONNumberFromLexeme(std::string_view lexeme);
+
+// Whether the input needs stripping of carriage returns and Ctrl-Z before reading.
+bool JSONNeedsStripping(std::string_view text);
+
+}  // namespace kx

@@ -1,0 +1,146 @@
+// The direct reader that loads valid documents against the grammar reader
+// (which loading from a stream runs): the same value, written compact, for
+// every document the grammar takes, and no value for every one it refuses, so
+// that the grammar reader keeps reporting each error as it always did.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "json/JSONPlainReader.h"
+#include "json/JSONText.h"
+#include "json/Json.h"
+#include "platform/Streams.h"
+#include "support/Corpus.h"
+#include "support/Files.h"
+
+namespace kx {
+namespace {
+
+struct TGrammarVerdict {
+  bool Loaded = false;
+  std::string Text;  // the compact value, or the error's message
+};
+
+TGrammarVerdict GrammarRead(const std::string& text) {
+  TStringStream stream(text);
+  auto document = TJSONText::CreateEmpty();
+  try {
+    document->LoadFromStream(stream);
+  } catch (const Exception& e) {
+    return {false, e.Message()};
+  }
+  return {true, document->AsCompactJSON()};
+}
+
+std::string Stripped(std::string text) {
+  std::erase_if(text, [](char c) { return c == '\r' || c == 26; });
+  return text;
+}
+
+// Both readers agree on the document: the same value, or both refuse it and
+// loading from a string reports the grammar reader's error.
+void ExpectAgreement(const std::string& text) {
+  RegisterJson();
+  const TGrammarVerdict grammar = GrammarRead(text);
+  const IJSONValuePtr plain = JSONReadPlainDocument(Stripped(text));
+  ASSERT_EQ(grammar.Loaded, plain != nullptr) << grammar.Text;
+  if (plain) {
+    EXPECT_EQ(plain->AsCompactJSON(), grammar.Text);
+    EXPECT_EQ(JSONTextFromString(text)->AsCompactJSON(), grammar.Text);
+    return;
+  }
+  try {
+    JSONTextFromString(text);
+    ADD_FAILURE() << "loaded from a string";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), grammar.Text);
+  }
+}
+
+std::string Nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') +
+         std::string(static_cast<size_t>(depth), ']');
+}
+
+TEST(JSONPlainReader, ReadsValidDocumentsToTheGrammarsValue) {
+  const std::vector<std::string> documents = {"5",
+                                              "-0",
+                                              "0.5",
+                                              "-12.75e+3",
+                                              "1E05",
+                                              "1e-007",
+                                              "true",
+                                              "false",
+                                              "null",
+                                              "\"\"",
+                                              " \t\n[ 1 , 2 ]\n ",
+                                              "{}",
+                                              "[]",
+                                              "[[],{}]",
+                                              "{\"a\":1,\"A\":2}",
+                                              "{\"x\":{\"y\":[1,{\"z\":null}]}}",
+                                              "\"tab\there\"",
+                                              "\"nul\\u0000ends \\\"q\\\"\"",
+                                              std::string("\"raw nul\0cut\"", 13),
+                                              "\"\\ud83d\\ude00 \\u00E9 \\/\\b\\f\\n\\r\\t\"",
+                                              "\"\xe2\x82\xac \x81\"",
+                                              "\"cr\r\nand ctrl-z\x1a\"",
+                                              "[1,\r\n2]",
+                                              Nested(1000),
+                                              "12345678901234567890123",
+                                              "1.7976931348623157e309"};
+  for (const auto& text : documents) {
+    SCOPED_TRACE(text.substr(0, 40));
+    ExpectAgreement(text);
+  }
+}
+
+TEST(JSONPlainReader, LeavesEveryErrorToTheGrammarReader) {
+  const std::vector<std::string> documents = {"",
+                                              "  ",
+                                              "01",
+                                              "1.",
+                                              ".5",
+                                              "-",
+                                              "+1",
+                                              "1e",
+                                              "1e+",
+                                              "tru",
+                                              "truex",
+                                              "nul",
+                                              "[1,]",
+                                              "{\"a\":1,}",
+                                              "[1 2]",
+                                              "{\"a\" 1}",
+                                              "{\"a\":}",
+                                              "{1:2}",
+                                              "[1] 2",
+                                              "'x'",
+                                              "\"\\x\"",
+                                              "\"\\u12G4\"",
+                                              "\"\\u12\"",
+                                              "\"open",
+                                              "[",
+                                              "{",
+                                              "\f1",
+                                              "NaN",
+                                              "[1}",
+                                              "{\"a\":1,\"a\":2}",
+                                              "{\"a\":1,\"a\":2 'x'}",
+                                              Nested(1001),
+                                              "[" + Nested(1000) + "]"};
+  for (const auto& text : documents) {
+    SCOPED_TRACE(text.substr(0, 40));
+    ExpectAgreement(text);
+  }
+}
+
+TEST(JSONPlainReader, AgreesWithTheGrammarOnTheCorpora) {
+  for (const char* folder : {"/tests/json/corpus/valid", "/tests/json/corpus/invalid"})
+    test::ReplayCorpus(std::string(KX_SOURCE_DIR) + folder, ExpectAgreement);
+  test::ReplayCorpus(test::TestDataPath("fuzz/json"), ExpectAgreement);
+}
+
+}  // namespace
+}  // namespace kx
