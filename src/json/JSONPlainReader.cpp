@@ -1,7 +1,11 @@
 #include "json/JSONPlainReader.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -36,12 +40,98 @@ inline bool Is(char c, uint8_t byteClass) {
   return (kByteClasses[static_cast<unsigned char>(c)] & byteClass) != 0;
 }
 
+// The storage of the values one read makes: blocks that bump-allocate and
+// are freed together when the last value made in them goes, so that values
+// handed out and kept outlive the document safely (a value freed early leaves
+// its bytes until then). The arena counts its live allocations: the reading
+// thread counts plainly while it reads and holds the arena with a bias that
+// no freeing can cross; Release publishes the count, after which each value
+// freed, on any thread, takes one off and the last one frees the arena.
+class TValueArena {
+ public:
+  static TValueArena* Create(size_t firstBlock) { return new TValueArena(firstBlock); }
+
+  void* Allocate(size_t size, size_t alignment) {
+    auto address = reinterpret_cast<uintptr_t>(FNext);
+    uintptr_t aligned = (address + alignment - 1) & ~(alignment - 1);
+    if (!FNext || aligned + size > reinterpret_cast<uintptr_t>(FEnd)) {
+      NewBlock(size + alignment);
+      address = reinterpret_cast<uintptr_t>(FNext);
+      aligned = (address + alignment - 1) & ~(alignment - 1);
+    }
+    FNext = reinterpret_cast<char*>(aligned + size);
+    ++FAllocated;
+    return reinterpret_cast<void*>(aligned);
+  }
+
+  void Free() { Drop(1); }
+  // The reader's hold ends: the count becomes that of the live allocations.
+  void Release() { Drop(kReaderBias - FAllocated); }
+
+ private:
+  static constexpr size_t kLargestBlock = size_t{1} << 20;
+  static constexpr int64_t kReaderBias = int64_t{1} << 62;
+
+  explicit TValueArena(size_t firstBlock) : FNextBlock(firstBlock) {}
+
+  void Drop(int64_t count) {
+    if (FLive.fetch_sub(count, std::memory_order_acq_rel) == count) delete this;
+  }
+
+  void NewBlock(size_t atLeast) {
+    const size_t size = std::max(FNextBlock, atLeast);
+    FNextBlock = std::min(FNextBlock * 2, kLargestBlock);
+    FBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+    FNext = FBlocks.back().get();
+    FEnd = FNext + size;
+  }
+
+  std::atomic<int64_t> FLive{kReaderBias};
+  int64_t FAllocated = 0;
+  std::vector<std::unique_ptr<char[]>> FBlocks;
+  char* FNext = nullptr;
+  char* FEnd = nullptr;
+  size_t FNextBlock;
+};
+
+// Allocates from an arena; copies (the rebinding inside allocate_shared) are
+// plain pointer copies.
+template <class T>
+class TArenaAllocator {
+ public:
+  using value_type = T;
+  explicit TArenaAllocator(TValueArena* arena) : FArena(arena) {}
+  template <class U>
+  TArenaAllocator(const TArenaAllocator<U>& other) : FArena(other.Arena()) {}  // NOLINT: rebinding
+
+  T* allocate(size_t count) {
+    return static_cast<T*>(FArena->Allocate(count * sizeof(T), alignof(T)));
+  }
+  void deallocate(T*, size_t) { FArena->Free(); }
+
+  TValueArena* Arena() const { return FArena; }
+  template <class U>
+  bool operator==(const TArenaAllocator<U>& other) const {
+    return FArena == other.Arena();
+  }
+
+ private:
+  TValueArena* FArena;
+};
+
+// The reader's hold on its arena.
+struct TArenaHold {
+  void operator()(TValueArena* arena) const { arena->Release(); }
+};
+
 // Recursive descent over the grammar of the dialect; every method answers
 // false where the text leaves the valid documents.
 class TPlainReader {
  public:
   explicit TPlainReader(std::string_view text)
-      : FPos(text.data()), FEnd(text.data() + text.size()) {}
+      : FPos(text.data()),
+        FEnd(text.data() + text.size()),
+        FArena(TValueArena::Create(std::clamp<size_t>(text.size() * 2, 256, 1 << 20))) {}
 
   IJSONValuePtr Document() {
     IJSONValuePtr value;
@@ -70,7 +160,7 @@ class TPlainReader {
       case '"': {
         std::string text;
         if (!String(text)) return false;
-        value = TJSONString::Create(std::move(text));
+        value = Make<TJSONString>(std::move(text));
         return true;
       }
       case '{':
@@ -78,11 +168,11 @@ class TPlainReader {
       case '[':
         return Array(value, depth + 1);
       case 't':
-        return Literal("true", value, [] { return TJSONBoolean::Create(true); });
+        return Literal("true", value, [this] { return Make<TJSONBoolean>(true); });
       case 'f':
-        return Literal("false", value, [] { return TJSONBoolean::Create(false); });
+        return Literal("false", value, [this] { return Make<TJSONBoolean>(false); });
       case 'n':
-        return Literal("null", value, [] { return TJSONNull::Create(); });
+        return Literal("null", value, [this] { return Make<TJSONNull>(); });
       default:
         return Number(value);
     }
@@ -111,7 +201,7 @@ class TPlainReader {
       if (!Take('+')) Take('-');
       if (!Digits()) return false;
     }
-    value = JSONNumberFromLexeme(std::string_view(start, static_cast<size_t>(FPos - start)));
+    value = NumberValue(std::string_view(start, static_cast<size_t>(FPos - start)));
     return true;
   }
 
@@ -189,7 +279,7 @@ class TPlainReader {
       } while (Take(','));
       if (!Take('}')) return false;
     }
-    auto object = TJSONObject::Create();
+    auto object = Make<TJSONObject>();
     object->Reserve(FMembers.size() - first);
     for (size_t i = first; i < FMembers.size(); ++i)
       object->Append(std::move(FMembers[i].first), std::move(FMembers[i].second));
@@ -213,7 +303,7 @@ class TPlainReader {
       } while (Take(','));
       if (!Take(']')) return false;
     }
-    auto array = TJSONArray::Create();
+    auto array = Make<TJSONArray>();
     array->Reserve(FItems.size() - first);
     for (size_t i = first; i < FItems.size(); ++i) array->Append(std::move(FItems[i]));
     FItems.resize(first);
@@ -221,8 +311,20 @@ class TPlainReader {
     return true;
   }
 
+  template <class T, class... TArgs>
+  std::shared_ptr<T> Make(TArgs&&... args) {
+    return std::allocate_shared<T>(TArenaAllocator<T>(FArena.get()), std::forward<TArgs>(args)...);
+  }
+
+  IJSONValuePtr NumberValue(std::string_view lexeme) {
+    auto number = Make<TJSONNumber>();
+    number->SetText(JSONNumberLexemeText(lexeme));
+    return number;
+  }
+
   const char* FPos;
   const char* FEnd;
+  std::unique_ptr<TValueArena, TArenaHold> FArena;
   std::vector<std::pair<std::string, IJSONValuePtr>> FMembers;
   std::vector<IJSONValuePtr> FItems;
 };
@@ -239,13 +341,12 @@ IJSONValuePtr JSONReadPlainDocument(std::string_view text) {
   }
 }
 
-IJSONValuePtr JSONNumberFromLexeme(std::string_view lexeme) {
+std::string JSONNumberLexemeText(std::string_view lexeme) {
   // The lexer admits no leading zero in the mantissa: only an exponent can
   // need normalising.
   std::string text(lexeme);
-  if (text.find_first_of("eE") == std::string::npos)
-    return TJSONNumber::CreateFromText(std::move(text));
-  return TJSONNumber::CreateFromText(JSONNormaliseNumber(text));
+  if (text.find_first_of("eE") == std::string::npos) return text;
+  return JSONNormaliseNumber(text);
 }
 
 bool JSONNeedsStripping(std::string_view text) {

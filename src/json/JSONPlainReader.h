@@ -16,8 +16,8 @@ namespace kx {
 // The text must already be stripped of carriage returns and Ctrl-Z.
 IJSONValuePtr JSONReadPlainDocument(std::string_view text);
 
-// The value of a number lexeme, as the grammar reader makes it.
-IJSONValuePtr JSONNumberFromLexeme(std::string_view lexeme);
+// The text a number value keeps of its lexeme (see JSONNormaliseNumber).
+std::string JSONNumberLexemeText(std::string_view lexeme);
 
 // Whether the input needs stripping of carriage returns and Ctrl-Z before reading.
 bool JSONNeedsStripping(std::string_view text);

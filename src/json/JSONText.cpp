@@ -226,7 +226,7 @@ int ReduceJSON(TJSONProduction production, TOperandAt&& operand, TJSONSlot& buil
     }
     case P::ValueNumber: {
       TJSONSlot& number = operand(0);
-      number.Value = JSONNumberFromLexeme(number.Name);
+      number.Value = TJSONNumber::CreateFromText(JSONNumberLexemeText(number.Name));
       return 0;
     }
     case P::ValueTrue:

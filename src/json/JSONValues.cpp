@@ -390,21 +390,24 @@ std::shared_ptr<TJSONNumber> TJSONNumber::CreateInteger(int64_t value) {
 
 std::shared_ptr<TJSONNumber> TJSONNumber::CreateFromText(std::string text) {
   auto number = std::make_shared<TJSONNumber>();
-  number->FText = std::move(text);
-  const std::string& kept = number->FText;
+  number->SetText(std::move(text));
+  return number;
+}
+
+void TJSONNumber::SetText(std::string text) {
+  FText = std::move(text);
   // The plain form (a digit first, after an optional minus) converts in place;
   // a plus sign, blanks, a number out of range and the other forms the syntax
   // allows take the general conversion.
-  const size_t first = !kept.empty() && kept[0] == '-' ? 1 : 0;
-  if (first < kept.size() && IsAsciiDigit(kept[first])) {
-    const char* last = kept.data() + kept.size();
-    const auto [end, error] = std::from_chars(kept.data(), last, number->FValue);
-    if (error == std::errc() && end == last) return number;
+  const size_t first = !FText.empty() && FText[0] == '-' ? 1 : 0;
+  if (first < FText.size() && IsAsciiDigit(FText[first])) {
+    const char* last = FText.data() + FText.size();
+    const auto [end, error] = std::from_chars(FText.data(), last, FValue);
+    if (error == std::errc() && end == last) return;
   }
   std::string core;
   bool overflow = false;
-  number->FValue = NumberSyntax(kept, core) ? ConvertNumber(core, overflow) : 0;
-  return number;
+  FValue = NumberSyntax(FText, core) ? ConvertNumber(core, overflow) : 0;
 }
 
 void TJSONNumber::WriteTo(TJSONEncoder& encoder) {

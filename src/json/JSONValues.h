@@ -74,6 +74,8 @@ class TJSONNumber : public TJSONValue, public IJSONNumber {
   // A number read from JSON: the text is kept (written back as read) and the
   // value is its conversion (an overflowing exponent gives an infinite value).
   static std::shared_ptr<TJSONNumber> CreateFromText(std::string text);
+  // Makes this number the one CreateFromText makes of the text.
+  void SetText(std::string text);
   static IJSONValuePtr NewValue() { return std::make_shared<TJSONNumber>(); }
 
   void WriteTo(TJSONEncoder& encoder) override;

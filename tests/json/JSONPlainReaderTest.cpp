@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "json/JSONPlainReader.h"
@@ -140,6 +141,31 @@ TEST(JSONPlainReader, AgreesWithTheGrammarOnTheCorpora) {
   for (const char* folder : {"/tests/json/corpus/valid", "/tests/json/corpus/invalid"})
     test::ReplayCorpus(std::string(KX_SOURCE_DIR) + folder, ExpectAgreement);
   test::ReplayCorpus(test::TestDataPath("fuzz/json"), ExpectAgreement);
+}
+
+// Values share their document's storage: those kept after the document and
+// the rest of it are released on other threads, in any order, without a leak
+// or a use after free (the sanitizer build checks both).
+TEST(JSONPlainReader, ValuesKeptOutliveTheirDocumentOnAnyThread) {
+  RegisterJson();
+  IJSONValuePtr kept;
+  IJSONObjectPtr address;
+  {
+    auto document = JSONTextFromString(
+        "{\"name\":\"a name longer than a short string\",\"address\":{\"city\":\"X\"},"
+        "\"n\":[1.5,2e3]}");
+    kept = document->GetValue(".name");
+    address = document->GetObject(".address");
+    std::thread([root = document->GetRoot()]() mutable { root.reset(); }).join();
+  }
+  std::thread([&address] {
+    EXPECT_EQ(address->GetString("city"), "X");
+    address->AddString("zip", "3999");
+    address.reset();
+  }).join();
+  EXPECT_EQ(kept->ReadString(), "a name longer than a short string");
+  kept->AssignString("changed");
+  EXPECT_EQ(kept->AsCompactJSON(), "\"changed\"");
 }
 
 }  // namespace
