@@ -228,7 +228,7 @@ class TPlainReader {
       if (!Escape()) return false;
     }
     if (plain)
-      text.assign(start + 1, static_cast<size_t>(FPos - start - 2));
+      text = std::string(start + 1, static_cast<size_t>(FPos - start - 2));
     else
       text = JSONStrDecode(std::string_view(start, static_cast<size_t>(FPos - start)));
     return true;
