@@ -158,9 +158,10 @@ class TPlainReader {
     if (FPos >= FEnd) return false;
     switch (*FPos) {
       case '"': {
-        std::string text;
-        if (!String(text)) return false;
-        value = Make<TJSONString>(std::move(text));
+        std::string_view lexeme;
+        bool plain;
+        if (!StringToken(lexeme, plain)) return false;
+        value = Make<TJSONString>(Content(lexeme, plain));
         return true;
       }
       case '{':
@@ -211,27 +212,41 @@ class TPlainReader {
     return FPos > start;
   }
 
-  // A string token's decoded content; a plain one (no escape, no NUL) is one copy.
-  bool String(std::string& text) {
+  // A string token: its lexeme (quotes included) and whether it is plain
+  // (no escape, no NUL), when its content is the text between the quotes.
+  bool StringToken(std::string_view& lexeme, bool& plain) {
     const char* start = FPos++;
-    bool plain = true;
+    plain = true;
     for (;;) {
-      while (FPos < FEnd && !Is(*FPos, bcStringStop)) ++FPos;
+      SkipPlainStringBytes();
       if (FPos >= FEnd) return false;
       const char c = *FPos++;
       if (c == '"') break;
-      if (c == 0) {
-        plain = false;
-        continue;
-      }
       plain = false;
-      if (!Escape()) return false;
+      if (c != 0 && !Escape()) return false;
     }
-    if (plain)
-      text = std::string(start + 1, static_cast<size_t>(FPos - start - 2));
-    else
-      text = JSONStrDecode(std::string_view(start, static_cast<size_t>(FPos - start)));
+    lexeme = std::string_view(start, static_cast<size_t>(FPos - start));
     return true;
+  }
+
+  static std::string Content(std::string_view lexeme, bool plain) {
+    return plain ? std::string(lexeme.substr(1, lexeme.size() - 2)) : JSONStrDecode(lexeme);
+  }
+
+  // Eight bytes at a time while none of them is a double quote, a backslash or NUL.
+  void SkipPlainStringBytes() {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    auto hasZeroByte = [](uint64_t x) { return ((x - kOnes) & ~x & kHighs) != 0; };
+    while (FEnd - FPos >= 8) {
+      uint64_t word;
+      std::memcpy(&word, FPos, 8);
+      if (hasZeroByte(word) || hasZeroByte(word ^ (kOnes * '"')) ||
+          hasZeroByte(word ^ (kOnes * '\\')))
+        break;
+      FPos += 8;
+    }
+    while (FPos < FEnd && !Is(*FPos, bcStringStop)) ++FPos;
   }
 
   // After a backslash: one of "/\bfnrt, or u and four hexadecimal digits.
@@ -266,15 +281,18 @@ class TPlainReader {
     if (!Take('}')) {
       do {
         SkipBlanks();
-        // Locals first: a nested value grows the stacks.
-        std::string name;
-        IJSONValuePtr member;
-        if (FPos >= FEnd || *FPos != '"' || !String(name)) return false;
+        std::string_view name;
+        bool plain;
+        if (FPos >= FEnd || *FPos != '"' || !StringToken(name, plain)) return false;
         SkipBlanks();
         if (!Take(':')) return false;
         SkipBlanks();
+        // The member by index: a nested value grows the stack.
+        const size_t index = FMembers.size();
+        FMembers.emplace_back(Content(name, plain), nullptr);
+        IJSONValuePtr member;
         if (!Value(member, depth)) return false;
-        FMembers.emplace_back(std::move(name), std::move(member));
+        FMembers[index].second = std::move(member);
         SkipBlanks();
       } while (Take(','));
       if (!Take('}')) return false;
