@@ -6,6 +6,7 @@
 #include "json/JSONWriter.h"
 #include "parsers/LalrDriver.h"
 #include "platform/AsciiChars.h"
+#include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
@@ -347,26 +348,33 @@ void TJSONText::Parse(SSLexConsumer& consumer) {
   }
 }
 
-void TJSONText::LoadFromString(const std::string& text) {
-  // A valid document takes the direct reader; anything else the grammar
-  // reader, which reports the error.
-  FRoot.reset();
+bool TJSONText::LoadValid(const std::string& text) {
   std::string stripped;
   const bool strip = JSONNeedsStripping(text);
   if (strip) {
     stripped = text;
     std::erase_if(stripped, [](char c) { return c == '\r' || c == 26; });
   }
-  if (auto root = JSONReadPlainDocument(strip ? stripped : text)) {
-    FRoot = std::move(root);
-    return;
-  }
+  auto root = JSONReadPlainDocument(strip ? stripped : text);
+  if (!root) return false;
+  FRoot = std::move(root);
+  return true;
+}
+
+void TJSONText::LoadFromString(const std::string& text) {
+  // A valid document takes the direct reader; anything else the grammar
+  // reader, which reports the error.
+  FRoot.reset();
+  if (LoadValid(text)) return;
   SSLexStringConsumer consumer(text, 1);
   Parse(consumer);
 }
 
 void TJSONText::LoadFromFile(const std::string& fileName) {
+  // Opening first raises the open error as before, leaving the root.
   SSLexFileConsumer consumer(fileName, kReadBufferSize, kReadBufferSize, 1);
+  std::string text;
+  if (TryReadFileToString(fileName, text) && LoadValid(text)) return;
   Parse(consumer);
 }
 

@@ -94,6 +94,9 @@ class TJSONText : public IJSONText {
  protected:
   // Replaces the root by the document read from the consumer.
   void Parse(SSLexConsumer& consumer);
+  // Replaces the root by the document when it is valid (the direct reader);
+  // false, the root untouched, for the grammar reader to report the error.
+  bool LoadValid(const std::string& text);
 
  private:
   IJSONValuePtr At(const std::string& path, TJSONValueClass valueClass = nullptr,

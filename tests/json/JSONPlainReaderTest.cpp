@@ -14,6 +14,7 @@
 #include "platform/Streams.h"
 #include "support/Corpus.h"
 #include "support/Files.h"
+#include "support/TempFolder.h"
 
 namespace kx {
 namespace {
@@ -39,8 +40,21 @@ std::string Stripped(std::string text) {
   return text;
 }
 
+// The outcome of loading through the direct reader's entries (a string, a
+// file): the compact value, or the error's message.
+template <class TLoad>
+TGrammarVerdict LoadThrough(TLoad&& load) {
+  auto document = TJSONText::CreateEmpty();
+  try {
+    load(*document);
+  } catch (const Exception& e) {
+    return {false, e.Message()};
+  }
+  return {true, document->AsCompactJSON()};
+}
+
 // Both readers agree on the document: the same value, or both refuse it and
-// loading from a string reports the grammar reader's error.
+// loading from a string or a file reports the grammar reader's error.
 void ExpectAgreement(const std::string& text) {
   RegisterJson();
   const TGrammarVerdict grammar = GrammarRead(text);
@@ -48,14 +62,14 @@ void ExpectAgreement(const std::string& text) {
   ASSERT_EQ(grammar.Loaded, plain != nullptr) << grammar.Text;
   if (plain) {
     EXPECT_EQ(plain->AsCompactJSON(), grammar.Text);
-    EXPECT_EQ(JSONTextFromString(text)->AsCompactJSON(), grammar.Text);
-    return;
   }
-  try {
-    JSONTextFromString(text);
-    ADD_FAILURE() << "loaded from a string";
-  } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(), grammar.Text);
+  test::TTempFolder folder;
+  const std::string file = folder.Write("document.json", text);
+  for (const auto& loaded :
+       {LoadThrough([&](IJSONText& document) { document.LoadFromString(text); }),
+        LoadThrough([&](IJSONText& document) { document.LoadFromFile(file); })}) {
+    EXPECT_EQ(loaded.Loaded, grammar.Loaded);
+    EXPECT_EQ(loaded.Text, grammar.Text);
   }
 }
 
