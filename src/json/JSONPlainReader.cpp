@@ -49,7 +49,11 @@ inline bool Is(char c, uint8_t byteClass) {
 // freed, on any thread, takes one off and the last one frees the arena.
 class TValueArena {
  public:
-  static TValueArena* Create(size_t firstBlock) { return new TValueArena(firstBlock); }
+  explicit TValueArena(size_t firstBlock) : FNextBlock(firstBlock) {}
+  // The arena owns itself through its count from here on.
+  static TValueArena* Create(size_t firstBlock) {
+    return std::make_unique<TValueArena>(firstBlock).release();
+  }
 
   void* Allocate(size_t size, size_t alignment) {
     auto address = reinterpret_cast<uintptr_t>(FNext);
@@ -72,10 +76,9 @@ class TValueArena {
   static constexpr size_t kLargestBlock = size_t{1} << 20;
   static constexpr int64_t kReaderBias = int64_t{1} << 62;
 
-  explicit TValueArena(size_t firstBlock) : FNextBlock(firstBlock) {}
-
   void Drop(int64_t count) {
-    if (FLive.fetch_sub(count, std::memory_order_acq_rel) == count) delete this;
+    if (FLive.fetch_sub(count, std::memory_order_acq_rel) == count)
+      std::unique_ptr<TValueArena> last(this);  // the last reference frees it
   }
 
   void NewBlock(size_t atLeast) {
@@ -281,15 +284,14 @@ class TPlainReader {
     if (!Take('}')) {
       do {
         SkipBlanks();
-        std::string_view name;
-        bool plain;
-        if (FPos >= FEnd || *FPos != '"' || !StringToken(name, plain)) return false;
+        TNameToken name;
+        if (FPos >= FEnd || *FPos != '"' || !StringToken(name.Lexeme, name.Plain)) return false;
         SkipBlanks();
         if (!Take(':')) return false;
         SkipBlanks();
         // The member by index: a nested value grows the stack.
         const size_t index = FMembers.size();
-        FMembers.emplace_back(Content(name, plain), nullptr);
+        FMembers.emplace_back(name, nullptr);
         IJSONValuePtr member;
         if (!Value(member, depth)) return false;
         FMembers[index].second = std::move(member);
@@ -300,7 +302,8 @@ class TPlainReader {
     auto object = Make<TJSONObject>();
     object->Reserve(FMembers.size() - first);
     for (size_t i = first; i < FMembers.size(); ++i)
-      object->Append(std::move(FMembers[i].first), std::move(FMembers[i].second));
+      object->Append(Content(FMembers[i].first.Lexeme, FMembers[i].first.Plain),
+                     std::move(FMembers[i].second));
     FMembers.resize(first);
     value = std::move(object);
     return true;
@@ -343,7 +346,12 @@ class TPlainReader {
   const char* FPos;
   const char* FEnd;
   std::unique_ptr<TValueArena, TArenaHold> FArena;
-  std::vector<std::pair<std::string, IJSONValuePtr>> FMembers;
+  // A member name waits as its lexeme, decoded when its object is made.
+  struct TNameToken {
+    std::string_view Lexeme;
+    bool Plain = true;
+  };
+  std::vector<std::pair<TNameToken, IJSONValuePtr>> FMembers;
   std::vector<IJSONValuePtr> FItems;
 };
 

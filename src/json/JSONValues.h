@@ -98,7 +98,9 @@ class TJSONNumber : public TJSONValue, public IJSONNumber {
 
 class TJSONString : public TJSONValue, public IJSONString {
  public:
-  explicit TJSONString(std::string value = {}) : FText(std::move(value)) {}
+  TJSONString() = default;
+  explicit TJSONString(const std::string& value) : FText(value) {}
+  explicit TJSONString(std::string&& value) : FText(std::move(value)) {}
   static std::shared_ptr<TJSONString> Create(std::string value = {}) {
     return std::make_shared<TJSONString>(std::move(value));
   }
