@@ -274,31 +274,41 @@ class TPlainReader {
     }
   }
 
+  // The entries of an object or array after its opening: none, or entries
+  // separated by commas, then the closing character.
+  template <class TEntry>
+  bool Entries(char close, TEntry&& entry) {
+    ++FPos;
+    SkipBlanks();
+    if (Take(close)) return true;
+    do {
+      SkipBlanks();
+      if (!entry()) return false;
+      SkipBlanks();
+    } while (Take(','));
+    return Take(close);
+  }
+
   // Members and items wait on the reader's stacks until their container
   // closes, so that each container is allocated once at its final size.
   bool Object(IJSONValuePtr& value, int depth) {
     if (depth > JSONMaxDepth) return false;
-    ++FPos;
     const size_t first = FMembers.size();
-    SkipBlanks();
-    if (!Take('}')) {
-      do {
-        SkipBlanks();
-        TNameToken name;
-        if (FPos >= FEnd || *FPos != '"' || !StringToken(name.Lexeme, name.Plain)) return false;
-        SkipBlanks();
-        if (!Take(':')) return false;
-        SkipBlanks();
-        // The member by index: a nested value grows the stack.
-        const size_t index = FMembers.size();
-        FMembers.emplace_back(name, nullptr);
-        IJSONValuePtr member;
-        if (!Value(member, depth)) return false;
-        FMembers[index].second = std::move(member);
-        SkipBlanks();
-      } while (Take(','));
-      if (!Take('}')) return false;
-    }
+    const bool read = Entries('}', [&] {
+      TNameToken name;
+      if (FPos >= FEnd || *FPos != '"' || !StringToken(name.Lexeme, name.Plain)) return false;
+      SkipBlanks();
+      if (!Take(':')) return false;
+      SkipBlanks();
+      // The member by index: a nested value grows the stack.
+      const size_t index = FMembers.size();
+      FMembers.emplace_back(name, nullptr);
+      IJSONValuePtr member;
+      if (!Value(member, depth)) return false;
+      FMembers[index].second = std::move(member);
+      return true;
+    });
+    if (!read) return false;
     auto object = Make<TJSONObject>();
     object->Reserve(FMembers.size() - first);
     for (size_t i = first; i < FMembers.size(); ++i)
@@ -311,19 +321,14 @@ class TPlainReader {
 
   bool Array(IJSONValuePtr& value, int depth) {
     if (depth > JSONMaxDepth) return false;
-    ++FPos;
     const size_t first = FItems.size();
-    SkipBlanks();
-    if (!Take(']')) {
-      do {
-        SkipBlanks();
-        IJSONValuePtr item;
-        if (!Value(item, depth)) return false;
-        FItems.push_back(std::move(item));
-        SkipBlanks();
-      } while (Take(','));
-      if (!Take(']')) return false;
-    }
+    const bool read = Entries(']', [&] {
+      IJSONValuePtr item;
+      if (!Value(item, depth)) return false;
+      FItems.push_back(std::move(item));
+      return true;
+    });
+    if (!read) return false;
     auto array = Make<TJSONArray>();
     array->Reserve(FItems.size() - first);
     for (size_t i = first; i < FItems.size(); ++i) array->Append(std::move(FItems[i]));
