@@ -1,4 +1,7 @@
 #include "json/JSONText.h"
+
+#include <filesystem>
+
 #include "json/JSONPlainReader.h"
 #include "json/JSONReduce.h"
 #include "json/JSONUtf8.h"
@@ -371,10 +374,14 @@ void TJSONText::LoadFromString(const std::string& text) {
 }
 
 void TJSONText::LoadFromFile(const std::string& fileName) {
-  // Opening first raises the open error as before, leaving the root.
+  // Opening first raises the open error as before, leaving the root. Only a
+  // regular file can be read twice (a pipe would be drained by the first read).
   SSLexFileConsumer consumer(fileName, kReadBufferSize, kReadBufferSize, 1);
+  std::error_code error;
   std::string text;
-  if (TryReadFileToString(fileName, text) && LoadValid(text)) return;
+  if (std::filesystem::is_regular_file(fileName, error) && TryReadFileToString(fileName, text) &&
+      LoadValid(text))
+    return;
   Parse(consumer);
 }
 

@@ -4,6 +4,10 @@
 // that the grammar reader keeps reporting each error as it always did.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "json/JSONPlainReader.h"
 #include "json/JSONText.h"
 #include "json/Json.h"
+#include "platform/FileHandle.h"
 #include "platform/Streams.h"
 #include "support/Corpus.h"
 #include "support/Files.h"
@@ -155,6 +160,28 @@ TEST(JSONPlainReader, AgreesWithTheGrammarOnTheCorpora) {
   for (const char* folder : {"/tests/json/corpus/valid", "/tests/json/corpus/invalid"})
     test::ReplayCorpus(std::string(KX_SOURCE_DIR) + folder, ExpectAgreement);
   test::ReplayCorpus(test::TestDataPath("fuzz/json"), ExpectAgreement);
+}
+
+// A named pipe can be read once only: its document, valid or not, is read as
+// the grammar reader reads it.
+TEST(JSONPlainReader, FilesThatAreNotRegularLoadAsBefore) {
+  RegisterJson();
+  test::TTempFolder folder;
+  const std::string pipe = folder.File("pipe.json");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string text : {"{\"a\":[1,2]}", "[1,]"}) {
+    SCOPED_TRACE(text);
+    std::thread writer([&] {
+      TFileHandle handle(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));
+      ASSERT_TRUE(handle.Valid());
+      ASSERT_EQ(::write(handle.Get(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    });
+    const auto loaded = LoadThrough([&](IJSONText& document) { document.LoadFromFile(pipe); });
+    writer.join();
+    const TGrammarVerdict grammar = GrammarRead(text);
+    EXPECT_EQ(loaded.Loaded, grammar.Loaded);
+    EXPECT_EQ(loaded.Text, grammar.Text);
+  }
 }
 
 // Values share their document's storage: those kept after the document and
