@@ -4,6 +4,9 @@
 // error, an invalid character, nesting deeper than JSONMaxDepth, a duplicate
 // member) it answers nullptr and the caller runs the grammar reader, which
 // reports the error as the dialect fixes it.
+//
+// The values of one read share one arena of storage, freed when the last of
+// them goes: a value kept after its document keeps the whole document's bytes.
 #pragma once
 
 #include <string>
