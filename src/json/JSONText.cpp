@@ -1,10 +1,15 @@
 #include "json/JSONText.h"
+
+#include <filesystem>
+
+#include "json/JSONPlainReader.h"
 #include "json/JSONReduce.h"
 #include "json/JSONUtf8.h"
 #include "json/JSONValues.h"
 #include "json/JSONWriter.h"
 #include "parsers/LalrDriver.h"
 #include "platform/AsciiChars.h"
+#include "platform/Files.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 
@@ -224,12 +229,8 @@ int ReduceJSON(TJSONProduction production, TOperandAt&& operand, TJSONSlot& buil
       return 0;
     }
     case P::ValueNumber: {
-      // The lexer admits no leading zero in the mantissa: only an exponent
-      // can need normalising.
       TJSONSlot& number = operand(0);
-      const bool plain = number.Name.find_first_of("eE") == std::string::npos;
-      number.Value = TJSONNumber::CreateFromText(plain ? std::move(number.Name)
-                                                       : JSONNormaliseNumber(number.Name));
+      number.Value = TJSONNumber::CreateFromText(JSONNumberLexemeText(number.Name));
       return 0;
     }
     case P::ValueTrue:
@@ -350,13 +351,37 @@ void TJSONText::Parse(SSLexConsumer& consumer) {
   }
 }
 
+bool TJSONText::LoadValid(const std::string& text) {
+  std::string stripped;
+  const bool strip = JSONNeedsStripping(text);
+  if (strip) {
+    stripped = text;
+    std::erase_if(stripped, [](char c) { return c == '\r' || c == 26; });
+  }
+  auto root = JSONReadPlainDocument(strip ? stripped : text);
+  if (!root) return false;
+  FRoot = std::move(root);
+  return true;
+}
+
 void TJSONText::LoadFromString(const std::string& text) {
+  // A valid document takes the direct reader; anything else the grammar
+  // reader, which reports the error.
+  FRoot.reset();
+  if (LoadValid(text)) return;
   SSLexStringConsumer consumer(text, 1);
   Parse(consumer);
 }
 
 void TJSONText::LoadFromFile(const std::string& fileName) {
+  // Opening first raises the open error as before, leaving the root. Only a
+  // regular file can be read twice (a pipe would be drained by the first read).
   SSLexFileConsumer consumer(fileName, kReadBufferSize, kReadBufferSize, 1);
+  std::error_code error;
+  std::string text;
+  if (std::filesystem::is_regular_file(fileName, error) && TryReadFileToString(fileName, text) &&
+      LoadValid(text))
+    return;
   Parse(consumer);
 }
 

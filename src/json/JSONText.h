@@ -1,7 +1,9 @@
 // A JSON document: one root value with path access, loading from text, files
 // and streams, and saving. Loading runs the JSON grammar over the table-driven
 // lexer and parser engines with the "BIN" resources JSONLEX and JSONYACC (see
-// RegisterJson). This fixes the JSON dialect the whole system accepts:
+// RegisterJson). Text and files that hold a valid document are read by a
+// direct reader that builds the same values (JSONPlainReader.h) and leaves
+// every error to the grammar. This fixes the JSON dialect the whole system accepts:
 // carriage returns and Ctrl-Z are dropped from the whole input, raw control
 // characters and bytes above 127 are accepted inside strings, \u escapes are
 // decoded to UTF-8, and objects and arrays nest at most JSONMaxDepth deep.
@@ -94,6 +96,9 @@ class TJSONText : public IJSONText {
  protected:
   // Replaces the root by the document read from the consumer.
   void Parse(SSLexConsumer& consumer);
+  // Replaces the root by the document when it is valid (the direct reader);
+  // false, the root untouched, for the grammar reader to report the error.
+  bool LoadValid(const std::string& text);
 
  private:
   IJSONValuePtr At(const std::string& path, TJSONValueClass valueClass = nullptr,

@@ -71,6 +71,35 @@ TJSONFloat ConvertNumber(const std::string& core, bool& overflow) {
   return value;
 }
 
+// digits[.digits] from text[first] on, with at most 19 digits in all and an
+// optional minus before: the digits are exact in the 64-bit mantissa and so
+// is the power of ten of the decimals, so that one division rounds as the
+// general conversion does.
+bool ShortDecimalValue(std::string_view text, size_t first, TJSONFloat& value) {
+  static constexpr TJSONFloat kPowersOfTen[] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                                1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+                                                1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L};
+  if (first >= text.size() || !IsAsciiDigit(text[first]) || !IsAsciiDigit(text.back()))
+    return false;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool point = false;
+  for (size_t i = first; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!IsAsciiDigit(c) || ++digits > 19) return false;
+    mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+    decimals += point ? 1 : 0;
+  }
+  value = static_cast<TJSONFloat>(mantissa) / kPowersOfTen[decimals];
+  if (first > 0) value = -value;
+  return true;
+}
+
 const char* const kKindNames[] = {"jt_null",   "jt_boolean", "jt_number",
                                   "jt_string", "jt_array",   "jt_object"};
 
@@ -390,21 +419,25 @@ std::shared_ptr<TJSONNumber> TJSONNumber::CreateInteger(int64_t value) {
 
 std::shared_ptr<TJSONNumber> TJSONNumber::CreateFromText(std::string text) {
   auto number = std::make_shared<TJSONNumber>();
-  number->FText = std::move(text);
-  const std::string& kept = number->FText;
+  number->SetText(std::move(text));
+  return number;
+}
+
+void TJSONNumber::SetText(std::string text) {
+  FText = std::move(text);
   // The plain form (a digit first, after an optional minus) converts in place;
   // a plus sign, blanks, a number out of range and the other forms the syntax
   // allows take the general conversion.
-  const size_t first = !kept.empty() && kept[0] == '-' ? 1 : 0;
-  if (first < kept.size() && IsAsciiDigit(kept[first])) {
-    const char* last = kept.data() + kept.size();
-    const auto [end, error] = std::from_chars(kept.data(), last, number->FValue);
-    if (error == std::errc() && end == last) return number;
+  const size_t first = !FText.empty() && FText[0] == '-' ? 1 : 0;
+  if (ShortDecimalValue(FText, first, FValue)) return;
+  if (first < FText.size() && IsAsciiDigit(FText[first])) {
+    const char* last = FText.data() + FText.size();
+    const auto [end, error] = std::from_chars(FText.data(), last, FValue);
+    if (error == std::errc() && end == last) return;
   }
   std::string core;
   bool overflow = false;
-  number->FValue = NumberSyntax(kept, core) ? ConvertNumber(core, overflow) : 0;
-  return number;
+  FValue = NumberSyntax(FText, core) ? ConvertNumber(core, overflow) : 0;
 }
 
 void TJSONNumber::WriteTo(TJSONEncoder& encoder) {

@@ -74,6 +74,8 @@ class TJSONNumber : public TJSONValue, public IJSONNumber {
   // A number read from JSON: the text is kept (written back as read) and the
   // value is its conversion (an overflowing exponent gives an infinite value).
   static std::shared_ptr<TJSONNumber> CreateFromText(std::string text);
+  // Makes this number the one CreateFromText makes of the text.
+  void SetText(std::string text);
   static IJSONValuePtr NewValue() { return std::make_shared<TJSONNumber>(); }
 
   void WriteTo(TJSONEncoder& encoder) override;
@@ -96,7 +98,9 @@ class TJSONNumber : public TJSONValue, public IJSONNumber {
 
 class TJSONString : public TJSONValue, public IJSONString {
  public:
-  explicit TJSONString(std::string value = {}) : FText(std::move(value)) {}
+  TJSONString() = default;
+  explicit TJSONString(const std::string& value) : FText(value) {}
+  explicit TJSONString(std::string&& value) : FText(std::move(value)) {}
   static std::shared_ptr<TJSONString> Create(std::string value = {}) {
     return std::make_shared<TJSONString>(std::move(value));
   }
@@ -128,6 +132,7 @@ class TJSONArray : public TJSONValue, public IJSONArray, public IJSONArrayEdit {
   int Add(const IJSONValuePtr& value) override;
   // Add without a copy of the reference, for readers that build in place.
   void Append(IJSONValuePtr&& value) { FItems.push_back(std::move(value)); }
+  void Reserve(size_t count) { FItems.reserve(count); }
   void AddString(const std::string& value) override;
   void AddNumber(TJSONFloat value) override;
   void AddBoolean(bool value) override;
@@ -158,6 +163,7 @@ class TJSONObject : public TJSONValue, public IJSONObject, public IJSONObjectEdi
   // Add without copies, for readers that build in place; the same refusal of
   // a duplicate name.
   void Append(std::string&& name, IJSONValuePtr&& value);
+  void Reserve(size_t count) { FMembers.reserve(count); }
   void AddString(const std::string& name, const std::string& value) override;
   void AddBoolean(const std::string& name, bool value) override;
   void AddNumber(const std::string& name, TJSONFloat value) override;

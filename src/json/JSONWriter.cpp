@@ -12,6 +12,10 @@ namespace kx {
 namespace json_writer_detail {
 
 constexpr size_t kStreamBlockSize = 65536;
+// The text buffer grows by 64 KB, 128 KB, 192 KB ...: a large document is
+// copied a few times, not once per 4 KB step (each copy of a block beyond the
+// allocator's mapping threshold costs fresh pages).
+constexpr int32_t kGrowthStep = 65536;
 
 // The compact flag of AsJSON: one per thread, so concurrent writers do not
 // disturb each other's layout.
@@ -59,7 +63,8 @@ void TJSONEncoder::Outdent() {
 // TJSONStringEncoder
 
 TJSONStringEncoder::TJSONStringEncoder(int step, char padChar)
-    : TJSONEncoder(step, padChar), FBuffer(std::make_unique<TStringBuffer>(4096, 4096)) {}
+    : TJSONEncoder(step, padChar),
+      FBuffer(std::make_unique<TStringBuffer>(4096, json_writer_detail::kGrowthStep)) {}
 TJSONStringEncoder::~TJSONStringEncoder() = default;
 
 std::string TJSONStringEncoder::Data() {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -313,6 +314,38 @@ TEST(JSONValue, DateTimeTextReadsBackAsTheValueInEveryZone) {
             DateTimeToMilliseconds(EncodeDateTime(2024, 7, 15, 20, 0, 0, 0)));
   EXPECT_EQ(DateTimeToMilliseconds(JSONTextToDateTime("2024-01-15")),
             DateTimeToMilliseconds(EncodeDate(2024, 1, 15)));
+}
+
+// Short decimal texts convert without the general routine; every value must
+// be the one the general conversion gives, to the last bit of the mantissa.
+TEST(JSONValue, NumberTextsConvertAsTheGeneralConversionDoes) {
+  const char* const texts[] = {"0",
+                               "-0",
+                               "1",
+                               "0.1",
+                               "60.25",
+                               "0.3",
+                               "-2.675",
+                               "123456789.123456789",
+                               "9999999999999999999",
+                               "1844674407370955161.5",
+                               "18446744073709551615",
+                               "0.0000000000000000001",
+                               "0.00000000000000000001",
+                               "3.141592653589793238",
+                               "1.7976931348623157",
+                               "100000000000000000000",
+                               "12.",
+                               "5e3",
+                               "-1.5E-7"};
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    const TJSONFloat expected = std::strtold(text, nullptr);
+    const auto number = TJSONNumber::CreateFromText(text);
+    EXPECT_EQ(number->ReadNumber(), expected);
+    EXPECT_EQ(std::signbit(number->ReadNumber()), std::signbit(expected));
+    EXPECT_EQ(number->Text(), text);
+  }
 }
 
 }  // namespace
