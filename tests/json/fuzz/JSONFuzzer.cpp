@@ -1,6 +1,8 @@
 // Fuzz entry point of the JSON reader. Any input either loads or raises
 // EJSONError; a document that loads writes formatted and compact texts that
-// load again to the same value. Anything else is a crash for the fuzzer.
+// load again to the same value. Loading from a string (the direct reader, the
+// grammar reader behind it) and from a stream (the grammar reader alone) give
+// the same value or the same error. Anything else is a crash for the fuzzer.
 //
 // The first write may normalise a document that is not valid UTF-8: a byte
 // outside UTF-8 goes out as the \u escape of its ISO 8859-1 character, which
@@ -16,6 +18,7 @@
 #include "json/JSONText.h"
 #include "json/JSONUtf8.h"
 #include "json/Json.h"
+#include "platform/Streams.h"
 
 namespace {
 
@@ -28,6 +31,19 @@ bool IsUtf8(const std::string& text) {
   return true;
 }
 
+// The compact value of the text loaded from a stream, or the error's message
+// after a marker no compact JSON text starts with.
+std::string StreamOutcome(const std::string& text) {
+  kx::TStringStream stream(text);
+  auto document = kx::TJSONText::CreateEmpty();
+  try {
+    document->LoadFromStream(stream);
+  } catch (const kx::EJSONError& e) {
+    return "!" + e.Message();
+  }
+  return document->AsCompactJSON();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,9 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kx::IJSONTextPtr document;
   try {
     document = kx::JSONTextFromString(text);
-  } catch (const kx::EJSONError&) {
+  } catch (const kx::EJSONError& e) {
+    if (StreamOutcome(text) != "!" + e.Message()) std::abort();
     return 0;
   }
+  if (StreamOutcome(text) != document->AsCompactJSON()) std::abort();
   std::string compact;
   try {
     compact = kx::JSONTextFromString(document->AsCompactJSON())->AsCompactJSON();
