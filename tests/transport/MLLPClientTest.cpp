@@ -29,6 +29,10 @@ import socket, sys, threading, time
 mode = sys.argv[1]
 size = int(sys.argv[2])
 lock = threading.Lock()
+# "late": the answer to a LATE message is held until the next message has
+# arrived, on any connection, and is written before that one is answered.
+next_arrived = threading.Event()
+late_answered = threading.Event()
 
 def say(text):
     with lock:
@@ -40,6 +44,14 @@ def control_id(message):
 
 def ack(cid):
     return "MSH|^~\\&|RCV|X|||20240101||ACK|A" + cid + "|P|2.3\rMSA|AA|" + cid + "\r"
+
+def answer_late(conn, frame):
+    next_arrived.wait(10)
+    try:
+        conn.sendall(frame)
+    except OSError:
+        pass
+    late_answered.set()
 
 def frames(conn):
     buffer = b""
@@ -62,12 +74,16 @@ def serve(conn):
             reply = ack(cid)
             if mode == "other-id":
                 reply = ack("OTHER-" + cid)
-            elif mode == "late" and cid.startswith("LATE"):
-                time.sleep(1.5)
             elif mode == "sized":
                 reply += "NTE|1||"
                 reply += "x" * (size - len(reply) - 1) + "\r"
             frame = b"\x0b" + reply.encode("latin-1") + b"\x1c\r"
+            if mode == "late":
+                if cid.startswith("LATE"):
+                    threading.Thread(target=answer_late, args=(conn, frame), daemon=True).start()
+                    continue
+                next_arrived.set()
+                late_answered.wait(10)
             if mode == "trickle":
                 for byte in frame:
                     conn.sendall(bytes([byte]))
