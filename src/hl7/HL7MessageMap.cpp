@@ -145,7 +145,9 @@ void TkxMapRoot::ClearParse() {
 
 namespace {
 
-bool IsIndentation(char c) { return c == ' ' || c == '\t'; }
+bool IsIndentation(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Builds the map of one template: each item goes under the nearest item
 // above it with less indentation; "{" lines open groups REPEAT1, REPEAT2 ...
@@ -160,11 +162,12 @@ class TkxMapList {
   void AddLine(const std::string& line) {
     const std::string trimmed = Trim(line);
     if (trimmed.empty()) return;
-    const int indentation = static_cast<int>(
-        std::find_if_not(line.begin(), line.end(), IsIndentation) - line.begin());
+    const int indentation =
+        static_cast<int>(std::find_if_not(line.begin(), line.end(), IsIndentation) - line.begin());
     std::string name = trimmed;
     if (name.size() > 1)
-      std::erase_if(name, [](char c) { return c == ' ' || c == '[' || c == ']' || c == '{' || c == '}'; });
+      std::erase_if(
+          name, [](char c) { return c == ' ' || c == '[' || c == ']' || c == '{' || c == '}'; });
     const bool optional = trimmed.find_first_of("[]") != std::string::npos;
     const bool repeating = trimmed.find_first_of("{}") != std::string::npos;
     if (indentation == 0)
@@ -239,8 +242,7 @@ TkxSegmentNode* TkxMapRoot::HL7SegmentNode(TkxSegmentNode* parent, const std::st
   return nullptr;
 }
 
-TkxSegmentNode* TkxMapRoot::FollowSteps(const std::vector<std::string>& steps,
-                                        size_t count) const {
+TkxSegmentNode* TkxMapRoot::FollowSteps(const std::vector<std::string>& steps, size_t count) const {
   auto* node = const_cast<TkxSegmentNode*>(&FRootSegment);
   for (size_t s = 0; s < count && node; ++s) {
     if (steps[s].empty()) continue;
@@ -308,7 +310,9 @@ bool IsTemplateComment(const std::string& line) {
   return trimmed.empty() || trimmed[0] == '#' || trimmed[0] == '/' || trimmed[0] == ';';
 }
 
-bool IsTemplateHeader(const std::string& line) { return line.rfind("$$$", 0) == 0; }
+bool IsTemplateHeader(const std::string& line) {
+  return line.rfind("$$$", 0) == 0;
+}
 
 // The header names a template without regard to case or trailing blanks.
 bool HeaderNames(const std::string& line, const std::string& name) {
@@ -412,9 +416,9 @@ void THL7Map::LoadTemplate(const std::string& name) {
   const size_t underscore = name.find('_');
   ICustomMessageHandlerPtr handler;
   const auto handlers = GetCustomMessageHandlerList();
-  if (handlers && handlers->Find(name.substr(0, underscore),
-                                 underscore == std::string::npos ? "" : name.substr(underscore + 1),
-                                 handler) &&
+  if (handlers &&
+      handlers->Find(name.substr(0, underscore),
+                     underscore == std::string::npos ? "" : name.substr(underscore + 1), handler) &&
       handler) {
     FCurrentTemplate.SetCommaText(handler->Map());
     return;
@@ -449,6 +453,8 @@ int THL7Map::HL7SegmentIndex(const std::string& path) const {
   return FUseStructure ? FCurrentStructure->HL7SegmentIndex(path) : FMapRoot.HL7SegmentIndex(path);
 }
 
-void LoadMessageMapResource(TStrings& lines) { lines.SetText(FindResource("TXT", "MESSAGEMAP")); }
+void LoadMessageMapResource(TStrings& lines) {
+  lines.SetText(FindResource("TXT", "MESSAGEMAP"));
+}
 
 }  // namespace kx

@@ -96,8 +96,7 @@ class TkxMapRoot {
   // Checks the segment IDs of a message against the current map.
   void ParstList(const std::vector<std::string>& segmentIDs);
 
-  TkxSegmentNode* HL7SegmentNode(TkxSegmentNode* parent, const std::string& name,
-                                 int number) const;
+  TkxSegmentNode* HL7SegmentNode(TkxSegmentNode* parent, const std::string& name, int number) const;
   int HL7SegmentIndex(const std::string& path) const;
   int HL7SegmentIndex(const TStrings& path) const;
   int HL7SegmentCount(const std::string& path) const;

@@ -78,10 +78,12 @@ int64_t TStructureNode::MatchRepetitions(TMatchContext& context, int& position, 
   for (int repetition = 0;; ++repetition) {
     const int start = position;
     const int parsed = context.Parsed.Count();
-    const std::string repetitionPrefix =
-        namedGroup ? PathPrefix(prefix) + FName + "=" + std::to_string(repetition) + "," : prefix;
-    const int repetitionNumber = namedGroup ? number : repetition;
-    if (!MatchAllChildren(context, position, repetitionNumber, repetitionPrefix)) {
+    const bool matched =
+        namedGroup
+            ? MatchAllChildren(context, position, number,
+                               PathPrefix(prefix) + FName + "=" + std::to_string(repetition) + ",")
+            : MatchAllChildren(context, position, repetition, prefix);
+    if (!matched) {
       position = start;
       context.Parsed.TruncateTo(parsed);
       break;
@@ -99,7 +101,9 @@ std::string TStructureNode::PathPrefix(const std::string& prefix) {
 
 namespace {
 
-void Indent(int level, std::string& buffer) { buffer.append(static_cast<size_t>(level) * 4, ' '); }
+void Indent(int level, std::string& buffer) {
+  buffer.append(static_cast<size_t>(level) * 4, ' ');
+}
 
 }  // namespace
 
@@ -195,8 +199,7 @@ void TOptionalGroup::WriteTo(int level, std::string& buffer, bool onOwnLine) con
   buffer += "]\n";
 }
 
-bool TORNode::Match(TMatchContext& context, int& position, int number,
-                    const std::string& prefix) {
+bool TORNode::Match(TMatchContext& context, int& position, int number, const std::string& prefix) {
   for (int i = 0; i < ChildCount(); ++i)
     if (Child(i).TryMatch(context, position, number, prefix)) return true;
   return false;
@@ -338,7 +341,8 @@ int TRootNode::HL7SegmentCount(const std::string& path) const {
 namespace {
 
 void NumberGroupsFrom(TStructureNode& node, int& counter) {
-  if (typeid(node) == typeid(TRepeatingGroup)) node.SetName(node.Name() + std::to_string(counter++));
+  if (typeid(node) == typeid(TRepeatingGroup))
+    node.SetName(node.Name() + std::to_string(counter++));
   for (int i = 0; i < node.ChildCount(); ++i) NumberGroupsFrom(node.Child(i), counter);
 }
 
@@ -612,17 +616,16 @@ std::vector<std::unique_ptr<TStructureNode>> List(Children... children) {
 }  // namespace
 
 std::unique_ptr<TRootNode> BuildREFStructure() {
-  return Root(
-      "REF",
-      List(Seg("MSH"), Seg("RF1"), Rep(Seg("PRD")), Seg("PID"), Opt(Seg("PD1")), OptRep("NK1"),
-           OptRep("DG1"), OptRep("PR1"), Node<TOptionalNode>("ALLERGIES", Node<TRepeatingNode>(
-                                                                               "ALLERGY", Seg("AL1"))),
-           Opt(Group("HISTORY", Opt(Seg("ORC")), Seg("OBR", Rep(Seg("OBX"))))), Opt(Seg("PV1")),
-           Opt(Seg("PV2")), Opt(Seg("NTE")),
-           Opt(Group("MEDICATIONS", Group("DRUGS", Seg("ORC"), Seg("RXO"), OptRep("RXR"),
-                                          OptRep("RXC"), OptRep("OBX")))),
-           CarePlanGroup("PROBLEMS", "PRB"), CarePlanGroup("GOALS", "GOL"),
-           CarePlanGroup("PATHWAYS", "PTH")));
+  return Root("REF",
+              List(Seg("MSH"), Seg("RF1"), Rep(Seg("PRD")), Seg("PID"), Opt(Seg("PD1")),
+                   OptRep("NK1"), OptRep("DG1"), OptRep("PR1"),
+                   Node<TOptionalNode>("ALLERGIES", Node<TRepeatingNode>("ALLERGY", Seg("AL1"))),
+                   Opt(Group("HISTORY", Opt(Seg("ORC")), Seg("OBR", Rep(Seg("OBX"))))),
+                   Opt(Seg("PV1")), Opt(Seg("PV2")), Opt(Seg("NTE")),
+                   Opt(Group("MEDICATIONS", Group("DRUGS", Seg("ORC"), Seg("RXO"), OptRep("RXR"),
+                                                  OptRep("RXC"), OptRep("OBX")))),
+                   CarePlanGroup("PROBLEMS", "PRB"), CarePlanGroup("GOALS", "GOL"),
+                   CarePlanGroup("PATHWAYS", "PTH")));
 }
 
 std::unique_ptr<TRootNode> BuildImageListStructure() {
@@ -631,8 +634,7 @@ std::unique_ptr<TRootNode> BuildImageListStructure() {
 }
 
 std::unique_ptr<TRootNode> BuildMDMStructure() {
-  return Root("MDM",
-              List(Seg("MSH"), Seg("EVN"), Seg("PID"), Seg("PV1"), Seg("TXA"), Seg("OBX")));
+  return Root("MDM", List(Seg("MSH"), Seg("EVN"), Seg("PID"), Seg("PV1"), Seg("TXA"), Seg("OBX")));
 }
 
 }  // namespace kx

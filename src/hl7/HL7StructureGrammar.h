@@ -108,8 +108,7 @@ class TDefinedNode : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 };
 
 // {X}: one or more repetitions.
@@ -119,8 +118,7 @@ class TRepeatingNode : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 };
 
 // [X]: all children or nothing; always true.
@@ -130,8 +128,7 @@ class TOptionalNode : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 };
 
 // NAME{...}: repetitions that add NAME=r to the path; true when their number
@@ -146,8 +143,7 @@ class TRepeatingGroup : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 
  private:
   int32_t FMaxCount;
@@ -161,8 +157,7 @@ class TOptionalGroup : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 };
 
 // A | B | ...: the first alternative that matches.
@@ -172,8 +167,7 @@ class TORNode : public TStructureNode {
   void WriteTo(int level, std::string& buffer, bool onOwnLine) const override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 };
 
 // One node of the parse tree: a segment (Index its position) or a group
@@ -229,8 +223,7 @@ class TRootNode : public TStructureNode {
                 const std::string& prefix) override;
 
  protected:
-  bool Match(TMatchContext& context, int& position, int number,
-             const std::string& prefix) override;
+  bool Match(TMatchContext& context, int& position, int number, const std::string& prefix) override;
 
  private:
   void BuildTree(const TParsedNodeList& parsed);
@@ -255,8 +248,14 @@ std::pair<std::string, int> SplitMapStep(const std::string& step);
 // A symbol of the template lexer: brackets, words and bars with the level of
 // the white space before them.
 struct TSegmentSymbol {
-  enum TKind { skOpenBrace = 0, skCloseBrace = 1, skOpenSquare = 2, skCloseSquare = 3, skWord = 4,
-               skBar = 5 };
+  enum TKind {
+    skOpenBrace = 0,
+    skCloseBrace = 1,
+    skOpenSquare = 2,
+    skCloseSquare = 3,
+    skWord = 4,
+    skBar = 5
+  };
   TKind Kind;
   std::string Value;
   int Level;

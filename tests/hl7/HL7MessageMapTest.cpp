@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class THL7MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,7 +40,8 @@ class THL7MapTest : public ::testing::Test {
 
 // Every template in the order the resource keeps them.
 const char* const kTemplateNames =
-    "ORU_R01 ACK_ ORF_ ORU_Z06 ZPU_ ADT_A28 ADT_Z28 ACK_A28 ACK_Z28 ACK_Z05 ADT_A01 ACK_A01 QRY_A19 "
+    "ORU_R01 ACK_ ORF_ ORU_Z06 ZPU_ ADT_A28 ADT_Z28 ACK_A28 ACK_Z28 ACK_Z05 ADT_A01 ACK_A01 "
+    "QRY_A19 "
     "ADR_A19 QRY_Z01 QRY_Z03 QRY_R02 QRY_R0R VQQ_Q01 ADT_A08 ADT_A31 ORU_Z01 MFN_M01 MFQ_M01 "
     "MFQ_M02 MFQ_M03 QRY_Z02 MFN_M02 MFN_ MFN_M06 MFQ_M06 SPQ_Z01 SPQ_Z03 SPQ_Z04 SPQ_Z05 SPQ_Z06 "
     "SPQ_Z07 SPQ_Z08 SPQ_Z09 SPQ_Z10 SPQ_Z11 SPQ_Z12 SPQ_Z13 SPQ_Z14 SPQ_Z15 SPQ_Z16 SPQ_Z17 "
@@ -86,12 +86,14 @@ TEST_F(THL7MapTest, FullMessagesOfEachStructureAreAcceptedAndFound) {
        "REPEAT1,REPEAT2,OBR,OBX,NTE", 10},
       {"ORU_Z05", "MSH PID OBR OBX OBR OBX", "REPEAT1,REPEAT2=1,OBR,OBX", 5},
       {"ORF_", "MSH MSA QRD QRF PID NTE ORC OBR OBX DSC", "REPEAT1,REPEAT2,OBR,OBX", 8},
-      {"ADT_A01", "MSH EVN PID PD1 NK1 PV1 PV2 DB1 OBX AL1 DG1 DRG PR1 ROL GT1 IN1 IN2 IN3 ACC UB1 UB2",
+      {"ADT_A01",
+       "MSH EVN PID PD1 NK1 PV1 PV2 DB1 OBX AL1 DG1 DRG PR1 ROL GT1 IN1 IN2 IN3 ACC UB1 UB2",
        "PID,DRG,REPEAT1,PR1,ROL", 13},
       {"ADT_A08", "MSH EVN PID PV1 IN1 IN3 IN3 IN1 UB2", "PID,REPEAT2=1,IN1", 7},
       {"ADR_A19", "MSH MSA QRD QRF EVN PID PID DSC", "REPEAT1=1,PID", 6},
       {"ORM_O01",
-       "MSH NTE PID PD1 NTE PV1 PV2 IN1 IN2 IN3 GT1 AL1 ORC RXO NTE RXR RXC NTE OBX NTE OBR NTE DG1 "
+       "MSH NTE PID PD1 NTE PV1 PV2 IN1 IN2 IN3 GT1 AL1 ORC RXO NTE RXR RXC NTE OBX NTE OBR NTE "
+       "DG1 "
        "OBX NTE CTI BLG",
        "REPEAT1,ORC,OBR,OBX,NTE", 24},
       {"ORR_O02", "MSH MSA ERR NTE PID NTE ORC OBR OBX ORC RXO", "REPEAT1=1,ORC,RXO", 10},
@@ -172,7 +174,8 @@ TEST_F(THL7MapTest, MessagesThatDoNotFitRaiseTheRuleErrors) {
        "PV1"},
       {"ORU_R01", "", "EHL7MessageRuleException", "Nothing to validate", ""},
       {"ORU_R01", "MSH PID OBR OBX ZZZ", "Exception", "Invalid Segment: ZZZ at index 4", ""},
-      {"ADT_A31", "MSH EVN PV1", "EHL7MessageRuleException", "Missing required Segment: PID", "PID"},
+      {"ADT_A31", "MSH EVN PV1", "EHL7MessageRuleException", "Missing required Segment: PID",
+       "PID"},
       {"MDM_T02", "MSH EVN PID PV1 OBX", "EHL7MessageRuleException",
        "Missing required Segment: TXA", "TXA"},
       {"XYZ_A01", "MSH", "Exception", "No Message map defined for \"XYZ_A01\"", ""},
@@ -212,9 +215,9 @@ TEST_F(THL7MapTest, NamesReachTheirTemplates) {
   const std::vector<Case> cases = {
       {"ORU_R01_v2.4", "MSH PID OBR", "REPEAT1,REPEAT2,OBR", 2},
       {"oru_r01", "MSH PID OBR", "REPEAT1,REPEAT2,OBR", 2},
-      {"ACK_I12_v2.3", "MSH MSA ERR", "ERR", 2},     // through the alias
-      {"MFK_Z07", "MSH MSA MFI MFA", "MFA", 3},      // the header with a trailing blank
-      {"SIU_S12_v2.3", "MSH SCH RGS", "RGS", 2},     // the alias of the name before _v
+      {"ACK_I12_v2.3", "MSH MSA ERR", "ERR", 2},  // through the alias
+      {"MFK_Z07", "MSH MSA MFI MFA", "MFA", 3},   // the header with a trailing blank
+      {"SIU_S12_v2.3", "MSH SCH RGS", "RGS", 2},  // the alias of the name before _v
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -22,10 +22,10 @@ TEST(HL7StructureFuzz, CorpusReplays) {
 
 TEST(HL7StructureFuzz, RandomSegmentListsKeepTheInvariants) {
   static const std::vector<std::string> vocabulary = {
-      "MSH", "MSA", "ERR", "EVN", "PID", "PD1", "NK1", "PV1", "PV2", "OBR", "OBX", "NTE", "ORC",
-      "CTI", "DSC", "AL1", "DG1", "DRG", "PR1", "ROL", "GT1", "IN1", "IN2", "IN3", "QRD", "QRF",
-      "MFI", "MFE", "RDT", "MFA", "RF1", "PRD", "RXO", "RXR", "RXC", "PRB", "VAR", "TXA", "SCH",
-      "RGS", "AIS", "APR", "ARQ", "ZZZ", "obx", "*"};
+      "MSH", "MSA", "ERR", "EVN", "PID", "PD1", "NK1", "PV1", "PV2", "OBR", "OBX", "NTE",
+      "ORC", "CTI", "DSC", "AL1", "DG1", "DRG", "PR1", "ROL", "GT1", "IN1", "IN2", "IN3",
+      "QRD", "QRF", "MFI", "MFE", "RDT", "MFA", "RF1", "PRD", "RXO", "RXR", "RXC", "PRB",
+      "VAR", "TXA", "SCH", "RGS", "AIS", "APR", "ARQ", "ZZZ", "obx", "*"};
   std::mt19937 random(20261217);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int i = 0; i < 3000 && std::chrono::steady_clock::now() < deadline; ++i) {
