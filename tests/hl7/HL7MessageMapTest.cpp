@@ -27,8 +27,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A message of a template, and the segment a path finds in it.
+struct TFoundCase {
+  const char* name;
+  const char* ids;
+  const char* path;
+  int index;
+};
+
 class THL7MapTest : public ::testing::Test {
  protected:
+  void ExpectFound(const std::vector<TFoundCase>& cases) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + c.ids);
+      ASSERT_NO_THROW(Map.ParseMessage(c.name, test::SegmentIDs(c.ids)));
+      EXPECT_EQ(Map.HL7SegmentIndex(c.path), c.index) << c.path;
+    }
+  }
+
   void SetUp() override {
     TStringList lines;
     LoadMessageMapResource(lines);
@@ -75,13 +91,7 @@ TEST_F(THL7MapTest, EveryTemplateOfTheResourceIsReachable) {
 // A full message per structure, and where a deep path finds its segment:
 // the transcription of each template and the mapper's nesting together.
 TEST_F(THL7MapTest, FullMessagesOfEachStructureAreAcceptedAndFound) {
-  struct Case {
-    const char* name;
-    const char* ids;
-    const char* path;
-    int index;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TFoundCase> cases = {
       {"ORU_R01", "MSH PID PD1 NTE PV1 PV2 ORC OBR NTE OBX NTE CTI DSC",
        "REPEAT1,REPEAT2,OBR,OBX,NTE", 10},
       {"ORU_Z05", "MSH PID OBR OBX OBR OBX", "REPEAT1,REPEAT2=1,OBR,OBX", 5},
@@ -115,11 +125,7 @@ TEST_F(THL7MapTest, FullMessagesOfEachStructureAreAcceptedAndFound) {
       {"RRI_I12", "MSH MSA ERR RF1 PRD PRD PID", "PID", 6},
       {"SPQ_Z25", "MSH SPR RDF RDT RDT", "RDT=1", 4},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + " " + c.ids);
-    ASSERT_NO_THROW(Map.ParseMessage(c.name, test::SegmentIDs(c.ids)));
-    EXPECT_EQ(Map.HL7SegmentIndex(c.path), c.index) << c.path;
-  }
+  ExpectFound(cases);
   Map.ParseMessage("MFN_M03", test::SegmentIDs("MSH MFI MFE RDT RDT RDT"));
   EXPECT_EQ(Map.HL7SegmentCount("REPEAT1,RDT"), 3);
 }
@@ -206,24 +212,14 @@ TEST_F(THL7MapTest, NamesReachTheirTemplates) {
   aliases.Add("ACK_I12=ACK_");
   aliases.Add("SIU_S12=SIU_");
   Map.SetTemplateMaps(aliases);
-  struct Case {
-    const char* name;
-    const char* ids;
-    const char* path;
-    int index;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TFoundCase> cases = {
       {"ORU_R01_v2.4", "MSH PID OBR", "REPEAT1,REPEAT2,OBR", 2},
       {"oru_r01", "MSH PID OBR", "REPEAT1,REPEAT2,OBR", 2},
       {"ACK_I12_v2.3", "MSH MSA ERR", "ERR", 2},  // through the alias
       {"MFK_Z07", "MSH MSA MFI MFA", "MFA", 3},   // the header with a trailing blank
       {"SIU_S12_v2.3", "MSH SCH RGS", "RGS", 2},  // the alias of the name before _v
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ASSERT_NO_THROW(Map.ParseMessage(c.name, test::SegmentIDs(c.ids)));
-    EXPECT_EQ(Map.HL7SegmentIndex(c.path), c.index);
-  }
+  ExpectFound(cases);
 }
 
 TEST_F(THL7MapTest, SelectingKeepsMapsAndTheTemplateLoadedLast) {
