@@ -64,12 +64,21 @@ kx::THL7Map& LoadedMap() {
   return *map;
 }
 
+// fittingOnly leaves out the messages that the map refuses.
 void CheckAll(benchmark::State& state, const std::string& name,
               const std::vector<std::string>& countPaths,
-              const std::vector<std::string>& indexPaths) {
+              const std::vector<std::string>& indexPaths, bool fittingOnly = false) {
   kx::THL7Map& map = LoadedMap();
   std::vector<TIDTranslator> translators;
-  for (const auto& message : Results()) translators.emplace_back(message);
+  for (const auto& message : Results()) {
+    TIDTranslator translator(message);
+    try {
+      map.ParseMessage(name, translator);
+    } catch (const kx::Exception&) {
+      if (fittingOnly) continue;
+    }
+    translators.push_back(translator);
+  }
   int64_t refused = 0;
   for (auto _ : state) {
     for (auto& translator : translators) {
@@ -89,13 +98,25 @@ void CheckAll(benchmark::State& state, const std::string& name,
       static_cast<double>(refused) / static_cast<double>(state.iterations());
 }
 
+const std::vector<std::string> kCounts = {"REPEAT1", "REPEAT1,REPEAT2", "REPEAT1,REPEAT2,OBR,OBX",
+                                          "REPEAT1,REPEAT2=1,OBR,OBX"};
+const std::vector<std::string> kIndexes = {"REPEAT1,PID",
+                                           "REPEAT1,PV1",
+                                           "REPEAT1,REPEAT2,OBR",
+                                           "REPEAT1,REPEAT2,OBR,OBX=0",
+                                           "REPEAT1,REPEAT2,OBR,OBX=1",
+                                           "REPEAT1,REPEAT2=1,OBR"};
+
 void BM_ORU_R01_CheckAndTenLookUps(benchmark::State& state) {
-  CheckAll(state, "ORU_R01",
-           {"REPEAT1", "REPEAT1,REPEAT2", "REPEAT1,REPEAT2,OBR,OBX", "REPEAT1,REPEAT2=1,OBR,OBX"},
-           {"REPEAT1,PID", "REPEAT1,PV1", "REPEAT1,REPEAT2,OBR", "REPEAT1,REPEAT2,OBR,OBX=0",
-            "REPEAT1,REPEAT2,OBR,OBX=1", "REPEAT1,REPEAT2=1,OBR"});
+  CheckAll(state, "ORU_R01", kCounts, kIndexes);
 }
 BENCHMARK(BM_ORU_R01_CheckAndTenLookUps);
+
+// Only the messages that fit: no rule error is raised.
+void BM_ORU_R01_FittingCheckAndTenLookUps(benchmark::State& state) {
+  CheckAll(state, "ORU_R01", kCounts, kIndexes, true);
+}
+BENCHMARK(BM_ORU_R01_FittingCheckAndTenLookUps);
 
 // The same messages against the version 2.1 template of the structure grammar.
 void BM_ORU_v21_CheckAndTenLookUps(benchmark::State& state) {
