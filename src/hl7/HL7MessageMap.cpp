@@ -180,8 +180,8 @@ class TkxMapList {
     TkxMapNode* parent = FRoot.get();
     for (const auto& [step, indent] : FStack) {
       parent = static_cast<TkxMapNode*>(parent->ChildByName(step));
-      Assert(parent != nullptr, "TkxMapRoot.Addmapnode: could not find parentnode", __FILE__,
-             __LINE__);
+      if (!parent)
+        RaiseAssertion("TkxMapRoot.Addmapnode: could not find parentnode", __FILE__, __LINE__);
     }
     parent->AddChild(std::make_unique<TkxMapNode>(parent, name, optional, repeating));
     FStack.emplace_back(name, indentation);
@@ -232,9 +232,11 @@ void TkxMapRoot::ParstList(const std::vector<std::string>& segmentIDs) {
 
 TkxSegmentNode* TkxMapRoot::HL7SegmentNode(TkxSegmentNode* parent, const std::string& name,
                                            int number) const {
-  Assert(parent != nullptr, "Passed nil Parent to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
-  Assert(!name.empty(), "Passed null name to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
-  Assert(number >= 0, "Negative index passed to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
+  if (!parent) RaiseAssertion("Passed nil Parent to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
+  if (name.empty())
+    RaiseAssertion("Passed null name to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
+  if (number < 0)
+    RaiseAssertion("Negative index passed to TkxMapRoot.HL7SegmentNode", __FILE__, __LINE__);
   for (int i = 0, seen = 0; i < parent->ChildCount(); ++i) {
     TkxSegmentNode& child = parent->Item(i);
     if (child.GetName() == name && seen++ == number) return &child;
@@ -259,7 +261,8 @@ int TkxMapRoot::HL7SegmentIndex(const std::string& path) const {
 }
 
 int TkxMapRoot::HL7SegmentCount(const std::string& path) const {
-  Assert(!path.empty(), "TkxMapRoot.HL7SegmentCount passed nothing to count", __FILE__, __LINE__);
+  if (path.empty())
+    RaiseAssertion("TkxMapRoot.HL7SegmentCount passed nothing to count", __FILE__, __LINE__);
   const auto steps = SplitMapPath(path);
   const TkxSegmentNode* node = FollowSteps(steps, steps.size() - 1);
   if (!node) return 0;

@@ -15,12 +15,12 @@ namespace kx {
 // Parsed nodes
 
 void TParsedNodeList::Pop() {
-  Assert(!FItems.empty(), "No items on stack", __FILE__, __LINE__);
+  if (FItems.empty()) RaiseAssertion("No items on stack", __FILE__, __LINE__);
   FItems.pop_back();
 }
 
 void TParsedNodeList::TruncateTo(int count) {
-  while (Count() > std::max(count, 0)) Pop();
+  if (Count() > count) FItems.resize(static_cast<size_t>(std::max(count, 0)));
 }
 
 void TParsedNodeList::DumpTo(TStrings& strings) const {
@@ -31,13 +31,13 @@ void TParsedNodeList::DumpTo(TStrings& strings) const {
 // The base node
 
 TStructureNode& TStructureNode::Add(std::unique_ptr<TStructureNode> child) {
-  Assert(child != nullptr, "Inserting Nil Node", __FILE__, __LINE__);
+  if (!child) RaiseAssertion("Inserting Nil Node", __FILE__, __LINE__);
   FChildren.push_back(std::move(child));
   return *this;
 }
 
 void TStructureNode::InsertFirst(std::unique_ptr<TStructureNode> child) {
-  Assert(child != nullptr, "Inserting Nil Node", __FILE__, __LINE__);
+  if (!child) RaiseAssertion("Inserting Nil Node", __FILE__, __LINE__);
   FChildren.insert(FChildren.begin(), std::move(child));
 }
 
@@ -217,7 +217,7 @@ void TORNode::WriteTo(int level, std::string& buffer, bool onOwnLine) const {
 // The parse tree
 
 TParseTreeNode& TParseTreeNode::Child(int index) const {
-  Assert(!FChildren.empty(), "Assertion failure", __FILE__, __LINE__);
+  if (FChildren.empty()) RaiseAssertion("Assertion failure", __FILE__, __LINE__);
   return *FChildren.at(static_cast<size_t>(index));
 }
 
@@ -320,7 +320,8 @@ int TRootNode::HL7SegmentIndex(const std::string& path) const {
 }
 
 int TRootNode::HL7SegmentCount(const std::string& path) const {
-  Assert(!path.empty(), "TRootNode.HL7SegmentCount passed nothing to count", __FILE__, __LINE__);
+  if (path.empty())
+    RaiseAssertion("TRootNode.HL7SegmentCount passed nothing to count", __FILE__, __LINE__);
   if (!FParseTree) return 0;
   const auto steps = SplitMapPath(path);
   const TParseTreeNode* node = FParseTree.get();
@@ -464,7 +465,7 @@ class TSegmentYacc {
           Push(TSegmentSymbol::skWord, symbol.Level, symbol.Value);
         break;
       case TSegmentSymbol::skBar:
-        Assert(!FStack.empty(), "Alternatives without a first item", __FILE__, __LINE__);
+        if (FStack.empty()) RaiseAssertion("Alternatives without a first item", __FILE__, __LINE__);
         ReduceAlternatives();
         break;
       default:
@@ -508,7 +509,7 @@ class TSegmentYacc {
   void Reduce(TSegmentSymbol::TKind open, int level) {
     size_t bracket = FStack.size();
     while (bracket > 0 && FStack[bracket - 1]->Kind != open) --bracket;
-    Assert(bracket > 0, "Crossed brackets", __FILE__, __LINE__);
+    if (bracket == 0) RaiseAssertion("Crossed brackets", __FILE__, __LINE__);
     TEntry& opening = *FStack[bracket - 1];
     const bool single = FStack.size() - bracket == 1;
     std::unique_ptr<TStructureNode> node;
