@@ -47,6 +47,14 @@ int CollectExitCode(const TProcessHandle& handle) {
   return 128 + info.si_status;
 }
 
+// True when the held process has already ended. Its executable link is gone
+// then (a zombie has none), yet an ended process is simply waited for: it can
+// run no program any more, so there is nothing to check.
+bool HasEnded(int fd) {
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0;
+}
+
 }  // namespace
 
 TProcessHandle TProcessHandle::Open(int64_t pid, const std::string& allowedProgram) {
@@ -59,7 +67,10 @@ TProcessHandle TProcessHandle::Open(int64_t pid, const std::string& allowedProgr
   // passed to another process in between.
   struct stat exe {};
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  if (::stat(link.c_str(), &exe) != 0) RaiseCannotWait(pid);
+  if (::stat(link.c_str(), &exe) != 0) {
+    if (HasEnded(handle.FFd.Get())) return handle;
+    RaiseCannotWait(pid);
+  }
   if (!SameFile(exe, "/proc/self/exe") && !SameFile(exe, allowedProgram)) RaiseCannotWait(pid);
   if (PidfdSendSignal(handle.FFd.Get(), 0) != 0 && errno != ESRCH) RaiseCannotWait(pid);
   return handle;
@@ -82,7 +93,11 @@ TProcessHandle TProcessHandle::Adopt(int64_t pid, TFileHandle pidfd,
   handle.FFd = std::move(pidfd);
   struct stat exe {};
   const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-  if (::stat(link.c_str(), &exe) != 0 || !SameFile(exe, installedProgram)) RaiseCannotWait(pid);
+  if (::stat(link.c_str(), &exe) != 0) {
+    if (HasEnded(handle.FFd.Get())) return handle;
+    RaiseCannotWait(pid);
+  }
+  if (!SameFile(exe, installedProgram)) RaiseCannotWait(pid);
   // The descriptor must still hold that process (not one that took its id).
   if (PidfdSendSignal(handle.FFd.Get(), 0) != 0) RaiseCannotWait(pid);
   return handle;

@@ -535,6 +535,21 @@ TEST(ProcessWaitTest, AProcessOfThisProgramIsWaitedForOrKilled) {
   EXPECT_EQ(::kill(stuck, 0), -1) << "the stuck process is gone";
 }
 
+TEST(ProcessWaitTest, AChildThatHasAlreadyEndedIsCollected) {
+  // An ended child has no executable link to check; it is waited for, not refused.
+  const pid_t ended = ForkChild(0, 9);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const std::string stat = ReadFileToString("/proc/" + std::to_string(ended) + "/stat");
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && stat.compare(close, 4, ") Z ") == 0;
+      },
+      10000));
+  int exitCode = -1;
+  EXPECT_FALSE(WaitForProcessOrKill(ended, 40, 1000, exitCode, ""));
+  EXPECT_EQ(exitCode, 9);
+}
+
 TEST(ProcessWaitTest, AProcessOfAnotherProgramIsNeitherWaitedForNorKilled) {
   const pid_t other = ::fork();
   if (other == 0) {
