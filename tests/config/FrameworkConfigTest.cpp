@@ -48,6 +48,7 @@ TEST_F(TConfigTest, AFreshStoreAnswersTheDefaults) {
   EXPECT_EQ(general->FileORU(), "ORU");
   EXPECT_EQ(server->Port(), 9999);
   EXPECT_EQ(server->TimeZone(), "+1000");
+  EXPECT_EQ(root->GetCommonHL7SettingsConfig()->FTWordWrapMaximumCharacters(), 85);
   EXPECT_EQ(server->Country(), "Australia");
   EXPECT_EQ(server->MessageDir(), FFolder + "ACTIVE/");
   EXPECT_FALSE(server->HasMessageDir());
