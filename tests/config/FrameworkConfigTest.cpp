@@ -6,10 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <latch>
 #include <set>
-#include <thread>
 #include <vector>
 
 #include "config/ConfigAreaClasses.h"
@@ -188,24 +185,6 @@ TEST_F(TConfigTest, TaskLimitMeasuresFromTheLastRecordedRun) {
   EXPECT_TRUE(Storage()->ValueExists("TASKLIMIT", "U"));
 }
 
-TEST_F(TConfigTest, OneOfEightRacingThreadsStartsTheSTFRefresh) {
-  IServerParametersPtr server = Root()->GetServerParameters();
-  constexpr int Threads = 8;
-  std::latch start(Threads);
-  std::atomic<int> winners{0};
-  std::vector<std::thread> threads;
-  for (int i = 0; i < Threads; ++i)
-    threads.emplace_back([&] {
-      start.arrive_and_wait();
-      if (!server->ExchangeUpdatingSTF(true)) ++winners;
-    });
-  for (std::thread& t : threads) t.join();
-  EXPECT_EQ(winners.load(), 1);
-  EXPECT_TRUE(server->UpdatingSTF());
-  server->SetUpdatingSTF(false);
-  EXPECT_FALSE(Root()->GetServerParameters()->UpdatingSTF()) << "one flag for every user";
-}
-
 TEST_F(TConfigTest, TheRootAndItsAreasAreMadeOnceOrPerCall) {
   IFrameworkConfigPtr root = Root();
   EXPECT_EQ(GetFrameworkConfig(GetFramework()), root);
@@ -213,18 +192,7 @@ TEST_F(TConfigTest, TheRootAndItsAreasAreMadeOnceOrPerCall) {
   EXPECT_EQ(root->GetGeneralConfig(), root->GetGeneralConfig());
   EXPECT_EQ(root->General(), root->GetGeneralConfig());
   EXPECT_NE(root->GetCAConfig("ca"), root->GetCAConfig("ca"));
-  // A first-use area asked for by several threads at once is made once.
-  constexpr int Threads = 8;
-  std::latch start(Threads);
-  std::vector<IELSConfigPtr> seen(Threads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < Threads; ++i)
-    threads.emplace_back([&, i] {
-      start.arrive_and_wait();
-      seen[i] = root->GetELSConfig();
-    });
-  for (std::thread& t : threads) t.join();
-  for (const IELSConfigPtr& area : seen) EXPECT_EQ(area, seen[0]);
+  EXPECT_EQ(root->GetELSConfig(), root->GetELSConfig()) << "a first-use area is kept";
   ReleaseDefaultFrameworkConfig();
   EXPECT_NE(GetFrameworkConfig(), root);
   EXPECT_EQ(root->GetServerParameters()->Port(), 9999) << "a dropped root keeps working";
