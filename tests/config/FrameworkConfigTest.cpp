@@ -198,6 +198,16 @@ TEST_F(TConfigTest, TheRootAndItsAreasAreMadeOnceOrPerCall) {
   EXPECT_EQ(root->GetServerParameters()->Port(), 9999) << "a dropped root keeps working";
 }
 
+TEST_F(TConfigTest, TheShutdownStepDropsTheRootOfTheStoppedFramework) {
+  IFrameworkConfigPtr first = Root();
+  StopDefaultFramework();
+  StartDefaultFramework();
+  IFrameworkConfigPtr second = Root();
+  EXPECT_NE(second, first);
+  second->GetServerParameters()->SetPort(7000);
+  EXPECT_EQ(Storage()->ReadInteger("SERVER", "PORT", 0), 7000) << "bound to the running framework";
+}
+
 TEST_F(TConfigTest, ListsAreWrittenAsOneKeyPerLineAndReadBackInOrder) {
   TGeneralConfig area(GetFramework());
   TStringList lines;
