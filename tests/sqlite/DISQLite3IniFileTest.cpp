@@ -56,6 +56,16 @@ TEST(DISQLite3IniFile, ANewFileGetsTheTablesIndexAndTriggers) {
   }
 }
 
+// A store must survive a power loss: every connection keeps SQLite's FULL
+// synchronous mode and the 5000 ms busy time-out.
+TEST(DISQLite3IniFile, ConnectionsSyncFullyAndWaitOutBusyWriters) {
+  TTempFolder folder;
+  TDISQLite3IniFileDb connection(folder.File("sync.db3"));
+  EXPECT_EQ(connection.Database().QueryInt64("PRAGMA synchronous;"), 2);
+  EXPECT_EQ(connection.Database().QueryInt64("PRAGMA secure_delete;"), 1);
+  EXPECT_EQ(connection.Database().BusyTimeout(), 5000);
+}
+
 TEST(DISQLite3IniFile, AFileOfTheEarlierSchemaIsCompletedOnOpenAndKeepsItsKeys) {
   TTempFolder folder;
   const std::string file = folder.File("old.db3");
