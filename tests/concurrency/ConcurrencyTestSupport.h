@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/object/CoreServices.h"
+#include "platform/Exception.h"
 
 namespace kx::testing {
 
