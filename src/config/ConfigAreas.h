@@ -102,7 +102,7 @@ using IEmailConfigPtr = std::shared_ptr<IEmailConfig>;
 
 class IGeneralConfig : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{0F3A4C2D-8E51-4B7A-9C36-5D2B1E7F4A90}");
+  static constexpr TGUID IID = TGUID::Parse("{91854864-3272-4366-A17F-737793760216}");
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/GeneralConfig.def"
   // Operations beyond the table.
@@ -193,7 +193,7 @@ using IScanReportsConfigPtr = std::shared_ptr<IScanReportsConfig>;
 
 class IServerParameters : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{6B2D9E1A-3F7C-4E85-A1D4-9C0B8E2F5A63}");
+  static constexpr TGUID IID = TGUID::Parse("{AC816216-D8FF-40C7-B4EC-99CF4E192B91}");
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/ServerParameters.def"
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE

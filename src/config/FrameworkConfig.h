@@ -18,7 +18,7 @@ namespace kx {
 
 class IFrameworkConfig : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{A4E7C9B2-1D36-4F58-8B0E-7C3D2A9F6E14}");
+  static constexpr TGUID IID = TGUID::Parse("{98AB566C-409D-4323-A955-C5F1F7DC6BFC}");
 
 #define KX_CONFIG_AREA(Getter, Interface, Class, Made) \
   virtual std::shared_ptr<Interface> Getter() = 0;
