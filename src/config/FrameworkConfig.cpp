@@ -67,11 +67,20 @@ class TFrameworkConfig : public TkxInterfacedObject, public virtual IFrameworkCo
 
 std::mutex RootsLock;
 IFrameworkConfigPtr DefaultRoot;
+// The framework the default root was made for: a root outliving its framework
+// (one stopped without its shutdown steps, then replaced) is made again rather
+// than answering from the old framework's store.
+IFramework* DefaultRootFramework = nullptr;
 IFrameworkConfigPtr NamedRoot;
 
 IFrameworkConfigPtr CachedRoot(const IFrameworkConfigPtr& field) {
   std::lock_guard guard(RootsLock);
   return field;
+}
+
+IFrameworkConfigPtr CachedDefaultRoot(const IFramework* current) {
+  std::lock_guard guard(RootsLock);
+  return DefaultRootFramework == current ? DefaultRoot : nullptr;
 }
 
 }  // namespace
@@ -80,12 +89,14 @@ IFrameworkConfigPtr GetFrameworkConfig(const IFrameworkPtr& framework) {
   IFrameworkPtr held = framework;
   if (held && DefaultFrameworkRunning() && held == GetFramework()) held.reset();
   if (held && !held->GetName().empty()) return ServerFrameworkConfig(held);
-  if (IFrameworkConfigPtr root = CachedRoot(DefaultRoot)) return root;
+  const IFrameworkPtr current = GetFramework();
+  if (IFrameworkConfigPtr root = CachedDefaultRoot(current.get())) return root;
   TkxCreationLockGuard creation(ConfigCreationLock);
-  if (IFrameworkConfigPtr root = CachedRoot(DefaultRoot)) return root;
-  IFrameworkConfigPtr made = TkxInterfacedObject::Create<TFrameworkConfig>(GetFramework());
+  if (IFrameworkConfigPtr root = CachedDefaultRoot(current.get())) return root;
+  IFrameworkConfigPtr made = TkxInterfacedObject::Create<TFrameworkConfig>(current);
   std::lock_guard guard(RootsLock);
   DefaultRoot = made;
+  DefaultRootFramework = current.get();
   return made;
 }
 
@@ -110,6 +121,7 @@ void ReleaseDefaultFrameworkConfig() {
   IFrameworkConfigPtr dropped;
   std::lock_guard guard(RootsLock);
   dropped.swap(DefaultRoot);
+  DefaultRootFramework = nullptr;
 }
 
 }  // namespace kx
