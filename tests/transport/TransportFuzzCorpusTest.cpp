@@ -13,5 +13,9 @@ TEST(TransportFuzzCorpus, RadixBlocks) {
   test::ReplayFuzzCorpus(test::TestDataPath("fuzz/radix"), RadixFuzzInput);
 }
 
+TEST(TransportFuzzCorpus, DnsAnswers) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/dns"), DnsFuzzInput);
+}
+
 }  // namespace
 }  // namespace kx
