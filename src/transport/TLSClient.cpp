@@ -272,6 +272,16 @@ void TElDuvSSLIOHandlerSocket::Connect(const std::string& host, int port) {
                 port);
   Log(line);
   RawConnect(host, port);
+  Handshake(host, port);
+}
+
+void TElDuvSSLIOHandlerSocket::StartTLS(const std::string& serverName) {
+  if (FServerName.empty()) FServerName = serverName;
+  Handshake(serverName, PeerPort());
+}
+
+void TElDuvSSLIOHandlerSocket::Handshake(const std::string& host, int port) {
+  char line[512];
   FTLSMode = true;
   FRemoteClosed = false;
   FSessionReused = false;

@@ -79,6 +79,10 @@ class TElDuvSSLIOHandlerSocket : public TtslTCPSocket {
 
   // The plain TCP connect.
   void RawConnect(const std::string& host, int port);
+  // Runs the TLS handshake on the connection RawConnect opened, after a plain
+  // exchange that agreed to start TLS (SMTP's STARTTLS); the certificate is
+  // verified for serverName.
+  void StartTLS(const std::string& serverName);
   // A plain receive with the read time-out: "SSL Client Read timed out." when nothing comes.
   int RawRecv(void* buffer, int count);
   // Starting TLS on an open connection is not supported: both raise.
@@ -129,6 +133,7 @@ class TElDuvSSLIOHandlerSocket : public TtslTCPSocket {
 
  private:
   void Log(const std::string& text);
+  void Handshake(const std::string& host, int port);
   SSL_CTX* Context();
   void SendAll(const char* data, int count);
   int ReceiveRaw(char* buffer, int count);

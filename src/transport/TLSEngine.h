@@ -61,8 +61,9 @@ class TtslTLSEngine {
   TResult Read(void* buffer, int capacity, int& count);
   // Read without taking the bytes.
   TResult Peek(void* buffer, int capacity, int& count);
-  // Whether decrypted bytes wait inside the engine.
-  bool HasPending() const { return SSL_pending(FSSL.get()) > 0; }
+  // Whether decrypted bytes, or received bytes not yet decrypted, wait
+  // inside the engine (the handshake may have taken in the first records).
+  bool HasPending() const { return SSL_pending(FSSL.get()) > 0 || BIO_ctrl_pending(FIn) > 0; }
   TResult Write(const void* buffer, int count);
   // Sends close_notify (when the handshake was done); never raises.
   void Shutdown();
