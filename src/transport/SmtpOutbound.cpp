@@ -8,15 +8,12 @@
 #include "transport/TLSClient.h"
 #include "transport/Transport.h"
 #include "transport/TransportErrors.h"
+#include "transport/TransportUtils.h"
 
 namespace kx {
 namespace {
 
 constexpr size_t kMaxReply = 64 * 1024;
-
-bool HasLineBreak(const std::string& text) {
-  return text.find_first_of("\r\n") != std::string::npos;
-}
 
 // Whether the text ends a complete SMTP reply: its last line ends with CR LF
 // and is not a continuation ("250-").

@@ -2,7 +2,7 @@
 // the wire reader on hand-made messages.
 #include <gtest/gtest.h>
 
-#include "TLSPeers.h"
+#include "OutsidePeers.h"
 #include "support/Files.h"
 #include "transport/Dns.h"
 

@@ -2,6 +2,7 @@
 // blocks the reader refuses.
 #include <gtest/gtest.h>
 
+#include "OutsidePeers.h"
 #include "platform/Exception.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
@@ -10,13 +11,7 @@
 namespace kx {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
-    lines.push_back(text.substr(start, at - start));
-  return lines;
-}
+using test::CRLFLines;
 
 std::string AllBytes() {
   std::string bytes;
@@ -47,7 +42,7 @@ TEST(Radix, PayloadsRoundTripWithAndWithoutComment) {
 }
 
 TEST(Radix, BodyLinesHoldSixtyFourCharacters) {
-  const auto one = Lines(RadixEncodeString(std::string(48, 'x'), ""));
+  const auto one = CRLFLines(RadixEncodeString(std::string(48, 'x'), ""));
   ASSERT_EQ(one.size(), 6u);  // begin, blank, body, checksum, end, final empty line
   EXPECT_EQ(one[0], "-----BEGIN RADIX ENCODED MESSAGE-----");
   EXPECT_EQ(one[1], "");
@@ -55,7 +50,7 @@ TEST(Radix, BodyLinesHoldSixtyFourCharacters) {
   EXPECT_EQ(one[3].size(), 5u);
   EXPECT_EQ(one[3][0], '=');
   EXPECT_EQ(one[4], "-----END RADIX ENCODED MESSAGE-----");
-  const auto two = Lines(RadixEncodeString(std::string(49, 'x'), "note"));
+  const auto two = CRLFLines(RadixEncodeString(std::string(49, 'x'), "note"));
   ASSERT_EQ(two.size(), 8u);
   EXPECT_EQ(two[1], "note");
   EXPECT_EQ(two[4].size(), 4u);
@@ -73,7 +68,7 @@ TEST(Radix, ChecksumLineEqualsThatOfGpg) {
     const size_t at = armour.find("\n=");
     ASSERT_NE(at, std::string::npos) << armour;
     const std::string gpgChecksum = armour.substr(at + 1, 5);
-    const auto lines = Lines(RadixEncodeString(payload, ""));
+    const auto lines = CRLFLines(RadixEncodeString(payload, ""));
     EXPECT_EQ(lines[lines.size() - 3], gpgChecksum);
   }
 }

@@ -1,43 +1,15 @@
 // The direct sender against an aiosmtpd server on 127.0.0.1.
 #include <gtest/gtest.h>
 
-#include "TLSPeers.h"
+#include "OutsidePeers.h"
 #include "support/Files.h"
 #include "transport/SmtpOutbound.h"
 
 namespace kx {
 namespace {
 
-// An aiosmtpd server that stores each mail it takes in a folder.
-class TSmtpPeer {
- public:
-  explicit TSmtpPeer(const std::vector<std::string>& mode = {})
-      : FPeer(test::Python3(), Arguments(FMail.Path(), mode)) {
-    const std::string port = FPeer.WaitForMatch("READY ([0-9]+)");
-    FPort = port.empty() ? 0 : static_cast<uint16_t>(std::stoi(port));
-  }
-  uint16_t Port() const { return FPort; }
-  const test::TBackgroundPeer& Peer() const { return FPeer; }
-  // The stored mail number n: envelope lines, an empty line, the message.
-  std::string Mail(int n) const {
-    if (!FPeer.WaitForOutput("STORED " + std::to_string(n))) return {};
-    return test::ReadFileBytes(FMail.File("mail" + std::to_string(n) + ".eml"));
-  }
-
- private:
-  static std::vector<std::string> Arguments(const std::string& folder,
-                                            const std::vector<std::string>& mode) {
-    std::vector<std::string> all = {test::TestDataPath("peers/smtp_server.py"), folder};
-    all.insert(all.end(), mode.begin(), mode.end());
-    return all;
-  }
-  test::TTempFolder FMail;
-  test::TBackgroundPeer FPeer;
-  uint16_t FPort = 0;
-};
-
 TEST(SmtpOutbound, DeliversToAcceptedRecipientsWithDotsKept) {
-  TSmtpPeer server;
+  test::TSmtpPeer server;
   ASSERT_NE(server.Port(), 0) << server.Peer().Errors();
   std::string log;
   TSmtpOutbound sender("127.0.0.1", server.Port(),
@@ -57,14 +29,14 @@ TEST(SmtpOutbound, DeliversToAcceptedRecipientsWithDotsKept) {
 
 TEST(SmtpOutbound, RefusalsAndFailuresAreReportedInLastError) {
   {
-    TSmtpPeer busy({"greet421"});
+    test::TSmtpPeer busy({"greet421"});
     ASSERT_NE(busy.Port(), 0) << busy.Peer().Errors();
     TSmtpOutbound sender("127.0.0.1", busy.Port());
     EXPECT_FALSE(sender.Connected());
     EXPECT_EQ(sender.LastError(),
               "[TOutboundConnection]: SendMail error: 421 Service not available, try later\r\n");
   }
-  TSmtpPeer server;
+  test::TSmtpPeer server;
   ASSERT_NE(server.Port(), 0) << server.Peer().Errors();
   struct TCase {
     const char* Name;
@@ -96,7 +68,7 @@ TEST(SmtpOutbound, StartsTLSWhenOfferedAndNeverFallsBackToPlainText) {
   test::TCertificateFolder certificates;
   certificates.SelfSigned("mx", "mx.example.org", "DNS:mx.example.org");
   certificates.SelfSigned("other", "other.example.org");
-  TSmtpPeer server({"starttls", certificates.File("mx.pem"), certificates.File("mx.key")});
+  test::TSmtpPeer server({"starttls", certificates.File("mx.pem"), certificates.File("mx.key")});
   ASSERT_NE(server.Port(), 0) << server.Peer().Errors();
   for (const char* trusted : {"mx", "other"}) {
     SCOPED_TRACE(trusted);

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TLSPeers.h"
+#include "OutsidePeers.h"
 #include "transport/TLSClient.h"
 #include "transport/TransportErrors.h"
 

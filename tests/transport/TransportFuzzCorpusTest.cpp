@@ -17,5 +17,9 @@ TEST(TransportFuzzCorpus, DnsAnswers) {
   test::ReplayFuzzCorpus(test::TestDataPath("fuzz/dns"), DnsFuzzInput);
 }
 
+TEST(TransportFuzzCorpus, MimeBodies) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/mime"), MimeFuzzInput);
+}
+
 }  // namespace
 }  // namespace kx

@@ -21,6 +21,15 @@
 
 namespace kx::test {
 
+// The lines of a text whose lines end with CR LF (a last piece without one is left out).
+inline std::vector<std::string> CRLFLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = text.find("\r\n", start)) != std::string::npos; start = at + 2)
+    lines.push_back(text.substr(start, at - start));
+  return lines;
+}
+
 // Time a peer gets to start and report its port, or to print an expected line.
 inline constexpr int kPeerTimeoutMs = 30000;
 
@@ -151,6 +160,34 @@ class TOpenSSLServer {
  private:
   std::unique_ptr<TBackgroundPeer> FPeer;
   int FPort = 0;
+};
+
+// An aiosmtpd server that stores each mail it takes in a folder.
+class TSmtpPeer {
+ public:
+  explicit TSmtpPeer(const std::vector<std::string>& mode = {})
+      : FPeer(Python3(), Arguments(FMail.Path(), mode)) {
+    const std::string port = FPeer.WaitForMatch("READY ([0-9]+)");
+    FPort = port.empty() ? 0 : static_cast<uint16_t>(std::stoi(port));
+  }
+  uint16_t Port() const { return FPort; }
+  const TBackgroundPeer& Peer() const { return FPeer; }
+  // The stored mail number n: envelope lines, an empty line, the message.
+  std::string Mail(int n) const {
+    if (!FPeer.WaitForOutput("STORED " + std::to_string(n))) return {};
+    return ReadFileBytes(FMail.File("mail" + std::to_string(n) + ".eml"));
+  }
+
+ private:
+  static std::vector<std::string> Arguments(const std::string& folder,
+                                            const std::vector<std::string>& mode) {
+    std::vector<std::string> all = {TestDataPath("peers/smtp_server.py"), folder};
+    all.insert(all.end(), mode.begin(), mode.end());
+    return all;
+  }
+  TTempFolder FMail;
+  TBackgroundPeer FPeer;
+  uint16_t FPort = 0;
 };
 
 }  // namespace kx::test
