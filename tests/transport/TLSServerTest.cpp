@@ -1,0 +1,205 @@
+// The TLS server handler on a TtslTCPServer, with `openssl s_client` as the
+// client on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "OutsidePeers.h"
+#include "transport/TLSServer.h"
+#include "transport/TransportErrors.h"
+
+namespace kx {
+namespace {
+
+using test::TCertificateFolder;
+
+struct TSeen {
+  std::string ServerName;
+  std::string ClientCertificate;
+  bool Reused = false;
+};
+
+class TLSServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Certificates = new TCertificateFolder;
+    Certificates->SelfSigned("server", "localhost", "DNS:localhost,IP:127.0.0.1");
+    Certificates->SelfSigned("sni", "sni.example");
+    Certificates->SelfSigned("acme", "acme.example");
+    Certificates->SelfSigned("ca", "Test CA");
+    Certificates->IssuedBy("client", "client.example", "ca");
+  }
+  static void TearDownTestSuite() {
+    delete Certificates;
+    Certificates = nullptr;
+  }
+  static ItslCertStoragePtr Storage(const std::string& name, bool withKey) {
+    auto storage = std::make_shared<TtslCertStorage>();
+    storage->LoadCertificates(Certificates->File(name + ".pem"));
+    if (withKey) storage->LoadPrivateKey(Certificates->File(name + ".key"));
+    return storage;
+  }
+
+  void SetUp() override {
+    FHandler.SetCertStorage(Storage("server", true));
+    FHandler.SetOnLog([this](TObject*, const std::string& text) {
+      std::lock_guard guard(FLock);
+      FLog += text + "\n";
+    });
+    FHandler.SetOnSSLEstablished([this](TElDuvSSLIOHandlerServerSocket& c, TSBVersion, int) {
+      const ItslX509CertificatePtr certificate = c.GetClientCertificate();
+      std::lock_guard guard(FLock);
+      FSeen.push_back({c.ServerName(),
+                       certificate ? SubjectCommonName(certificate->GetPackCertificate()) : "",
+                       c.SessionReused()});
+    });
+  }
+  void Start() {
+    FServer.SetBindings("127.0.0.1");
+    FServer.SetIOHandler(&FHandler);
+    FServer.SetActive(true);
+    ASSERT_TRUE(FServer.Active());
+  }
+  void TearDown() override { FServer.SetActive(false); }
+
+  // s_client's report of one handshake (standard input ends at once).
+  std::string Client(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"openssl", "s_client", "-connect",
+                                         "127.0.0.1:" + std::to_string(FServer.ListeningPort())});
+    const auto result = test::RunProcess(arguments, {.TimeoutMs = 60000, .MergeErrors = true});
+    return result.Output;
+  }
+  std::vector<TSeen> Seen(size_t count) {
+    test::WaitUntil(
+        [&] {
+          std::lock_guard guard(FLock);
+          return FSeen.size() >= count;
+        },
+        test::kPeerTimeoutMs);
+    std::lock_guard guard(FLock);
+    return FSeen;
+  }
+  std::string Log() {
+    std::lock_guard guard(FLock);
+    return FLog;
+  }
+
+  static TCertificateFolder* Certificates;
+  TElDuvSSLServerIOHandler FHandler;
+  TtslTCPServer FServer;
+  std::mutex FLock;
+  std::string FLog;
+  std::vector<TSeen> FSeen;
+};
+TCertificateFolder* TLSServerTest::Certificates = nullptr;
+
+TEST_F(TLSServerTest, TheRequestedHostNameChoosesTheCertificate) {
+  const ItslCertStoragePtr sni = Storage("sni", true);
+  FHandler.SetOnFindCertStorage([&](TElDuvSSLServerIOHandler&, const std::string& name) {
+    return name == "sni.example" ? sni : nullptr;
+  });
+  Start();
+  EXPECT_NE(Client({"-servername", "sni.example"}).find("subject=CN = sni.example"),
+            std::string::npos);
+  EXPECT_NE(Client({"-servername", "other.example"}).find("subject=CN = localhost"),
+            std::string::npos);
+  const auto seen = Seen(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].ServerName, "sni.example");
+  EXPECT_EQ(seen[1].ServerName, "other.example");
+}
+
+TEST_F(TLSServerTest, NoStatusIsStapledWithoutAnOCSPResponse) {
+  FHandler.Context()->GetOCSPManager();  // a manager that knows no response
+  ASSERT_TRUE(FHandler.Context()->HasOCSPManager());
+  Start();
+  const std::string report = Client({"-status", "-tls1_2"});
+  EXPECT_NE(report.find("OCSP response: no response sent"), std::string::npos) << report;
+  EXPECT_EQ(report.find("OCSP Response Data"), std::string::npos) << report;
+}
+
+TEST_F(TLSServerTest, AnAcmeChallengeIsAnsweredWithTheChallengeCertificate) {
+  const ItslCertStoragePtr challenge = Storage("acme", true);
+  AddAcmeChallengeStorage(challenge);
+  struct TRemove {
+    ItslCertStoragePtr Storage;
+    ~TRemove() { RemoveAcmeChallengeStorage(Storage); }
+  } remove{challenge};
+  Start();
+  const std::string answer = Client({"-servername", "acme.example", "-alpn", "acme-tls/1"});
+  EXPECT_NE(answer.find("subject=CN = acme.example"), std::string::npos) << answer;
+  EXPECT_NE(answer.find("ALPN protocol: acme-tls/1"), std::string::npos) << answer;
+  EXPECT_NE(Log().find("ALPN ACME-TLS-01 challenge received for acme.example."), std::string::npos);
+  // Another protocol beside it: no challenge.
+  const std::string other = Client({"-servername", "acme.example", "-alpn", "h2,acme-tls/1"});
+  EXPECT_NE(other.find("subject=CN = localhost"), std::string::npos) << other;
+  EXPECT_EQ(other.find("ALPN protocol: acme-tls/1"), std::string::npos) << other;
+  // A host without a challenge certificate.
+  Client({"-servername", "nobody.example", "-alpn", "acme-tls/1"});
+  EXPECT_NE(Log().find("ALPN ACME-TLS-01 challenge missing for nobody.example."),
+            std::string::npos);
+}
+
+TEST_F(TLSServerTest, AResumedSessionStillKnowsTheClientCertificate) {
+  FHandler.SetClientAuthentication(true);
+  FHandler.SetAuthenticationLevel(alRequestCert);
+  FHandler.SetClientCertStorage(Storage("ca", false));
+  FHandler.SetSessionPool(std::make_shared<TtslSessionPool>());
+  Start();
+  const std::string session = Certificates->File("session.pem");
+  const std::string full = Client({"-tls1_2", "-cert", Certificates->File("client.pem"), "-key",
+                                   Certificates->File("client.key"), "-sess_out", session});
+  ASSERT_NE(full.find("New, TLSv1.2"), std::string::npos) << full;
+  const std::string resumed = Client({"-tls1_2", "-sess_in", session});
+  EXPECT_NE(resumed.find("Reused, TLSv1.2"), std::string::npos) << resumed;
+  const auto seen = Seen(2);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].ClientCertificate, "client.example");
+  EXPECT_FALSE(seen[0].Reused);
+  EXPECT_EQ(seen[1].ClientCertificate, "client.example");
+  EXPECT_TRUE(seen[1].Reused);
+  EXPECT_NE(Log().find(" client certificate validated. saved to session context."),
+            std::string::npos);
+}
+
+TEST_F(TLSServerTest, OldProtocolsAndUntrustedClientsAreRefused) {
+  FHandler.SetClientAuthentication(true);
+  FHandler.SetClientCertStorage(Storage("ca", false));
+  Start();
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+  } cases[] = {
+      {"tls 1.1", {"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"}},
+      {"no certificate", {"-tls1_2"}},
+      {"certificate of another issuer",
+       {"-tls1_2", "-cert", Certificates->File("sni.pem"), "-key", Certificates->File("sni.key")}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string report = Client(c.Args);
+    EXPECT_NE(report.find(":error:"), std::string::npos) << report;
+  }
+  EXPECT_TRUE(Seen(0).empty());
+  EXPECT_NE(Log().find("X509 Validity Check Failed for cert \"CN=sni.example\""), std::string::npos)
+      << Log();
+}
+
+TEST(TLSServerHandler, DefaultsOfferStrongSuitesOfTLS12AndLater) {
+  TElDuvSSLServerIOHandler handler;
+  EXPECT_EQ(handler.VersionsText(), "[sbTLS12,sbTLS13]");
+  EXPECT_FALSE(handler.ClientAuthentication());
+  for (int i = 0; i < CipherSuiteCount(); ++i)
+    EXPECT_EQ(handler.GetSuiteEnabled(i),
+              CipherSuiteStrength(i) >= 4 &&
+                  CipherSuiteName(i) != "TLS_DHE_RSA_WITH_AES_256_GCM_SHA384" &&
+                  CipherSuiteName(i) != "TLS_DHE_RSA_WITH_CHACHA20_POLY1305_SHA256")
+        << CipherSuiteName(i);
+  handler.SetupCipherSuites(VersionBit(sbTLS1) | VersionBit(sbTLS12), 3);
+  EXPECT_NE(handler.EnabledSuitesText().find("TLS_ECDHE_RSA_WITH_AES_128_CBC_SHA256"),
+            std::string::npos);
+  EXPECT_EQ(BytesToColonHex(std::string("\x01\xAB\xFF", 3)), "01:AB:FF");
+}
+
+}  // namespace
+}  // namespace kx
