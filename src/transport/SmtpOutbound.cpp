@@ -70,6 +70,8 @@ TOutboundConnection::TOutboundConnection(const std::string& host, uint16_t port)
   Connect(host, port);
 }
 
+TOutboundConnection::TOutboundConnection(TNoConnect) {}
+
 TOutboundConnection::~TOutboundConnection() {
   Disconnect();
 }

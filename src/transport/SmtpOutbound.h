@@ -56,7 +56,7 @@ class TOutboundConnection {
   TElDuvSSLIOHandlerSocket& Socket() { return *FSocket; }
   // Constructs without connecting (for a subclass that sets itself up first).
   struct TNoConnect {};
-  explicit TOutboundConnection(TNoConnect) {}
+  explicit TOutboundConnection(TNoConnect);
   int FReadTimeout = 30000;
   int FSocketError = 0;
 
