@@ -308,6 +308,7 @@ void TElDuvSSLIOHandlerSocket::Handshake(const std::string& host, int port) {
   }
   const TSSLSession offered = earlier ? earlier->Session() : nullptr;
   if (offered) SSL_set_session(ssl, offered.get());
+  FSession.reset();
   TtslTLSEngine::TResult result;
   {
     TEngineBusy busy(*this);
@@ -326,6 +327,8 @@ void TElDuvSSLIOHandlerSocket::Handshake(const std::string& host, int port) {
     throw EtslException("SSL Session Establishment failed");
   }
   FSessionReused = SSL_session_reused(ssl) == 1;
+  // A resumed TLS 1.2 session brings no new one: the offered one stays good.
+  if (FSessionReused && !FSession) FSession = offered;
   if (FOnSSLEstablished) FOnSSLEstablished(this, FEngine->Version(), FEngine->CipherSuiteIndex());
 }
 

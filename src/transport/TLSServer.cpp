@@ -397,7 +397,13 @@ int TElDuvSSLServerIOHandler::VerifyCallback(X509_STORE_CTX* store, void* arg) {
 }
 
 int TElDuvSSLServerIOHandler::NewSessionCallback(SSL* ssl, SSL_SESSION* session) {
-  if (TElDuvSSLIOHandlerServerSocket* connection = ConnectionOf(ssl))
+  TElDuvSSLIOHandlerServerSocket* connection = ConnectionOf(ssl);
+  if (!connection) return 0;
+  // A session copied from a resumed one already carries a context.
+  if (auto* existing = static_cast<ItslSessionContextPtr*>(
+          SSL_SESSION_get_ex_data(session, SessionContextIndex())))
+    *existing = connection->GetSessionContext();
+  else
     SSL_SESSION_set_ex_data(session, SessionContextIndex(),
                             new ItslSessionContextPtr(connection->GetSessionContext()));
   return 0;  // the engine keeps its own reference to the session

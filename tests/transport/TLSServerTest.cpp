@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "OutsidePeers.h"
+#include "transport/Connection.h"
+#include "transport/TLSClient.h"
 #include "transport/TLSServer.h"
 #include "transport/TransportErrors.h"
 
@@ -183,6 +185,43 @@ TEST_F(TLSServerTest, OldProtocolsAndUntrustedClientsAreRefused) {
   EXPECT_TRUE(Seen(0).empty());
   EXPECT_NE(Log().find("X509 Validity Check Failed for cert \"CN=sni.example\""), std::string::npos)
       << Log();
+}
+
+TEST_F(TLSServerTest, TheOwnClientResumesItsSessionWithTheOwnServer) {
+  FHandler.SetSessionPool(std::make_shared<TtslSessionPool>());
+  FServer.SetOnExecute([](TtslTCPServerSession& session) {
+    auto& c = *static_cast<TtslTextConnection*>(session.Connection());
+    std::string line;
+    while (c.Readable(30000) && c.ReadLn(line) && !line.empty()) {
+      c.WriteLn(line + "!");
+      c.flush();
+    }
+  });
+  Start();
+  for (const TSBVersion version : {sbTLS12, sbTLS13}) {
+    SCOPED_TRACE(VersionText(version));
+    std::unique_ptr<TElDuvSSLIOHandlerSocket> previous;
+    for (int round = 0; round < 3; ++round) {
+      auto socket = std::make_unique<TElDuvSSLIOHandlerSocket>();
+      socket->SetVersions(VersionBit(version));
+      socket->SetCertStorage(Storage("server", false));
+      if (previous) socket->SetOnBeforeConnection([&](TObject*) { return previous.get(); });
+      socket->Connect("localhost", FServer.ListeningPort());
+      EXPECT_EQ(socket->NegotiatedVersion(), version);
+      EXPECT_EQ(socket->SessionReused(), round > 0) << round;
+      socket->Send("ping\r\n", 6);
+      char answer[7] = {};
+      int got = 0;
+      while (got < 7) {
+        const int n = socket->Recv(answer + got, 7 - got);
+        if (n <= 0) break;
+        got += n;
+      }
+      EXPECT_EQ(std::string(answer, static_cast<size_t>(got)), "ping!\r\n");
+      socket->Disconnect();
+      previous = std::move(socket);
+    }
+  }
 }
 
 TEST(TLSServerHandler, DefaultsOfferStrongSuitesOfTLS12AndLater) {
