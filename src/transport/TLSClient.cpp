@@ -4,6 +4,7 @@
 #include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
+#include <netinet/tcp.h>
 
 #include <cstdio>
 
@@ -283,6 +284,10 @@ void TElDuvSSLIOHandlerSocket::StartTLS(const std::string& serverName) {
 void TElDuvSSLIOHandlerSocket::Handshake(const std::string& host, int port) {
   char line[512];
   FTLSMode = true;
+  // The engine hands each flight over in one write; Nagle would only hold the
+  // last flight of a handshake back until the peer's delayed ACK.
+  const int on = 1;
+  TtslTCPSocket::setsockopt(IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   FRemoteClosed = false;
   FSessionReused = false;
   TElDuvSSLIOHandlerSocket* earlier = FOnBeforeConnection ? FOnBeforeConnection(this) : nullptr;

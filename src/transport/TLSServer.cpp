@@ -1,5 +1,7 @@
 #include "transport/TLSServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/err.h>
 #include <openssl/tls1.h>
 
@@ -500,6 +502,9 @@ void TElDuvSSLIOHandlerServerSocket::SendRaw(const char* data, int count) {
 }
 
 void TElDuvSSLIOHandlerServerSocket::ServerHandshake() {
+  // Each flight goes out in one write; Nagle would only delay the last one.
+  const int on = 1;
+  GetTransport().setsockopt(IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   FEngine = std::make_unique<TtslTLSEngine>(
       FContext.get(), [this](const char* d, int n) { SendRaw(d, n); },
       [this](char* b, int n) { return ReceiveRaw(b, n); });
