@@ -352,39 +352,25 @@ void TElDuvSSLIOHandlerSocket::AbortRead() {
   throw EtslException(text);
 }
 
-int TElDuvSSLIOHandlerSocket::Recv(void* buffer, int count) {
-  if (!FTLSMode) return RawRecv(buffer, count);
-  if (FPassthrough) return TtslTCPSocket::Recv(buffer, count);
+int TElDuvSSLIOHandlerSocket::ReadDecrypted(void* buffer, int count, bool peek) {
   if (!FEngine || count <= 0) return 0;
   int got = 0;
   TEngineBusy busy(*this);
-  switch (FEngine->Read(buffer, count, got)) {
-    case TtslTLSEngine::TResult::Done:
-      return got;
-    case TtslTLSEngine::TResult::Closed:
-      FRemoteClosed = true;
-      return 0;
-    case TtslTLSEngine::TResult::Failed:
-      AbortRead();
-  }
-  return 0;
+  const auto result = peek ? FEngine->Peek(buffer, count, got) : FEngine->Read(buffer, count, got);
+  if (result == TtslTLSEngine::TResult::Failed) AbortRead();
+  if (result == TtslTLSEngine::TResult::Closed) FRemoteClosed = true;
+  return result == TtslTLSEngine::TResult::Done ? got : 0;
+}
+
+int TElDuvSSLIOHandlerSocket::Recv(void* buffer, int count) {
+  if (!FTLSMode) return RawRecv(buffer, count);
+  if (FPassthrough) return TtslTCPSocket::Recv(buffer, count);
+  return ReadDecrypted(buffer, count, false);
 }
 
 int TElDuvSSLIOHandlerSocket::Peek(void* buffer, int count) {
   if (!FTLSMode || FPassthrough) return TtslTCPSocket::Peek(buffer, count);
-  if (!FEngine || count <= 0) return 0;
-  int got = 0;
-  TEngineBusy busy(*this);
-  switch (FEngine->Peek(buffer, count, got)) {
-    case TtslTLSEngine::TResult::Done:
-      return got;
-    case TtslTLSEngine::TResult::Closed:
-      FRemoteClosed = true;
-      return 0;
-    case TtslTLSEngine::TResult::Failed:
-      AbortRead();
-  }
-  return 0;
+  return ReadDecrypted(buffer, count, true);
 }
 
 bool TElDuvSSLIOHandlerSocket::Readable(int milliseconds) {

@@ -142,6 +142,8 @@ class TElDuvSSLIOHandlerSocket : public TtslTCPSocket {
   static int NewSessionCallback(SSL* ssl, SSL_SESSION* session);
   static void InfoCallback(const SSL* ssl, int where, int value);
   [[noreturn]] void AbortRead();
+  // Decrypted bytes (left in the engine when peek); 0 once the peer has closed.
+  int ReadDecrypted(void* buffer, int count, bool peek);
   class TEngineBusy;
   void DropEngine(bool closeAlert);
   int FEngineBusy = 0;

@@ -538,32 +538,20 @@ void TElDuvSSLIOHandlerServerSocket::ReadFailed() {
   throw EtslException("Error while receiving. Connection closed.");
 }
 
-int TElDuvSSLIOHandlerServerSocket::Recv(void* buffer, int count) {
+int TElDuvSSLIOHandlerServerSocket::ReadDecrypted(void* buffer, int count, bool peek) {
   if (!FEngine || count <= 0) return 0;
   int got = 0;
-  switch (FEngine->Read(buffer, count, got)) {
-    case TtslTLSEngine::TResult::Done:
-      return got;
-    case TtslTLSEngine::TResult::Closed:
-      return 0;
-    case TtslTLSEngine::TResult::Failed:
-      ReadFailed();
-  }
-  return 0;
+  const auto result = peek ? FEngine->Peek(buffer, count, got) : FEngine->Read(buffer, count, got);
+  if (result == TtslTLSEngine::TResult::Failed) ReadFailed();
+  return result == TtslTLSEngine::TResult::Done ? got : 0;
+}
+
+int TElDuvSSLIOHandlerServerSocket::Recv(void* buffer, int count) {
+  return ReadDecrypted(buffer, count, false);
 }
 
 int TElDuvSSLIOHandlerServerSocket::Peek(void* buffer, int count) {
-  if (!FEngine || count <= 0) return 0;
-  int got = 0;
-  switch (FEngine->Peek(buffer, count, got)) {
-    case TtslTLSEngine::TResult::Done:
-      return got;
-    case TtslTLSEngine::TResult::Closed:
-      return 0;
-    case TtslTLSEngine::TResult::Failed:
-      ReadFailed();
-  }
-  return 0;
+  return ReadDecrypted(buffer, count, true);
 }
 
 int TElDuvSSLIOHandlerServerSocket::Send(const void* buffer, int count) {

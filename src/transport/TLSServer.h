@@ -233,6 +233,8 @@ class TElDuvSSLIOHandlerServerSocket : public TtslVirtualTransport {
   int ReceiveRaw(char* buffer, int count);
   void SendRaw(const char* data, int count);
   [[noreturn]] void ReadFailed();
+  // Decrypted bytes (left in the engine when peek); 0 once the peer has closed.
+  int ReadDecrypted(void* buffer, int count, bool peek);
   // Sends the close alert of an established connection.
   void EndEngine();
 

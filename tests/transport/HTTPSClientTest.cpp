@@ -23,11 +23,6 @@ class HTTPSClientTest : public ::testing::Test {
     delete Certificates;
     Certificates = nullptr;
   }
-  static ItslCertStoragePtr Trusting(const std::string& name) {
-    auto storage = std::make_shared<TtslCertStorage>();
-    storage->LoadCertificates(Certificates->File(name + ".pem"));
-    return storage;
-  }
   static std::unique_ptr<TOpenSSLServer> Server() {
     return std::make_unique<TOpenSSLServer>(
         std::vector<std::string>{"-cert", Certificates->File("server.pem"), "-key",
@@ -41,7 +36,7 @@ TEST_F(HTTPSClientTest, GetsOverTLS12AndResumesTheSessionOnTheNextConnection) {
   auto server = Server();
   ASSERT_NE(server->Port(), 0) << server->Peer().Errors();
   TidHTTP_SB_SSL client;
-  client.SetCACertStorage(Trusting("server"));
+  client.SetCACertStorage(Certificates->Storage("server"));
   client.SetRaiseOnError(false);
   std::string log;
   client.SetOnLog([&](TObject*, const std::string& text) { log += text + "\n"; });
@@ -67,7 +62,7 @@ TEST_F(HTTPSClientTest, AnUntrustedServerIsRefusedWithItsVerdict) {
   auto server = Server();
   ASSERT_NE(server->Port(), 0) << server->Peer().Errors();
   TidHTTP_SB_SSL client;
-  client.SetCACertStorage(Trusting("other"));
+  client.SetCACertStorage(Certificates->Storage("other"));
   std::string errors;
   client.SetOnLogErrorEvent([&](TObject*, const std::string& text) { errors += text; });
   TMemoryStream response;

@@ -18,6 +18,7 @@
 #include "support/Process.h"
 #include "support/TempFolder.h"
 #include "support/Wait.h"
+#include "transport/TLSCertificates.h"
 
 namespace kx::test {
 
@@ -37,6 +38,13 @@ inline constexpr int kPeerTimeoutMs = 30000;
 class TCertificateFolder {
  public:
   const TTempFolder& Folder() const { return FFolder; }
+  // A storage holding the certificate <name>.pem (and its key when withKey).
+  ItslCertStoragePtr Storage(const std::string& name, bool withKey = false) const {
+    auto storage = std::make_shared<TtslCertStorage>();
+    storage->LoadCertificates(File(name + ".pem"));
+    if (withKey) storage->LoadPrivateKey(File(name + ".key"));
+    return storage;
+  }
   std::string File(const std::string& name) const { return FFolder.File(name); }
 
   // A self-signed certificate <name>.pem with key <name>.key for the common

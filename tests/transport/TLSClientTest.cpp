@@ -74,11 +74,6 @@ class TLSClientTest : public ::testing::Test {
     Certificates = nullptr;
   }
 
-  static ItslCertStoragePtr Trusting(const std::string& name) {
-    auto storage = std::make_shared<TtslCertStorage>();
-    storage->LoadCertificates(Certificates->File(name + ".pem"));
-    return storage;
-  }
   static std::vector<std::string> ServerArgs(const std::string& name, const std::string& version) {
     return {"-cert", Certificates->File(name + ".pem"),
             "-key",  Certificates->File(name + ".key"),
@@ -86,7 +81,7 @@ class TLSClientTest : public ::testing::Test {
   }
   std::unique_ptr<TElDuvSSLIOHandlerSocket> Client(const std::string& trusted = "server") {
     auto socket = std::make_unique<TElDuvSSLIOHandlerSocket>();
-    socket->SetCertStorage(Trusting(trusted));
+    socket->SetCertStorage(Certificates->Storage(trusted));
     socket->SetOnLog([this](TObject*, const std::string& text) { FLog += text + "\n"; });
     return socket;
   }

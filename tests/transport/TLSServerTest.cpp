@@ -36,10 +36,7 @@ class TLSServerTest : public ::testing::Test {
     Certificates = nullptr;
   }
   static ItslCertStoragePtr Storage(const std::string& name, bool withKey) {
-    auto storage = std::make_shared<TtslCertStorage>();
-    storage->LoadCertificates(Certificates->File(name + ".pem"));
-    if (withKey) storage->LoadPrivateKey(Certificates->File(name + ".key"));
-    return storage;
+    return Certificates->Storage(name, withKey);
   }
 
   void SetUp() override {
