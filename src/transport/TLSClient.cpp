@@ -8,6 +8,7 @@
 
 #include <cstdio>
 
+#include "framework/FrameworkRoutines.h"
 #include "platform/Exception.h"
 #include "transport/SocketErrors.h"
 #include "transport/TransportErrors.h"
@@ -211,9 +212,14 @@ int TElDuvSSLIOHandlerSocket::NewSessionCallback(SSL* ssl, SSL_SESSION* session)
 void TElDuvSSLIOHandlerSocket::InfoCallback(const SSL* ssl, int where, int value) {
   if (!(where & SSL_CB_ALERT)) return;
   auto* self = static_cast<TElDuvSSLIOHandlerSocket*>(SSL_get_app_data(ssl));
-  if (!self || !self->FOnError) return;
+  if (!self) return;
   const int code = ErrorCodeOfAlert(value & 0xFF);
-  self->FOnError(self, code, (value >> 8) == SSL3_AL_FATAL, (where & SSL_CB_READ) != 0);
+  const bool fatal = (value >> 8) == SSL3_AL_FATAL;
+  const bool remote = (where & SSL_CB_READ) != 0;
+  if (self->FOnError)
+    self->FOnError(self, code, fatal, remote);
+  else if (code != ErrorCodeOfAlert(0))
+    GetSBErrorLogger().HandleError(self, code, fatal, remote);
 }
 
 void TElDuvSSLIOHandlerSocket::RawConnect(const std::string& host, int port) {

@@ -419,7 +419,10 @@ void TElDuvSSLServerIOHandler::InfoCallback(const SSL* ssl, int where, int value
   const int code = ErrorCodeOfAlert(value & 0xFF);
   const bool fatal = (value >> 8) == SSL3_AL_FATAL;
   const bool remote = (where & SSL_CB_READ) != 0;
-  if (handler.FOnError) handler.FOnError(*connection, code, fatal, remote);
+  if (handler.FOnError)
+    handler.FOnError(*connection, code, fatal, remote);
+  else if (code != ErrorCodeOfAlert(0))
+    GetSBErrorLogger().HandleError(connection, code, fatal, remote);
   if (code != ErrorCodeOfAlert(0)) {
     const TtslServerErrorContext server{connection->FServerName, connection->ClientCertName()};
     handler.Log(TLSErrorText("TtslSSLServer", ssl, &server, code, fatal, remote));

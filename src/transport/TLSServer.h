@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/FrameworkRoutines.h"
 #include "transport/TCPServer.h"
 #include "transport/TLSCertificates.h"
 #include "transport/TLSEngine.h"
@@ -203,7 +204,9 @@ class TElDuvSSLServerIOHandler : public TtslServerIOHandler {
 };
 
 // An accepted TLS connection: a virtual transport over the accepted socket.
-class TElDuvSSLIOHandlerServerSocket : public TtslVirtualTransport {
+// Its TLS errors go to the handler's OnError, else to the framework's TLS
+// error logger, which reads the requested host and client certificate here.
+class TElDuvSSLIOHandlerServerSocket : public TtslVirtualTransport, public ITLSServerErrorSource {
  public:
   TElDuvSSLIOHandlerServerSocket(TElDuvSSLServerIOHandler& handler,
                                  std::shared_ptr<SSL_CTX> context);
@@ -227,6 +230,8 @@ class TElDuvSSLIOHandlerServerSocket : public TtslVirtualTransport {
   bool Established() const { return FEngine && FEngine->Established(); }
   // The subject of the client's certificate; empty when it sent none.
   std::string ClientCertName() const;
+  std::string RequestedServerName() const override { return FServerName; }
+  std::string ClientCertificateName() const override { return ClientCertName(); }
 
  private:
   friend class TElDuvSSLServerIOHandler;

@@ -137,6 +137,8 @@ TEST_F(TLSClientTest, AServerThatClosesAtOnceFailsTheEstablishment) {
   } catch (const EtslException& e) {
     EXPECT_EQ(e.Message(), "SSL Session Establishment failed");
   }
+  // Without an established engine nothing is sent.
+  EXPECT_EQ(socket->Send("x", 1), 0);
   EXPECT_NE(FLog.find("SSL Session Establishment failed to 127.0.0.1:" +
                       std::to_string(listener.Port()) + ". (Remotely closed=-1, TLS1ClientState="),
             std::string::npos)
@@ -224,8 +226,10 @@ TEST_F(TLSClientTest, ASecondSocketResumesTheSessionOfTheFirst) {
   }
 }
 
-TEST_F(TLSClientTest, SendBeforeTheHandshakeIsRefusedAndStartingTLSLaterIsNotSupported) {
+TEST_F(TLSClientTest, StartingTLSOnAnOpenConnectionIsNotSupportedAndNoSuiteMeansNone) {
   TElDuvSSLIOHandlerSocket socket;
+  socket.SetCipherSuitesForVersions(0);
+  for (int i = 0; i < CipherSuiteCount(); ++i) EXPECT_FALSE(socket.SuiteEnabled(i)) << i;
   socket.SetPassthrough(true);
   try {
     socket.OpenEncodedConnection();
