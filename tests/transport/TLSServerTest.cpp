@@ -30,6 +30,7 @@ class TLSServerTest : public ::testing::Test {
     Certificates->SelfSigned("acme", "acme.example");
     Certificates->SelfSigned("ca", "Test CA");
     Certificates->IssuedBy("client", "client.example", "ca");
+    Certificates->IssuedBy("stapled", "localhost", "ca");
   }
   static void TearDownTestSuite() {
     delete Certificates;
@@ -108,13 +109,33 @@ TEST_F(TLSServerTest, TheRequestedHostNameChoosesTheCertificate) {
   EXPECT_EQ(seen[1].ServerName, "other.example");
 }
 
-TEST_F(TLSServerTest, NoStatusIsStapledWithoutAnOCSPResponse) {
-  FHandler.Context()->GetOCSPManager();  // a manager that knows no response
-  ASSERT_TRUE(FHandler.Context()->HasOCSPManager());
+TEST_F(TLSServerTest, AStatusIsStapledOnlyWhenAnOCSPResponseExists) {
+  const ItslCertStoragePtr storage = Storage("stapled", true);
+  FHandler.SetCertStorage(storage);
+  auto manager = std::make_shared<TtslOCSPManager>();
+  FHandler.Context()->SetOCSPManager(manager);
   Start();
-  const std::string report = Client({"-status", "-tls1_2"});
-  EXPECT_NE(report.find("OCSP response: no response sent"), std::string::npos) << report;
-  EXPECT_EQ(report.find("OCSP Response Data"), std::string::npos) << report;
+  const std::string none = Client({"-status", "-tls1_2"});
+  EXPECT_NE(none.find("OCSP response: no response sent"), std::string::npos) << none;
+  EXPECT_EQ(none.find("OCSP Response Data"), std::string::npos) << none;
+  // A real response, signed by the issuer with `openssl ocsp`.
+  const std::string serial = test::CheckedOutput(
+      {"openssl", "x509", "-in", Certificates->File("stapled.pem"), "-noout", "-serial"});
+  const std::string index = Certificates->Folder().Write(
+      "ocsp-index.txt", "V\t301231000000Z\t\t" + serial.substr(7, serial.find('\n') - 7) +
+                            "\tunknown\t/CN=localhost\n");
+  test::CheckedOutput({"openssl", "ocsp", "-issuer", Certificates->File("ca.pem"), "-cert",
+                       Certificates->File("stapled.pem"), "-reqout",
+                       Certificates->File("ocsp-request.der"), "-no_nonce"});
+  test::CheckedOutput({"openssl", "ocsp", "-index", index, "-rsigner", Certificates->File("ca.pem"),
+                       "-rkey", Certificates->File("ca.key"), "-CA", Certificates->File("ca.pem"),
+                       "-reqin", Certificates->File("ocsp-request.der"), "-respout",
+                       Certificates->File("ocsp-response.der"), "-ndays", "1"});
+  manager->SetOCSPResponse(storage->GetCertificateAt(0),
+                           test::ReadFileBytes(Certificates->File("ocsp-response.der")));
+  const std::string stapled = Client({"-status", "-tls1_2"});
+  EXPECT_NE(stapled.find("OCSP Response Status: successful"), std::string::npos) << stapled;
+  EXPECT_NE(stapled.find("Cert Status: good"), std::string::npos) << stapled;
 }
 
 TEST_F(TLSServerTest, AnAcmeChallengeIsAnsweredWithTheChallengeCertificate) {
