@@ -94,6 +94,19 @@ TEST_F(DnsTest, QueryErrorsAreDnsLookupExceptions) {
   EXPECT_THROW(TDnsQuery(std::string(64, 'a') + ".test", kDnsTypeA), DnsLookupException);
 }
 
+TEST(DnsWire, ServersComeFromResolvConfInItsOrder) {
+  THostResolver resolver(
+      "# comment\nnameserver 10.0.0.1\nsearch example.org\nnameserver ::1\n"
+      "nameserver 10.0.0.2 \n");
+  ASSERT_EQ(resolver.Servers().Count(), 2);
+  EXPECT_EQ(resolver.Servers().Get(0), "10.0.0.1:53");
+  EXPECT_EQ(resolver.Servers().Get(1), "10.0.0.2:53");
+  resolver.AddServer("192.0.2.7:5353", 53);
+  resolver.AddServer("  ", 53);
+  EXPECT_EQ(resolver.Servers().Get(0), "192.0.2.7:5353");
+  EXPECT_EQ(resolver.Servers().Count(), 3);
+}
+
 TEST(DnsWire, NamesAndFieldsAreReadWithinTheMessage) {
   // "a.example" at 0, then "mail" + pointer to 0, then a pointer to itself.
   const std::string message = std::string(

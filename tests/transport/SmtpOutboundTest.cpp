@@ -54,6 +54,10 @@ TEST(SmtpOutbound, RefusalsAndFailuresAreReportedInLastError) {
     EXPECT_EQ(sender.LastError(),
               "[TOutboundConnection]: Line break in an address or the HELO domain refused");
   }
+  // The default HELO domain names this machine: a dotted name or an address literal.
+  const std::string helo = DefaultHeloDomain();
+  EXPECT_TRUE(helo.find('.') != std::string::npos) << helo;
+  EXPECT_EQ(helo.find_first_of("\r\n "), std::string::npos) << helo;
   TSmtpOutbound noPort("127.0.0.1", 0);
   EXPECT_EQ(noPort.LastError(), "[TOutboundConnection]: Cannot use port number 0");
   TSmtpOutbound unknown("no-such-host.invalid", 25);
