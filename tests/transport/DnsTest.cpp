@@ -66,8 +66,9 @@ TEST_F(DnsTest, ForgedAnswersAreIgnored) {
 
 TEST_F(DnsTest, AServerThatAnswersMovesToTheFront) {
   auto resolver = Resolver();
-  // A port where nothing answers: its query times out and the next is tried.
-  resolver->Resolver().Timeout = 300;
+  // A port where nothing listens: the query fails at once (port unreachable)
+  // and the next server is tried; the time-out only bounds a lost answer.
+  resolver->Resolver().Timeout = 10000;
   resolver->AddServer("127.0.0.1", 9);
   ASSERT_EQ(resolver->Servers().Get(0), "127.0.0.1:9");
   EXPECT_TRUE(resolver->Query("mx20.test", kDnsTypeA));
