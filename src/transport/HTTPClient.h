@@ -157,6 +157,8 @@ class TtslHTTPClient : public TtslTCPClientSession {
   void SetRedirectMaximum(int value) { FRedirectMaximum = value; }
   void SetOnChunkReceived(TtslChunkReceivedEvent event) { FOnChunkReceived = std::move(event); }
   bool ConnectionUsed() const { return FConnectionUsed; }
+  // The URI of the request in progress (nullptr before the first request).
+  const TtslURI* CurrentURI() const { return FCurrentURI.get(); }
 
  private:
   struct TOrigin {

@@ -315,6 +315,7 @@ bool TSyncHTTPSession::ReadRequest() {
   }
   TRequestFraming framing;
   std::string_view name, value;
+  bool expectsContinue = false;
   for (;;) {
     read = connection.ReadLine(line, TtslBaseHTTPServer::MaxLineLength);
     // A request cut off before the end of its headers is no request.
@@ -328,11 +329,21 @@ bool TSyncHTTPSession::ReadRequest() {
     ParseFieldLine(line, name, value);
     request.RawHeaders().Add(line);
     framing.AddField(name, value);
+    if (SameText(name, "Expect") && SameText(value, "100-continue")) expectsContinue = true;
   }
   const TBodyFraming body = framing.Finish(request.Version == "1.0");
   SetIdle(false);
   request.ProcessRawHeaders();
   request.ContentLength = body.Kind == TBodyFraming::ByLength ? body.Length : 0;
+  // A client that asks first waits for this before it sends the body (RFC 9110,
+  // 10.1.1); a body the server will refuse gets no invitation.
+  const bool bodyFollows = body.Kind == TBodyFraming::ByChunks ||
+                           (body.Kind == TBodyFraming::ByLength && body.Length > 0 &&
+                            body.Length <= TtslBaseHTTPServer::MaxContentLength);
+  if (expectsContinue && bodyFollows && request.Version != "1.0") {
+    connection.WriteText("HTTP/1.1 100 Continue\r\n\r\n");
+    connection.flush();
+  }
   if (HTTPServer().HasCommandPostStream()) {
     request.PostStream = std::make_unique<TtslHTTPReaderStream>(
         connection, body.Kind == TBodyFraming::ByChunks, request.ContentLength, true);

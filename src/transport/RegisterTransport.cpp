@@ -2,10 +2,12 @@
 
 #include "framework/Frame.h"
 #include "transport/TCPServer.h"
+#include "transport/Transport.h"
 
 namespace kx {
 
 void RegisterTransport() {
+  InstallHostNameResolver(ResolveIPv4Text);
   GetFrameworkReg().RegisterProcedures(500, "kxDuvInit", nullptr, [] { FreeServerList(); });
 }
 

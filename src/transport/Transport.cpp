@@ -656,7 +656,7 @@ bool IsIPv6Text(const std::string& text) {
   return true;
 }
 
-std::string HostNameToIPText(const std::string& host) {
+std::string ResolveIPv4Text(const std::string& host) {
   const in_addr address = HostNameToAddr(host);
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &address, text, sizeof text);
@@ -672,7 +672,7 @@ std::string LocalHostName() {
 std::string LocalHostAddress() {
   const std::string name = LocalHostName();
   if (name.empty()) return {};
-  return HostNameToIPText(name);
+  return ResolveIPv4Text(name);
 }
 
 bool IsIPv6Loopback(const in6_addr& address) {

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/object/HostNameResolver.h"
 #include "platform/Interface.h"
 
 namespace kx {
@@ -291,8 +292,9 @@ std::string ip_str6(const in6_addr& address);
 bool IsIPv4Text(const std::string& text);
 // Non-empty and only digits, ":" and the letters A to F in either case.
 bool IsIPv6Text(const std::string& text);
-// Dotted IPv4 text of a host name.
-std::string HostNameToIPText(const std::string& host);
+// Dotted IPv4 text of a host name (the resolver RegisterTransport installs
+// for core's HostNameToIPText).
+std::string ResolveIPv4Text(const std::string& host);
 // The machine's host name; empty on failure.
 std::string LocalHostName();
 // Dotted IPv4 text of the local host name; empty when the name is not known.

@@ -94,4 +94,8 @@ void TThreadMap::FreeAttached() {
   for (int i = 0; i < FList.Count(); ++i) FList.PutObject(i, TListObject());
 }
 
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
 }  // namespace kx

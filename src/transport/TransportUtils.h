@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/StringList.h"
 
@@ -43,5 +44,9 @@ class TThreadMap : public TObject {
   std::recursive_mutex FLock;
   bool FOwnsAttached = true;
 };
+
+// Whether the text holds a CR or LF: such text never goes into a mail header
+// or an SMTP command, where it would start a header or command of its own.
+bool HasLineBreak(std::string_view text);
 
 }  // namespace kx

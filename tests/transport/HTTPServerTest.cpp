@@ -393,5 +393,23 @@ TEST(HTTPServerLogTest, RecordsEachRequestWithoutCookieValues) {
   EXPECT_GT(r.Counters->BytesSent(), 0);
 }
 
+TEST_F(HTTPServerTest, AClientThatExpectsContinueIsInvitedToSendItsBody) {
+  std::atomic<int64_t> seen{-1};
+  Start([&](TtslTCPServerSession&, TtslHTTPRequestInfo& request, TtslHTTPResponseInfo& response) {
+    seen = static_cast<int64_t>(request.Content().size());
+    response.ContentText = "got it";
+  });
+  // curl would wait 30 s for the invitation before sending anyway; the
+  // whole exchange must end well before that.
+  const std::string body = BodyFile(1 << 20);
+  const auto result = RunProcess({"curl", "-sv", "--max-time", "20", "--expect100-timeout", "30",
+                                  "-H", "Expect: 100-continue", "--data-binary", "@" + body, Url()},
+                                 {.TimeoutMs = 90000});
+  ASSERT_EQ(result.ExitCode, 0) << result.Errors;
+  EXPECT_EQ(result.Output, "got it");
+  EXPECT_NE(result.Errors.find("< HTTP/1.1 100 Continue"), std::string::npos) << result.Errors;
+  EXPECT_EQ(seen.load(), 1 << 20);
+}
+
 }  // namespace
 }  // namespace kx

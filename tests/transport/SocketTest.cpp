@@ -292,7 +292,7 @@ TEST(AddressRoutinesTest, TextChecksAndIPv6Classes) {
   EXPECT_FALSE(IsIPv6LinkLocal(str_ip6("fec0::1")));
   EXPECT_EQ(ip_str6(str_ip6("2001:DB8:0:0::1")), "2001:db8::1");
   EXPECT_THROW(str_ip6("not-an-address"), EtslException);
-  EXPECT_EQ(HostNameToIPText("localhost"), "127.0.0.1");
+  EXPECT_EQ(ResolveIPv4Text("localhost"), "127.0.0.1");
 }
 
 TEST(AddressRoutinesTest, RFC822NowUTCHasTheFixedLayout) {
