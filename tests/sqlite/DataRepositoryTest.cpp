@@ -1,15 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "sqlite/DataRepository.h"
+#include "sqlite/SQLiteOracle.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
 
 namespace kx {
 namespace {
 
-std::string Sql(const std::string& file, const std::string& sql) {
-  return test::CheckedOutput({"sqlite3", file, sql});
-}
+using test::Sql;
 
 std::string Definition() {
   TDataRepositoryRDF rdf;
