@@ -15,6 +15,7 @@
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "sqlite/ConvertibleDatabaseIni.h"
 #include "sqlite/DISQLite3IniFile.h"
 
 namespace kx {
@@ -52,7 +53,7 @@ const std::array<TUserTable, 3>& UserTables() {
   return tables;
 }
 
-constexpr const char* UserConfigurationPrefix = "userconfiguration.";
+constexpr const char* UserConfigurationSectionPrefix = "userconfiguration.";
 constexpr const char* TotpKeySetting = "totpAuthenticationKey";
 
 struct TDbClose {
@@ -68,45 +69,6 @@ struct TStmtFinalize {
 
 void ExecUserSql(sqlite3* db, const std::string& sql) {
   if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) RaiseDb(db, "exec");
-}
-
-// A row key "row[<id>][.encoding[<name>]].<column>" (case ignored).
-struct TRowKey {
-  int64_t Row = -1;
-  bool Base64 = false;
-  std::string Column;
-};
-
-bool ParseRowKey(const std::string& key, TRowKey& result) {
-  std::vector<std::string> parts;
-  std::string current;
-  int depth = 0;
-  for (char c : LowerCase(key)) {
-    if (c == '[') ++depth;
-    if (c == ']' && depth > 0) --depth;
-    if (c == '.' && depth == 0) {
-      if (!Trim(current).empty()) parts.push_back(Trim(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!Trim(current).empty()) parts.push_back(Trim(current));
-  if (parts.size() < 2) return false;
-  bool haveRow = false;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (part.rfind("row[", 0) == 0 && part.back() == ']') {
-      int64_t id = 0;
-      if (!TryStrToInt64(Trim(part.substr(4, part.size() - 5)), id)) return false;
-      result.Row = id;
-      haveRow = true;
-    } else if (part.rfind("encoding[", 0) == 0 && part.back() == ']') {
-      result.Base64 = Trim(part.substr(9, part.size() - 10)) == "base64";
-    }
-  }
-  result.Column = parts.back();
-  return haveRow;
 }
 
 }  // namespace
@@ -138,8 +100,8 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
     for (int s = 0; s < sections.Count(); ++s) {
       const std::string section = sections[s];
       const std::string lower = LowerCase(section);
-      if (lower.rfind(UserConfigurationPrefix, 0) != 0) continue;
-      const std::string tableName = Trim(lower.substr(std::string(UserConfigurationPrefix).size()));
+      if (lower.rfind(UserConfigurationSectionPrefix, 0) != 0) continue;
+      const std::string tableName = Trim(lower.substr(std::string(UserConfigurationSectionPrefix).size()));
       const TUserTable* table = nullptr;
       for (const TUserTable& candidate : UserTables())
         if (tableName == candidate.Name) table = &candidate;
@@ -152,14 +114,14 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
       ini.ReadSectionValues(section, values);
       for (int i = 0; i < values.Count(); ++i) {
         TRowKey key;
-        if (!ParseRowKey(values.Names(i), key)) continue;
+        if (!ParseRowKey(values.Names(i), false, key)) continue;
         bool known = false;
         for (const char* column : table->Columns) known = known || key.Column == column;
         if (!known) continue;
         std::string value = values.ValueFromIndex(i);
-        if (key.Base64) value = Base64DecodeToString(value);
-        if (!rows.count(key.Row)) order.push_back(key.Row);
-        rows[key.Row][key.Column] = {value, values.Names(i)};
+        if (key.Encoding == TCellEncoding::Base64) value = Base64DecodeToString(value);
+        if (!rows.count(key.ID)) order.push_back(key.ID);
+        rows[key.ID][key.Column] = {value, values.Names(i)};
       }
       for (int64_t rowId : order) {
         auto& row = rows[rowId];
