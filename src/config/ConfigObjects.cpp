@@ -1,6 +1,7 @@
 #include "config/ConfigObjects.h"
 
 #include "config/ConfigSettings.h"
+#include "db/DbSettings.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 #include "platform/SysUtils.h"
@@ -11,8 +12,9 @@ void ProtectConfigurationKeys() {
   IFrameworkPtr framework = GetFramework();
   IkxStoragePtr storage = framework->Storage();
   IkxStorageProtectionPtr protection = storage->GetProtection();
-  for (const TSettingRow& row : settings::ConfigSettingRows())
-    if (row.Protected) protection->ProtectKey(row.Section, row.Key);
+  for (auto listing : {settings::ConfigSettingRows, settings::DbSettingRows})
+    for (const TSettingRow& row : listing())
+      if (row.Protected) protection->ProtectKey(row.Section, row.Key);
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
     static const std::string prefix = "SERVER_TRANSPORT_TLS_";
     return section.size() >= prefix.size() && SameText(section.substr(0, prefix.size()), prefix) &&

@@ -5,6 +5,7 @@
 
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
+#include "db/DbLibrary.h"
 #include "framework/EventTraceLog.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
@@ -119,6 +120,7 @@ void RegisterProgramLibraries() {
   RegisterSQLiteStores();
   RegisterServerShell();
   RegisterConfig();
+  RegisterDb();
   RegisterJson();
   RegisterOcl();
   RegisterXml();
