@@ -22,6 +22,7 @@
 #include "platform/Files.h"
 #include "program/ComboService.h"
 #include "program/HttpServerWinLog.h"
+#include "program/DataRepositoryMasterLink.h"
 #include "program/PostCode.h"
 #include "program/SQLPerformanceLog.h"
 #include "program/ServiceStartup.h"
@@ -112,6 +113,7 @@ void RegisterProgram() {
   RegisterHttpServerWinLog();
   RegisterSQLPerformanceLog();
   RegisterPostCode();
+  RegisterDataRepositoryMasterLink();
   RegisterStartupSteps();
 }
 
