@@ -72,17 +72,22 @@ void TSQLiteFullTextSearch::Open() {
   ForceDirectories(FFolder);
   auto database = std::make_unique<TSQLiteDatabase>(FilePath());
   const TSQLiteFullTextSearchIdentifiers identifiers = NewIdentifiers();
-  std::string columns, names, marks;
+  std::string columns, names, marks, indexes;
   for (const auto& identifier : identifiers.List()) {
     columns += ",\n" + QuoteIdentifier(identifier.Name) + " " + identifier.TypeName();
     names += ",\n" + QuoteIdentifier(identifier.Name);
     marks += ",?";
+    // Deletes find their documents by integer identifiers (record keys).
+    if (identifier.Type == TSQLiteIdentifierType::Integer)
+      indexes += "CREATE INDEX IF NOT EXISTS " + QuoteIdentifier("IDENTIFIERS_" + identifier.Name) +
+                 " ON IDENTIFIERS (" + QuoteIdentifier(identifier.Name) + ");";
   }
   TSQLiteTransaction transaction(*database);
   database->Execute(
       "CREATE VIRTUAL TABLE IF NOT EXISTS \"SEARCH_TEXT\" USING FTS3(Content, Tokenize simple)");
   database->Execute("CREATE TABLE IF NOT EXISTS\nIDENTIFIERS (\nSEARCH_TEXT_KEY INTEGER PRIMARY KEY" +
-                    columns + "\n);\nCREATE INDEX IF NOT EXISTS SEARCH_IDX ON IDENTIFIERS (SEARCH_TEXT_KEY); ");
+                    columns + "\n);\nCREATE INDEX IF NOT EXISTS SEARCH_IDX ON IDENTIFIERS (SEARCH_TEXT_KEY); " +
+                    indexes);
   transaction.Commit();
   FInsertSql = "INSERT INTO \"IDENTIFIERS\" (\"SEARCH_TEXT_KEY\"" + names + ") VALUES (?" + marks +
                ");";
