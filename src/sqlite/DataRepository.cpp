@@ -245,8 +245,9 @@ TDataRepositoryDataList TDataRepositorySQLite::AllRows(const std::string& table)
   return RowsAfter(table, lastId);
 }
 
-TDataRepositoryDataList TDataRepositorySQLite::Search(const std::string& table,
-                                                      const std::string& searchText) {
+TDataRepositoryDataList TDataRepositorySQLite::SearchOn(TSQLiteDatabase& database,
+                                                        const std::string& table,
+                                                        const std::string& searchText) {
   const std::string quoted = Table(table);
   const std::string searchTable = QuoteIdentifier(SearchTableName(table));
   std::string match;
@@ -255,8 +256,7 @@ TDataRepositoryDataList TDataRepositorySQLite::Search(const std::string& table,
   } catch (const EFullTextQuery& e) {
     throw EDataRepository(e.Message());
   }
-  TSQLiteConnectionPool::TLease lease = FPool->Lease();
-  TSQLiteStatement statement = lease.Database().Prepare(
+  TSQLiteStatement statement = database.Prepare(
       "SELECT DISTINCT ID, DATA_KEY, CONTENT, DELETE_DATE \nFROM " + quoted + ", " + searchTable +
       "\nWHERE " + searchTable + ".RowID = " + quoted + ".ID\nAND " + searchTable +
       " MATCH ?\nAND DELETE_DATE IS NULL\nORDER BY ID");
@@ -264,6 +264,70 @@ TDataRepositoryDataList TDataRepositorySQLite::Search(const std::string& table,
   TDataRepositoryDataList rows;
   while (statement.Step()) rows.push_back({statement.ColumnInt64(1), Trim(statement.ColumnText(2))});
   return rows;
+}
+
+TDataRepositoryDataList TDataRepositorySQLite::Search(const std::string& table,
+                                                      const std::string& searchText) {
+  TSQLiteConnectionPool::TLease lease = FPool->Lease();
+  return SearchOn(lease.Database(), table, searchText);
+}
+
+std::optional<TDataRepositoryRDT> TDataRepositorySQLite::FindUserCodeOn(
+    TSQLiteDatabase& database, const std::string& tableName, const std::string& text) {
+  if (!TableExists(DataRepositoryUserCodesTable)) return std::nullopt;
+  for (const TDataRepositoryRowData& found :
+       SearchOn(database, DataRepositoryUserCodesTable, "\"|" + tableName + "|\"")) {
+    TDataRepositoryRDT row = TDataRepositoryRDT::FromText(found.Text);
+    if (row.IsValidWithData(2) && SameText(row.Data(0), tableName) && SameText(row.Data(1), text))
+      return row;
+  }
+  return std::nullopt;
+}
+
+bool TDataRepositorySQLite::UserCodeExists(const std::string& tableName, const std::string& text) {
+  if (Trim(text).empty()) return false;
+  TSQLiteConnectionPool::TLease lease = FPool->Lease();
+  return FindUserCodeOn(lease.Database(), tableName, text).has_value();
+}
+
+void TDataRepositorySQLite::RecordUserCode(const TDataRepositoryRDT& code) {
+  using C = TDataRepositoryUserCodeColumn;
+  if (!code.IsValidWithData(2)) return;
+  EnsureUserCodesTable();
+  auto data = [&code](C column) {
+    const int index = static_cast<int>(column);
+    return index < code.DataCount() ? code.Data(index) : std::string();
+  };
+  // Finding and counting in one transaction: two servers recording the same
+  // code at once still give one row.
+  TSQLiteTransaction transaction(*FDatabase);
+  std::optional<TDataRepositoryRDT> existing =
+      FindUserCodeOn(*FDatabase, data(C::TableName), data(C::Text));
+  if (existing) {
+    TDataRepositoryRDT& row = *existing;
+    int32_t count = 0;
+    if (!TryStrToInt(row.Data(static_cast<int>(C::Count)), count))
+      throw EDataRepositoryRDT("The user code's count is not an integer.");
+    auto set = [&row](C column, const std::string& value) { row.SetData(static_cast<int>(column), value); };
+    set(C::Count, std::to_string(count + 1));
+    set(C::LastDateTime, data(C::FirstDateTime).empty() ? HL7NowToTS(4, false) : data(C::FirstDateTime));
+    set(C::LastUsername, data(C::FirstUsername));
+    set(C::LastNamespaceID, data(C::FirstNamespaceID));
+    set(C::LastUniversalID, data(C::FirstUniversalID));
+    set(C::LastUniversalIDType, data(C::FirstUniversalIDType));
+    Replace(DataRepositoryUserCodesTable, row.Key(), row.AsText());
+  } else {
+    TDataRepositoryRDT row = code;
+    auto set = [&row](C column, const std::string& value) { row.SetData(static_cast<int>(column), value); };
+    set(C::Count, "1");
+    if (data(C::FirstDateTime).empty()) set(C::FirstDateTime, HL7NowToTS(4, false));
+    set(C::LastDateTime, "");
+    set(C::LastNamespaceID, "");
+    set(C::LastUniversalID, "");
+    set(C::LastUniversalIDType, "");
+    Insert(DataRepositoryUserCodesTable, row.Key(), row.AsText());
+  }
+  transaction.Commit();
 }
 
 std::string DataRepositoryUserCodesDefinition() {

@@ -30,6 +30,13 @@ class TSQLiteConnectionPool;
 
 inline constexpr const char* DataRepositoryUserCodesTable = "User Codes";
 
+// The data columns of a "User Codes" row.
+enum class TDataRepositoryUserCodeColumn {
+  TableName, Text, Count, FirstDateTime, FirstUsername, FirstNamespaceID, FirstUniversalID,
+  FirstUniversalIDType, LastDateTime, LastUsername, LastNamespaceID, LastUniversalID,
+  LastUniversalIDType
+};
+
 class TDataRepositorySQLite {
  public:
   static constexpr int BusyTimeoutMs = 5000;
@@ -78,10 +85,21 @@ class TDataRepositorySQLite {
 
   // Creates "User Codes" when missing (the user-level repository).
   void EnsureUserCodesTable();
+  // True when "User Codes" holds the table name and text (case ignored).
+  bool UserCodeExists(const std::string& tableName, const std::string& text);
+  // Merges a user code (a "User Codes" row): the same table name and text
+  // (case ignored) counts one more use, with this use as the last one;
+  // otherwise the code is inserted with count 1. An invalid row is ignored.
+  void RecordUserCode(const TDataRepositoryRDT& code);
 
  private:
   // The table's quoted name after the name rules (EDataRepository otherwise).
   std::string Table(const std::string& name) const;
+  TDataRepositoryDataList SearchOn(TSQLiteDatabase& database, const std::string& table,
+                                   const std::string& searchText);
+  std::optional<TDataRepositoryRDT> FindUserCodeOn(TSQLiteDatabase& database,
+                                                   const std::string& tableName,
+                                                   const std::string& text);
   void SoftDeleteIds(const std::string& table, const std::vector<int64_t>& ids,
                      const std::string& ts);
   std::vector<int64_t> LiveIds(const std::string& quoted, std::optional<int64_t> dataKey);

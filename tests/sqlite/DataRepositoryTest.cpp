@@ -158,6 +158,39 @@ TEST_F(DataRepositoryTest, DropTableRemovesRowsCompanionAndDefinition) {
   EXPECT_EQ(Sql(FFile, "SELECT count(*) FROM sqlite_master WHERE name GLOB 'T*'"), "0\n");
 }
 
+TDataRepositoryRDT UserCode(int64_t key, const std::string& table, const std::string& text,
+                            const std::string& user, const std::string& when) {
+  TDataRepositoryRDT code = TDataRepositoryRDT::WithKey(key);
+  for (const std::string& value :
+       {table, text, std::string("1"), when, user, std::string("LAB"), std::string("1.2.3"),
+        std::string("ISO"), std::string(), std::string(), std::string(), std::string(),
+        std::string()})
+    code.AddData(value);
+  return code;
+}
+
+TEST_F(DataRepositoryTest, RecordingTheSameUserCodeTwiceCountsItOnce) {
+  FRepository.RecordUserCode(UserCode(1, "Lab Codes", "Glucose", "alice", "202401020304"));
+  FRepository.RecordUserCode(UserCode(2, "lab codes", "GLUCOSE", "bob", "202402030405"));
+  FRepository.RecordUserCode(UserCode(3, "Lab Codes", "Sodium", "bob", ""));
+  EXPECT_TRUE(FRepository.UserCodeExists("LAB CODES", "glucose"));
+  EXPECT_FALSE(FRepository.UserCodeExists("Lab Codes", "Potassium"));
+  EXPECT_FALSE(FRepository.UserCodeExists("Other", "Glucose"));
+  const TDataRepositoryDataList rows = FRepository.AllRows(DataRepositoryUserCodesTable);
+  ASSERT_EQ(rows.size(), 2u);
+  const TDataRepositoryRDT merged = TDataRepositoryRDT::FromText(rows[0].Text);
+  EXPECT_EQ(merged.Key(), 1);
+  EXPECT_EQ(merged.Data(2), "2");                // Count
+  EXPECT_EQ(merged.Data(4), "alice");            // FirstUsername
+  EXPECT_EQ(merged.Data(8), "202402030405");     // LastDateTime: the second use
+  EXPECT_EQ(merged.Data(9), "bob");              // LastUsername
+  const TDataRepositoryRDT added = TDataRepositoryRDT::FromText(rows[1].Text);
+  EXPECT_EQ(added.Data(2), "1");
+  EXPECT_FALSE(added.Data(3).empty());  // FirstDateTime: now
+  // The first use's row stays, soft-deleted, beside the merged one.
+  EXPECT_EQ(Sql(FFile, "SELECT count(*) FROM \"User Codes\" WHERE delete_date IS NOT NULL"), "1\n");
+}
+
 TEST(DataRepositoryRecordsTest, RowTextRoundTripsDelimitersAndLineBreaks) {
   TDataRepositoryRDT row = TDataRepositoryRDT::WithKey(7);
   EXPECT_EQ(row.DataCount(), 0);
