@@ -1,5 +1,8 @@
 #include "sqlite/DataRepositorySync.h"
 
+#include <algorithm>
+
+#include "core/object/Registrar.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
@@ -174,6 +177,39 @@ int TDataRepositoryHL7Producer::UpdateAllTables() {
                        HL7NowToTS(5, true));
   SendUserCodes();
   return updated;
+}
+
+bool IsDataRepositoryUpdateDue(TDateTime lastUpdated, int32_t intervalMinutes, TDateTime now) {
+  if (lastUpdated == 0) return true;
+  const double minutes = (now - lastUpdated) * 24 * 60;
+  return static_cast<int64_t>(minutes + 1e-9) >= std::max<int32_t>(intervalMinutes, 1);
+}
+
+bool CheckForDataRepositoryUpdates(TDataRepositoryHL7Producer& producer, IkxStorage& storage) {
+  if (!settings::DataRepositoryEnabled(storage) || !producer.SyncEnabled()) return false;
+  TDateTime last = 0;
+  const std::string text = settings::DataRepositoryLastUpdated(storage);
+  if (!text.empty() && !TryHL7TSToDateTime(text, last)) last = 0;
+  if (!IsDataRepositoryUpdateDue(last, settings::DataRepositoryUpdateIntervalMinutes(storage),
+                                 Now()))
+    return false;
+  producer.UpdateAllTables();
+  return true;
+}
+
+std::string DataRepositoryFileName() {
+  std::string folder = GetFramework()->MainDirectory();
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + "data_repository.db3";
+}
+
+bool CheckForDataRepositoryUpdates() {
+  IkxStoragePtr storage = GetFramework()->Storage();
+  auto link = RegistrarGet<IDataRepositoryMasterLink>("ANY", false);
+  if (!link || !settings::DataRepositoryEnabled(*storage)) return false;
+  TDataRepositorySQLite repository(DataRepositoryFileName());
+  TDataRepositoryHL7Producer producer(repository, link, *storage);
+  return CheckForDataRepositoryUpdates(producer, *storage);
 }
 
 }  // namespace kx

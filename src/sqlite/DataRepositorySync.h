@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/DateTime.h"
 #include "platform/Interface.h"
 #include "sqlite/DataRepository.h"
 
@@ -70,6 +71,17 @@ class TDataRepositoryHL7Producer {
   IDataRepositoryMasterLinkPtr FLink;
   IkxStorage& FStorage;
 };
+
+// Due when never updated, or when the whole minutes since lastUpdated reach
+// the interval (at least 1).
+bool IsDataRepositoryUpdateDue(TDateTime lastUpdated, int32_t intervalMinutes, TDateTime now);
+// The periodic check: when sync is on and an update is due, updates all
+// tables; answers whether it ran.
+bool CheckForDataRepositoryUpdates(TDataRepositoryHL7Producer& producer, IkxStorage& storage);
+// The same on the running framework: its main folder's "data_repository.db3",
+// its storage and the registered master link.
+bool CheckForDataRepositoryUpdates();
+std::string DataRepositoryFileName();
 
 // Segments of a reply text (CR, LF or CRLF between them).
 std::vector<std::string> SplitReplySegments(const std::string& text);

@@ -190,6 +190,21 @@ TEST_F(TDataRepositorySyncTest, CopiesTablesReplicatesDeletesAndHandsOverUserCod
   EXPECT_NE(FStorage->ReadString("DATA_REPOSITORY", "lastUpdated", ""), "");
 }
 
+TEST_F(TDataRepositorySyncTest, ThePeriodicCheckRunsOnlyWhenDue) {
+  EXPECT_FALSE(CheckForDataRepositoryUpdates(*FProducer, *FStorage));  // no master
+  FStorage->WriteString("SERVER", "MASTER_FILES", "MASTER");
+  FMaster.SetTable("Lab Codes", {"1", {Row(1, "", "one")}});
+  EXPECT_TRUE(CheckForDataRepositoryUpdates(*FProducer, *FStorage));
+  const size_t sent = FMaster.Requests().size();
+  EXPECT_FALSE(CheckForDataRepositoryUpdates(*FProducer, *FStorage));  // updated a moment ago
+  EXPECT_EQ(FMaster.Requests().size(), sent);
+  const TDateTime now = EncodeDateTime(2025, 1, 1, 12, 0, 0, 0);
+  EXPECT_TRUE(IsDataRepositoryUpdateDue(0, 30, now));
+  EXPECT_FALSE(IsDataRepositoryUpdateDue(now - 29.9 / 1440, 30, now));
+  EXPECT_TRUE(IsDataRepositoryUpdateDue(now - 30.0 / 1440, 30, now));
+  EXPECT_TRUE(IsDataRepositoryUpdateDue(now - 1.0 / 1440, 0, now));  // at least a minute
+}
+
 TEST_F(TDataRepositorySyncTest, RefusedOrForeignRepliesChangeNothing) {
   FStorage->WriteString("SERVER", "MASTER_FILES", "MASTER");
   FMaster.SetTable("Lab Codes", {"2", {Row(1, "", "one")}});
