@@ -209,7 +209,12 @@ void TConvertibleDatabase::UpdateValue(const std::string& table, const std::stri
 }
 
 void TUserConfigurationDatabase::DescribeTables(TConvertibleDatabaseTableList& tables) const {
+  tables = UserConfigurationTables();
+}
+
+TConvertibleDatabaseTableList UserConfigurationTables() {
   using T = TConvertibleColumnType;
+  TConvertibleDatabaseTableList tables;
   tables.push_back({"users", {}});
   tables.back().AddColumn("id", T::Integer, false, true).AddColumn("username", T::Text, false);
   tables.push_back({"user_settings", {}});
@@ -231,6 +236,7 @@ void TUserConfigurationDatabase::DescribeTables(TConvertibleDatabaseTableList& t
       .AddColumn("name", T::Text, true)
       .AddColumn("useragent", T::Text, true)
       .AddColumn("user_id", T::Integer, false);
+  return tables;
 }
 
 std::string JoinDataItems(const std::vector<std::string>& items, const std::string& separator,

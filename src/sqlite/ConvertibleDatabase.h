@@ -111,6 +111,9 @@ class TUserConfigurationDatabase : public TConvertibleDatabase {
   void DescribeTables(TConvertibleDatabaseTableList& tables) const override;
 };
 
+// The tables of the user configuration database.
+TConvertibleDatabaseTableList UserConfigurationTables();
+
 // Items joined: prefix + item + suffix, separator between them and
 // lastSeparator before the last one.
 std::string JoinDataItems(const std::vector<std::string>& items, const std::string& separator,

@@ -15,43 +15,13 @@
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "sqlite/ConvertibleDatabase.h"
 #include "sqlite/ConvertibleDatabaseIni.h"
 #include "sqlite/DISQLite3IniFile.h"
 
 namespace kx {
 
 namespace {
-
-struct TUserTable {
-  const char* Name;
-  const char* CreateSql;
-  std::vector<const char*> Columns;  // every column but "id", lower case
-};
-
-// The user-configuration tables that live in the store's file.
-const std::array<TUserTable, 3>& UserTables() {
-  static const std::array<TUserTable, 3> tables = {{
-      {"users",
-       "CREATE TABLE IF NOT EXISTS users (\r\nid INTEGER NOT NULL,\r\nusername TEXT NOT NULL,\r\n"
-       "CONSTRAINT pk_id PRIMARY KEY (id));",
-       {"username"}},
-      {"user_settings",
-       "CREATE TABLE IF NOT EXISTS user_settings (\r\nid INTEGER NOT NULL,\r\nuser_id INTEGER NOT "
-       "NULL,\r\n"
-       "name TEXT NOT NULL,\r\nvalue TEXT,\r\nCONSTRAINT pk_id PRIMARY KEY (id));",
-       {"user_id", "name", "value"}},
-      {"user_2fa_devices_v2",
-       "CREATE TABLE IF NOT EXISTS user_2fa_devices_v2 (\r\nid INTEGER NOT NULL,\r\ndevice "
-       "TEXT,\r\n"
-       "operatingsystem TEXT NOT NULL,\r\nbrowser TEXT NOT NULL,\r\ncode TEXT NOT "
-       "NULL,\r\ncandidatecode TEXT,\r\n"
-       "expiry TEXT NOT NULL,\r\naddeddatetime TEXT NOT NULL,\r\nname TEXT,\r\nuseragent TEXT,\r\n"
-       "user_id INTEGER NOT NULL,\r\nCONSTRAINT pk_id PRIMARY KEY (id));",
-       {"device", "operatingsystem", "browser", "code", "candidatecode", "expiry", "addeddatetime",
-        "name", "useragent", "user_id"}},
-  }};
-  return tables;
-}
 
 constexpr const char* UserConfigurationSectionPrefix = "userconfiguration.";
 constexpr const char* TotpKeySetting = "totpAuthenticationKey";
@@ -94,7 +64,9 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
 
   ExecUserSql(db.get(), "BEGIN IMMEDIATE");
   try {
-    for (const TUserTable& table : UserTables()) ExecUserSql(db.get(), table.CreateSql);
+    const TConvertibleDatabaseTableList tables = UserConfigurationTables();
+    for (const TConvertibleDatabaseTable& table : tables)
+      ExecUserSql(db.get(), TConvertibleDatabase::BuildCreateTableSQL(table));
     TStringList sections;
     ini.ReadSections(sections);
     for (int s = 0; s < sections.Count(); ++s) {
@@ -102,8 +74,8 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
       const std::string lower = LowerCase(section);
       if (lower.rfind(UserConfigurationSectionPrefix, 0) != 0) continue;
       const std::string tableName = Trim(lower.substr(std::string(UserConfigurationSectionPrefix).size()));
-      const TUserTable* table = nullptr;
-      for (const TUserTable& candidate : UserTables())
+      const TConvertibleDatabaseTable* table = nullptr;
+      for (const TConvertibleDatabaseTable& candidate : tables)
         if (tableName == candidate.Name) table = &candidate;
       if (!table) continue;
       // Rows in the order of their first line; columns limited to the table's.
@@ -116,7 +88,8 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
         TRowKey key;
         if (!ParseRowKey(values.Names(i), false, key)) continue;
         bool known = false;
-        for (const char* column : table->Columns) known = known || key.Column == column;
+        for (size_t c = 1; c < table->Columns.size(); ++c)
+          known = known || key.Column == table->Columns[c].Name;
         if (!known) continue;
         std::string value = values.ValueFromIndex(i);
         if (key.Encoding == TCellEncoding::Base64) value = Base64DecodeToString(value);
@@ -205,11 +178,25 @@ class TSQLiteIniDatabaseProvider : public TkxInterfacedObject,
   }
   std::shared_ptr<IUserConfiguration> CreateUserConfiguration(
       const std::string& storeFileName) override {
-    return TkxInterfacedObject::Create<TSQLiteUserConfiguration>(storeFileName);
+    return OpenUserConfiguration(storeFileName);
   }
 };
 
 }  // namespace
+
+std::shared_ptr<IUserConfiguration> OpenUserConfiguration(const std::string& fileName) {
+  // Opening creates the declared tables that are missing.
+  TConvertibleDatabase::Open<TUserConfigurationDatabase>(fileName);
+  return TkxInterfacedObject::Create<TSQLiteUserConfiguration>(fileName);
+}
+
+bool ValidateAndOpenUserConfiguration(const std::string& fileName, std::string& message,
+                                      std::shared_ptr<IUserConfiguration>& configuration) {
+  configuration.reset();
+  if (!ValidateDatabase(fileName, message)) return false;
+  configuration = OpenUserConfiguration(fileName);
+  return true;
+}
 
 void RegisterSQLiteStores() {
   RegistrarRegister<IkxIniDatabaseProvider, TSQLiteIniDatabaseProvider>("ANY");

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "framework/SecretProtection.h"
+#include "framework/ServiceIntf.h"
 #include "sqlite/ConvertibleDatabase.h"
 #include "sqlite/ConvertibleDatabaseIni.h"
 #include "sqlite/SQLite.h"
@@ -208,6 +209,15 @@ TEST(ValidateDatabaseTest, NamesWhatIsWrong) {
   Sql(folder.File("good.db3"), "CREATE TABLE t (x)");
   EXPECT_TRUE(ValidateDatabase(folder.File("good.db3"), message));
   EXPECT_EQ(message, "");
+
+  std::shared_ptr<IUserConfiguration> configuration;
+  EXPECT_FALSE(ValidateAndOpenUserConfiguration(folder.File("text.db3"), message, configuration));
+  EXPECT_EQ(configuration, nullptr);
+  ASSERT_TRUE(ValidateAndOpenUserConfiguration(folder.File("good.db3"), message, configuration));
+  EXPECT_EQ(configuration->FileName(), folder.File("good.db3"));
+  EXPECT_EQ(Sql(folder.File("good.db3"), "SELECT group_concat(name) FROM (SELECT name FROM "
+                                         "sqlite_master WHERE type = 'table' ORDER BY name)"),
+            "t,user_2fa_devices_v2,user_settings,users\n");
 }
 
 }  // namespace
