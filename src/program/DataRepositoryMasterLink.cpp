@@ -9,7 +9,9 @@ namespace kx {
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& segment) { return SplitSegmentFields(segment); }
+std::vector<std::string> Fields(const std::string& segment) {
+  return SplitSegmentFields(segment);
+}
 
 void CheckReply(const std::string& reply, const std::string& operation) {
   bool acknowledged = false;
@@ -27,8 +29,8 @@ void CheckReply(const std::string& reply, const std::string& operation) {
       const std::string tag = fields.size() > 1 ? fields[1] : std::string();
       const std::string status = fields.size() > 2 ? fields[2] : std::string();
       if (tag != DataRepositoryQueryTag || (!status.empty() && status != "OK"))
-        throw EDataRepository(Format("The reply to %s answers another query (%s).",
-                                     {operation, segment}));
+        throw EDataRepository(
+            Format("The reply to %s answers another query (%s).", {operation, segment}));
     }
   }
   if (!acknowledged)

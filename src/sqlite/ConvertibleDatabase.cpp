@@ -54,8 +54,8 @@ std::string TConvertibleDatabase::BuildCreateTableSQL(const TConvertibleDatabase
 
 void TConvertibleDatabase::OpenFile() {
   TkxCreationLockGuard guard(ConvertibleDatabaseLock);
-  FDatabase = std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate,
-                                                BusyTimeoutMs);
+  FDatabase =
+      std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate, BusyTimeoutMs);
   TConvertibleDatabaseTableList tables;
   DescribeTables(tables);
   for (TConvertibleDatabaseTable& table : tables) {
@@ -147,8 +147,8 @@ int64_t TConvertibleDatabase::InsertValues(const std::string& table, const TConv
     names += (i ? ", " : "") + QuoteIdentifier(columns[i]);
     marks += i ? ", ?" : "?";
   }
-  TSQLiteStatement statement = FDatabase->Prepare(
-      "INSERT INTO " + QuoteIdentifier(declared.Name) + " (" + names + ")\nVALUES (" + marks + ")");
+  TSQLiteStatement statement = FDatabase->Prepare("INSERT INTO " + QuoteIdentifier(declared.Name) +
+                                                  " (" + names + ")\nVALUES (" + marks + ")");
   int index = 1;
   if (key != -1) statement.Bind(index++, key);
   for (const auto& value : values) statement.Bind(index++, std::string_view(value.second));
@@ -175,9 +175,9 @@ int64_t TConvertibleDatabase::InsertRows(const std::string& table,
   int index = 1;
   for (const std::vector<std::string>& row : rows) {
     if (row.size() != columns.size() + 1)
-      throw EConvertibleDatabase(
-          Format("A row of table \"%s\" has %d values for %d columns.",
-                 {declared.Name, static_cast<int>(row.size()), static_cast<int>(columns.size() + 1)}));
+      throw EConvertibleDatabase(Format(
+          "A row of table \"%s\" has %d values for %d columns.",
+          {declared.Name, static_cast<int>(row.size()), static_cast<int>(columns.size() + 1)}));
     int64_t id = 0;
     if (!TryStrToInt64(row.front(), id))
       throw EConvertibleDatabase(Format("Row id \"%s\" is not an integer.", {row.front()}));
@@ -187,8 +187,8 @@ int64_t TConvertibleDatabase::InsertRows(const std::string& table,
   statement.Execute();
   const int64_t changed = FDatabase->Changes();
   if (changed <= 0)
-    throw EConvertibleDatabase(Format("Failed insertion on table \"%s\" with columns \"%s\".",
-                                      {declared.Name, names}));
+    throw EConvertibleDatabase(
+        Format("Failed insertion on table \"%s\" with columns \"%s\".", {declared.Name, names}));
   return changed;
 }
 

@@ -25,7 +25,9 @@ namespace {
 
 constexpr const char* EncodingNames[] = {"none", "base64"};
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t'; }
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // "<prefix>.<table>" with a non-blank table name; the table name or empty.
 std::string SectionTable(const std::string& prefix, const std::string& section) {
@@ -228,8 +230,8 @@ TConvertibleDatabaseData TINIToData(const std::string& prefix, const std::string
     for (int i = 0; i < values.Count(); ++i) {
       TRowKey key;
       if (!ParseRowKey(values.Names(i), true, key)) continue;
-      TConvertibleDatabaseDataCell cell{key.ID, key.Name, key.IsReference, key.Column,
-                                        values.ValueFromIndex(i), key.Encoding};
+      TConvertibleDatabaseDataCell cell{
+          key.ID, key.Name, key.IsReference, key.Column, values.ValueFromIndex(i), key.Encoding};
       if (key.Encoding == TCellEncoding::Base64) cell.Value = Base64DecodeToString(cell.Value);
       table.Cells.push_back(std::move(cell));
     }
@@ -355,12 +357,10 @@ void WritePrivateFile(const std::string& fileName, const std::string& bytes) {
 }  // namespace
 
 void WriteUserConfigurationBackup(const std::string& databaseFileName,
-                                  const std::string& backupFileName,
-                                  const std::string& keyFolder) {
+                                  const std::string& backupFileName, const std::string& keyFolder) {
   EnsureInstallationKey(keyFolder, [] { return true; });
-  WritePrivateFile(backupFileName,
-                   ProtectSecret(ExportUserConfiguration(databaseFileName), keyFolder,
-                                 BackupContext));
+  WritePrivateFile(backupFileName, ProtectSecret(ExportUserConfiguration(databaseFileName),
+                                                 keyFolder, BackupContext));
 }
 
 std::string ReadUserConfigurationBackup(const std::string& backupFileName,

@@ -11,21 +11,25 @@ namespace kx {
 
 namespace {
 
-std::string SearchTableName(const std::string& name) { return name + "_SEARCH"; }
+std::string SearchTableName(const std::string& name) {
+  return name + "_SEARCH";
+}
 
 std::string IndexName(const std::string& name) {
   return StringReplace(name, " ", "_", rfReplaceAll) + "_SEARCH_IDX";
 }
 
 // Seconds with the local time-zone suffix, as delete dates are written.
-std::string DeleteDateNow() { return HL7NowToTS(5, true); }
+std::string DeleteDateNow() {
+  return HL7NowToTS(5, true);
+}
 
 }  // namespace
 
 TDataRepositorySQLite::TDataRepositorySQLite(std::string fileName)
     : FFileName(std::move(fileName)) {
-  FDatabase = std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate,
-                                                BusyTimeoutMs);
+  FDatabase =
+      std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate, BusyTimeoutMs);
   FDatabase->Execute(
       "CREATE TABLE IF NOT EXISTS\ntable_metadata (\n"
       "id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT UNIQUE,\ntable_name TEXT NOT NULL,\n"
@@ -52,9 +56,10 @@ void TDataRepositorySQLite::CreateTable(const std::string& name,
                      "data_key INTEGER,\nsegment_string TEXT NOT NULL,\ndelete_date TEXT\n);\n"
                      "CREATE INDEX IF NOT EXISTS " +
                      QuoteIdentifier(IndexName(name)) + " ON " + quoted + "\n(id); ");
-  FDatabase->Prepare(
-               "INSERT INTO table_metadata(\ntable_name,\ncolumn_definitions\n)\n"
-               "VALUES (\n:table_name,\n:column_definitions\n);")
+  FDatabase
+      ->Prepare(
+          "INSERT INTO table_metadata(\ntable_name,\ncolumn_definitions\n)\n"
+          "VALUES (\n:table_name,\n:column_definitions\n);")
       .Bind(1, std::string_view(name))
       .Bind(2, std::string_view(columnDefinitions))
       .Execute();
@@ -121,11 +126,11 @@ void TDataRepositorySQLite::DropTable(const std::string& name) {
 }
 
 int64_t TDataRepositorySQLite::InsertInTransaction(const std::string& quoted,
-                                                   const std::string& searchTable,
-                                                   int64_t dataKey,
+                                                   const std::string& searchTable, int64_t dataKey,
                                                    const std::string& segmentText) {
-  FDatabase->Cached("INSERT INTO " + quoted +
-                    "(\ndata_key,\nsegment_string\n)\nVALUES (\n:data_key,\n:segment_string\n);")
+  FDatabase
+      ->Cached("INSERT INTO " + quoted +
+               "(\ndata_key,\nsegment_string\n)\nVALUES (\n:data_key,\n:segment_string\n);")
       .Bind(1, dataKey)
       .Bind(2, std::string_view(segmentText))
       .Execute();
@@ -158,9 +163,8 @@ void TDataRepositorySQLite::InsertRows(const std::string& table,
 }
 
 bool TDataRepositorySQLite::KeyExists(const std::string& table, int64_t dataKey) {
-  TSQLiteStatement& statement =
-      FDatabase->Cached("SELECT\ndata_key, segment_string\nFROM " + Table(table) +
-                        "\nWHERE data_key = ? LIMIT 1");
+  TSQLiteStatement& statement = FDatabase->Cached("SELECT\ndata_key, segment_string\nFROM " +
+                                                  Table(table) + "\nWHERE data_key = ? LIMIT 1");
   statement.Bind(1, dataKey);
   const bool found = statement.Step();
   statement.Reset(true);
@@ -170,16 +174,15 @@ bool TDataRepositorySQLite::KeyExists(const std::string& table, int64_t dataKey)
 std::vector<int64_t> TDataRepositorySQLite::LiveIds(const std::string& quoted,
                                                     std::optional<int64_t> dataKey) {
   std::vector<int64_t> ids;
-  TSQLiteStatement statement = FDatabase->Prepare(
-      "SELECT id\nFROM " + quoted + "\nWHERE " + (dataKey ? "data_key = ? AND " : "") +
-      "delete_date IS NULL ORDER BY id");
+  TSQLiteStatement statement =
+      FDatabase->Prepare("SELECT id\nFROM " + quoted + "\nWHERE " +
+                         (dataKey ? "data_key = ? AND " : "") + "delete_date IS NULL ORDER BY id");
   if (dataKey) statement.Bind(1, *dataKey);
   while (statement.Step()) ids.push_back(statement.ColumnInt64(0));
   return ids;
 }
 
-void TDataRepositorySQLite::SoftDeleteIds(const std::string& table,
-                                          const std::vector<int64_t>& ids,
+void TDataRepositorySQLite::SoftDeleteIds(const std::string& table, const std::vector<int64_t>& ids,
                                           const std::string& ts) {
   const std::string quoted = Table(table);
   const std::string searchTable = QuoteIdentifier(SearchTableName(table));
@@ -229,9 +232,9 @@ int64_t TDataRepositorySQLite::Replace(const std::string& table, int64_t dataKey
 TDataRepositoryDataList TDataRepositorySQLite::RowsAfter(const std::string& table,
                                                          int64_t& lastId) {
   TDataRepositoryDataList rows;
-  TSQLiteStatement statement = FDatabase->Prepare(
-      "SELECT\ndata_key, segment_string, id\nFROM " + Table(table) +
-      "\nWHERE id > ?\nAND DELETE_DATE IS NULL \nORDER BY id ASC");
+  TSQLiteStatement statement =
+      FDatabase->Prepare("SELECT\ndata_key, segment_string, id\nFROM " + Table(table) +
+                         "\nWHERE id > ?\nAND DELETE_DATE IS NULL \nORDER BY id ASC");
   statement.Bind(1, lastId);
   while (statement.Step()) {
     rows.push_back({statement.ColumnInt64(0), Trim(statement.ColumnText(1))});
@@ -262,7 +265,8 @@ TDataRepositoryDataList TDataRepositorySQLite::SearchOn(TSQLiteDatabase& databas
       " MATCH ?\nAND DELETE_DATE IS NULL\nORDER BY ID");
   statement.Bind(1, std::string_view(match));
   TDataRepositoryDataList rows;
-  while (statement.Step()) rows.push_back({statement.ColumnInt64(1), Trim(statement.ColumnText(2))});
+  while (statement.Step())
+    rows.push_back({statement.ColumnInt64(1), Trim(statement.ColumnText(2))});
   return rows;
 }
 
@@ -308,9 +312,12 @@ void TDataRepositorySQLite::RecordUserCode(const TDataRepositoryRDT& code) {
     int32_t count = 0;
     if (!TryStrToInt(row.Data(static_cast<int>(C::Count)), count))
       throw EDataRepositoryRDT("The user code's count is not an integer.");
-    auto set = [&row](C column, const std::string& value) { row.SetData(static_cast<int>(column), value); };
+    auto set = [&row](C column, const std::string& value) {
+      row.SetData(static_cast<int>(column), value);
+    };
     set(C::Count, std::to_string(count + 1));
-    set(C::LastDateTime, data(C::FirstDateTime).empty() ? HL7NowToTS(4, false) : data(C::FirstDateTime));
+    set(C::LastDateTime,
+        data(C::FirstDateTime).empty() ? HL7NowToTS(4, false) : data(C::FirstDateTime));
     set(C::LastUsername, data(C::FirstUsername));
     set(C::LastNamespaceID, data(C::FirstNamespaceID));
     set(C::LastUniversalID, data(C::FirstUniversalID));
@@ -318,7 +325,9 @@ void TDataRepositorySQLite::RecordUserCode(const TDataRepositoryRDT& code) {
     Replace(DataRepositoryUserCodesTable, row.Key(), row.AsText());
   } else {
     TDataRepositoryRDT row = code;
-    auto set = [&row](C column, const std::string& value) { row.SetData(static_cast<int>(column), value); };
+    auto set = [&row](C column, const std::string& value) {
+      row.SetData(static_cast<int>(column), value);
+    };
     set(C::Count, "1");
     if (data(C::FirstDateTime).empty()) set(C::FirstDateTime, HL7NowToTS(4, false));
     set(C::LastDateTime, "");
@@ -333,14 +342,19 @@ void TDataRepositorySQLite::RecordUserCode(const TDataRepositoryRDT& code) {
 std::string DataRepositoryUserCodesDefinition() {
   TDataRepositoryRDF rdf;
   using K = TDataRepositoryKind;
-  const std::pair<const char*, K> columns[] = {
-      {"TableName", K::String},        {"Text", K::String},
-      {"Count", K::Integer},           {"FirstDateTime", K::Date},
-      {"FirstUsername", K::String},    {"FirstNamespaceID", K::String},
-      {"FirstUniversalID", K::String}, {"FirstUniversalIDType", K::String},
-      {"LastDateTime", K::Date},       {"LastUsername", K::String},
-      {"LastNamespaceID", K::String},  {"LastUniversalID", K::String},
-      {"LastUniversalIDType", K::String}};
+  const std::pair<const char*, K> columns[] = {{"TableName", K::String},
+                                               {"Text", K::String},
+                                               {"Count", K::Integer},
+                                               {"FirstDateTime", K::Date},
+                                               {"FirstUsername", K::String},
+                                               {"FirstNamespaceID", K::String},
+                                               {"FirstUniversalID", K::String},
+                                               {"FirstUniversalIDType", K::String},
+                                               {"LastDateTime", K::Date},
+                                               {"LastUsername", K::String},
+                                               {"LastNamespaceID", K::String},
+                                               {"LastUniversalID", K::String},
+                                               {"LastUniversalIDType", K::String}};
   for (const auto& [name, kind] : columns) rdf.AddColumn(name, kind);
   return rdf.AsText();
 }

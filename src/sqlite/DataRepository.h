@@ -32,8 +32,18 @@ inline constexpr const char* DataRepositoryUserCodesTable = "User Codes";
 
 // The data columns of a "User Codes" row.
 enum class TDataRepositoryUserCodeColumn {
-  TableName, Text, Count, FirstDateTime, FirstUsername, FirstNamespaceID, FirstUniversalID,
-  FirstUniversalIDType, LastDateTime, LastUsername, LastNamespaceID, LastUniversalID,
+  TableName,
+  Text,
+  Count,
+  FirstDateTime,
+  FirstUsername,
+  FirstNamespaceID,
+  FirstUniversalID,
+  FirstUniversalIDType,
+  LastDateTime,
+  LastUsername,
+  LastNamespaceID,
+  LastUniversalID,
   LastUniversalIDType
 };
 

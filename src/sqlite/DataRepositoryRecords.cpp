@@ -23,14 +23,29 @@ constexpr std::array<TKindRow, 6> Kinds = {{{"string", "ST"},
 std::string Escape(const std::string& value) {
   std::string out;
   for (char c : value) switch (c) {
-      case '|': out += "\\F\\"; break;
-      case '^': out += "\\S\\"; break;
-      case '&': out += "\\T\\"; break;
-      case '~': out += "\\R\\"; break;
-      case '\\': out += "\\E\\"; break;
-      case '\r': out += "\\X0D\\"; break;
-      case '\n': out += "\\X0A\\"; break;
-      default: out += c;
+      case '|':
+        out += "\\F\\";
+        break;
+      case '^':
+        out += "\\S\\";
+        break;
+      case '&':
+        out += "\\T\\";
+        break;
+      case '~':
+        out += "\\R\\";
+        break;
+      case '\\':
+        out += "\\E\\";
+        break;
+      case '\r':
+        out += "\\X0D\\";
+        break;
+      case '\n':
+        out += "\\X0A\\";
+        break;
+      default:
+        out += c;
     }
   return out;
 }
@@ -44,14 +59,22 @@ std::string Unescape(const std::string& value) {
       continue;
     }
     const std::string code = value.substr(i + 1, close - i - 1);
-    if (code == "F") out += '|';
-    else if (code == "S") out += '^';
-    else if (code == "T") out += '&';
-    else if (code == "R") out += '~';
-    else if (code == "E") out += '\\';
-    else if (code == "X0D") out += '\r';
-    else if (code == "X0A") out += '\n';
-    else out += value.substr(i, close - i + 1);  // kept as written
+    if (code == "F")
+      out += '|';
+    else if (code == "S")
+      out += '^';
+    else if (code == "T")
+      out += '&';
+    else if (code == "R")
+      out += '~';
+    else if (code == "E")
+      out += '\\';
+    else if (code == "X0D")
+      out += '\r';
+    else if (code == "X0A")
+      out += '\n';
+    else
+      out += value.substr(i, close - i + 1);  // kept as written
     i = close;
   }
   return out;
@@ -92,7 +115,8 @@ std::vector<std::string> SplitSegmentFields(const std::string& segmentText) {
 
 std::string JoinSegmentFields(const std::vector<std::string>& fields) {
   std::string text;
-  for (size_t i = 0; i < fields.size(); ++i) text += (i ? "|" : "") + (i ? Escape(fields[i]) : fields[i]);
+  for (size_t i = 0; i < fields.size(); ++i)
+    text += (i ? "|" : "") + (i ? Escape(fields[i]) : fields[i]);
   return text;
 }
 
@@ -201,12 +225,13 @@ TDataRepositoryRDF TDataRepositoryRDF::FromText(const std::string& segmentText) 
     const size_t caret = repetition.find('^');
     std::string type = caret == std::string::npos ? std::string() : repetition.substr(caret + 1);
     type = type.substr(0, type.find('^'));
-    rdf.FColumns.push_back({SplitSegmentFields(repetition.substr(0, caret)).front(),
-                            DataRepositoryKindOfCode(type)});
+    rdf.FColumns.push_back(
+        {SplitSegmentFields(repetition.substr(0, caret)).front(), DataRepositoryKindOfCode(type)});
     if (end == std::string::npos || field[end] == '|') break;
     pos = end + 1;
   }
-  if (rdf.FColumns.size() < 2) throw EDataRepositoryRDT("The RDF segment has no Key and DeleteDate columns.");
+  if (rdf.FColumns.size() < 2)
+    throw EDataRepositoryRDT("The RDF segment has no Key and DeleteDate columns.");
   return rdf;
 }
 

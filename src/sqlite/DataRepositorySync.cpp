@@ -19,9 +19,13 @@ namespace {
 
 constexpr const char* VersionSection = "DATA_REPOSITORY";
 
-std::string VersionKey(const std::string& table) { return "table_" + table; }
+std::string VersionKey(const std::string& table) {
+  return "table_" + table;
+}
 
-std::string SegmentName(const std::string& segment) { return segment.substr(0, segment.find('|')); }
+std::string SegmentName(const std::string& segment) {
+  return segment.substr(0, segment.find('|'));
+}
 
 void LogDebug(const std::string& title, const std::string& text) {
   if (!DefaultFrameworkRunning()) return;
@@ -54,7 +58,8 @@ TDataRepositoryHL7Producer::TDataRepositoryHL7Producer(TDataRepositorySQLite& re
     : FRepository(repository), FLink(std::move(link)), FStorage(storage) {}
 
 bool TDataRepositoryHL7Producer::SyncEnabled() {
-  return FLink && !settings::MasterServer(FStorage) && !Trim(settings::MasterFiles(FStorage)).empty();
+  return FLink && !settings::MasterServer(FStorage) &&
+         !Trim(settings::MasterFiles(FStorage)).empty();
 }
 
 std::string TDataRepositoryHL7Producer::Exchange(const TDataRepositoryRequest& request,
@@ -95,8 +100,10 @@ void TDataRepositoryHL7Producer::UpdateData(const std::string& table) {
     }
     int64_t newVersion = 0;
     if (!continuation || !TryStrToInt64(*continuation, newVersion))
-      throw EDataRepository(Format("The master's reply for table \"%s\" has no continuation "
-                                   "pointer.", {table}));
+      throw EDataRepository(
+          Format("The master's reply for table \"%s\" has no continuation "
+                 "pointer.",
+                 {table}));
     // The whole reply is applied in one transaction, or not at all.
     TSQLiteTransaction transaction(FRepository.Database());
     if (!definition.empty() && !FRepository.TableExists(table))
@@ -166,8 +173,8 @@ int TDataRepositoryHL7Producer::UpdateAllTables() {
     }
     int64_t master = 0, local = 0;
     const bool masterIsNumber = TryStrToInt64(item.Version, master);
-    const bool localIsNumber = TryStrToInt64(
-        FStorage.ReadString(VersionSection, VersionKey(item.TableName), "0"), local);
+    const bool localIsNumber =
+        TryStrToInt64(FStorage.ReadString(VersionSection, VersionKey(item.TableName), "0"), local);
     if (!masterIsNumber || !localIsNumber || local < master || master == 0) {
       UpdateData(item.TableName);
       ++updated;

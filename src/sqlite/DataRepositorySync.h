@@ -43,7 +43,8 @@ class IDataRepositoryMasterLink : public virtual IInterface {
   // Sends the request to the master (MASTER_FILES: an HD or a server name)
   // and answers the reply text; raises when the master refuses or the reply
   // does not answer the request.
-  virtual std::string Exchange(const std::string& master, const TDataRepositoryRequest& request) = 0;
+  virtual std::string Exchange(const std::string& master,
+                               const TDataRepositoryRequest& request) = 0;
 };
 using IDataRepositoryMasterLinkPtr = std::shared_ptr<IDataRepositoryMasterLink>;
 

@@ -85,12 +85,12 @@ void TSQLiteFullTextSearch::Open() {
   TSQLiteTransaction transaction(*database);
   database->Execute(
       "CREATE VIRTUAL TABLE IF NOT EXISTS \"SEARCH_TEXT\" USING FTS3(Content, Tokenize simple)");
-  database->Execute("CREATE TABLE IF NOT EXISTS\nIDENTIFIERS (\nSEARCH_TEXT_KEY INTEGER PRIMARY KEY" +
-                    columns + "\n);\nCREATE INDEX IF NOT EXISTS SEARCH_IDX ON IDENTIFIERS (SEARCH_TEXT_KEY); " +
-                    indexes);
+  database->Execute(
+      "CREATE TABLE IF NOT EXISTS\nIDENTIFIERS (\nSEARCH_TEXT_KEY INTEGER PRIMARY KEY" + columns +
+      "\n);\nCREATE INDEX IF NOT EXISTS SEARCH_IDX ON IDENTIFIERS (SEARCH_TEXT_KEY); " + indexes);
   transaction.Commit();
-  FInsertSql = "INSERT INTO \"IDENTIFIERS\" (\"SEARCH_TEXT_KEY\"" + names + ") VALUES (?" + marks +
-               ");";
+  FInsertSql =
+      "INSERT INTO \"IDENTIFIERS\" (\"SEARCH_TEXT_KEY\"" + names + ") VALUES (?" + marks + ");";
   FPool = std::make_unique<TSQLiteConnectionPool>(FilePath());
   FDatabase = std::move(database);
 }
@@ -145,7 +145,8 @@ int TSQLiteFullTextSearch::DeleteWhere(const TSQLiteFullTextSearchIdentifiers& i
   std::vector<const TSQLiteFullTextSearchIdentifier*> assigned;
   for (const auto& identifier : identifiers.List())
     if (identifier.Assigned) {
-      condition += std::string(assigned.empty() ? "" : " AND ") + QuoteIdentifier(identifier.Name) + " = ?";
+      condition +=
+          std::string(assigned.empty() ? "" : " AND ") + QuoteIdentifier(identifier.Name) + " = ?";
       assigned.push_back(&identifier);
     }
   if (assigned.empty())
@@ -193,7 +194,8 @@ std::vector<TSQLiteFullTextSearchResult> TSQLiteFullTextSearch::Search(
   }
   const TSQLiteFullTextSearchIdentifiers templateIds = NewIdentifiers();
   std::string columns;
-  for (const auto& identifier : templateIds.List()) columns += ", " + QuoteIdentifier(identifier.Name);
+  for (const auto& identifier : templateIds.List())
+    columns += ", " + QuoteIdentifier(identifier.Name);
   TSQLiteConnectionPool::TLease lease = FPool->Lease();
   TSQLiteStatement statement = lease.Database().Prepare(
       "SELECT DISTINCT SEARCH_TEXT_KEY, Content" + columns +

@@ -44,15 +44,13 @@ ISQLiteIndexSettingsPtr NewStoreIndexSettings() {
   return TkxInterfacedObject::Create<TStoreIndexSettings>();
 }
 
-TSQLiteIndexManager::TSQLiteIndexManager(TSQLiteFullTextSearch& index,
-                                         IHL7ResultSourcePtr source,
+TSQLiteIndexManager::TSQLiteIndexManager(TSQLiteFullTextSearch& index, IHL7ResultSourcePtr source,
                                          ISQLiteIndexSettingsPtr settings)
     : FIndex(index), FSource(std::move(source)), FSettings(std::move(settings)) {}
 
 bool TSQLiteIndexManager::Start() {
   if (FRunning || FQueued.exchange(true)) return false;
-  if (QueueThreadPoolJob(SharedThis<IMclThreadHandler>()))
-    return true;
+  if (QueueThreadPoolJob(SharedThis<IMclThreadHandler>())) return true;
   FQueued = false;
   return false;
 }

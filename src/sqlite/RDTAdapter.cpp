@@ -86,9 +86,12 @@ TRDTAdapter TRDTAdapter::FromMessageText(const std::string& text) {
       continue;
     }
     const std::string name = segment.substr(0, segment.find('|'));
-    if (name == "RDT") adapter.Add(TDataRepositoryRDT::FromText(segment));
-    else if (name == "RDF") adapter.FRDF = segment;
-    else if (name == "ERR") adapter.FERR = segment;
+    if (name == "RDT")
+      adapter.Add(TDataRepositoryRDT::FromText(segment));
+    else if (name == "RDF")
+      adapter.FRDF = segment;
+    else if (name == "ERR")
+      adapter.FERR = segment;
     segment.clear();
   }
   return adapter;
@@ -106,11 +109,15 @@ void TRDTAdapter::Sort(int column, bool detectNumbers) {
       const std::string cell = Trim(row.Column(column));
       int64_t value = 0;
       if (cell.empty()) continue;
-      if (TryStrToInt64(cell, value)) sawNumber = true;
-      else sawText = true;
+      if (TryStrToInt64(cell, value))
+        sawNumber = true;
+      else
+        sawText = true;
     }
-    if (sawText) FNumeric = false;
-    else if (sawNumber) FNumeric = true;
+    if (sawText)
+      FNumeric = false;
+    else if (sawNumber)
+      FNumeric = true;
   }
   // An empty cell compares as 0 and is left empty; a cell that is not a
   // number in a numeric sort compares as 0 too instead of raising mid-sort.

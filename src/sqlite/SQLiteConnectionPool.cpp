@@ -26,23 +26,29 @@ class TSQLitePooledConnection : public TPooledItem {
 
 TSQLiteConnectionPool::TSQLiteConnectionPool(std::string fileName)
     : FFileName(std::move(fileName)) {
-  TPooledItemClass itemClass{"TSQLitePooledConnection", [name = FFileName](int32_t index) {
-                               return std::unique_ptr<TPooledItem>(
-                                   std::make_unique<TSQLitePooledConnection>(index, name));
-                             }};
+  TPooledItemClass itemClass{
+      "TSQLitePooledConnection", [name = FFileName](int32_t index) {
+        return std::unique_ptr<TPooledItem>(std::make_unique<TSQLitePooledConnection>(index, name));
+      }};
   FQueue = std::make_unique<TSemaphoreQueue>(std::move(itemClass), Size, WaitMs);
 }
 
 TSQLiteConnectionPool::~TSQLiteConnectionPool() = default;
 
-TPooledItem* TSQLiteConnectionPool::Acquire() { return FQueue->Lock(); }
+TPooledItem* TSQLiteConnectionPool::Acquire() {
+  return FQueue->Lock();
+}
 
-void TSQLiteConnectionPool::Shutdown() { FQueue->Shutdown(); }
+void TSQLiteConnectionPool::Shutdown() {
+  FQueue->Shutdown();
+}
 
 TSQLiteConnectionPool::TLease::TLease(TSQLiteConnectionPool& pool, TPooledItem* item)
     : FPool(pool), FItem(item) {}
 
-TSQLiteConnectionPool::TLease::~TLease() { FPool.FQueue->Unlock(FItem); }
+TSQLiteConnectionPool::TLease::~TLease() {
+  FPool.FQueue->Unlock(FItem);
+}
 
 TSQLiteDatabase& TSQLiteConnectionPool::TLease::Database() {
   return static_cast<TSQLitePooledConnection*>(FItem)->Database();

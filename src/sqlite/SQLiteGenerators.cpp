@@ -28,8 +28,8 @@ std::string WithDelimiter(const std::string& folder) {
 TSQLitegenerator::TSQLitegenerator(const std::string& mainFolder)
     : FFileName(WithDelimiter(mainFolder) + "DB/Generators.db") {
   ForceDirectories(ExtractFilePath(FFileName));
-  FDatabase = std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate,
-                                                BusyTimeoutMs);
+  FDatabase =
+      std::make_unique<TSQLiteDatabase>(FFileName, TSQLiteOpenMode::ReadWriteCreate, BusyTimeoutMs);
   FDatabase->Execute("PRAGMA synchronous=FULL;");
   FDatabase->Execute(
       "CREATE TABLE IF NOT EXISTS Generators(GeneratorName TEXT PRIMARY KEY,GeneratorValue "
@@ -56,13 +56,12 @@ int32_t TSQLitegenerator::NextValue(const std::string& name, int32_t increment) 
   } else {
     select.Reset(true);
     value = InitialValue(name);
-    TSQLiteStatement& insert = FDatabase->Cached(
-        "INSERT INTO Generators (GeneratorName, GeneratorValue) VALUES (?, ?);");
+    TSQLiteStatement& insert =
+        FDatabase->Cached("INSERT INTO Generators (GeneratorName, GeneratorValue) VALUES (?, ?);");
     insert.Bind(1, std::string_view(name)).Bind(2, value).Execute();
   }
   if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
-    throw EDISQLite3Error(
-        Format("Sequence \"%s\" has run past the 32-bit range.", {name}));
+    throw EDISQLite3Error(Format("Sequence \"%s\" has run past the 32-bit range.", {name}));
   transaction.Commit();
   return static_cast<int32_t>(value);
 }

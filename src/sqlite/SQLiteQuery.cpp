@@ -96,7 +96,9 @@ class TkxSqlLiteTransaction : public TkxTransaction {
 
 TkxSQLiteQuery::TkxSQLiteQuery(TComponent* owner) : TkxSQLQuery(owner) {}
 
-TkxSQLiteQuery::~TkxSQLiteQuery() { Unprepare(); }
+TkxSQLiteQuery::~TkxSQLiteQuery() {
+  Unprepare();
+}
 
 TSQLiteDatabase& TkxSQLiteQuery::Connection() {
   auto* connection = dynamic_cast<TSQLiteQueryConnection*>(Database());
@@ -130,7 +132,9 @@ void TkxSQLiteQuery::Unprepare() {
   SetPrepared(false);
 }
 
-void TkxSQLiteQuery::DoSQLChanged(TObject*) { Unprepare(); }
+void TkxSQLiteQuery::DoSQLChanged(TObject*) {
+  Unprepare();
+}
 
 void TkxSQLiteQuery::Close() {
   TkxSQLQuery::Close();
@@ -165,17 +169,32 @@ void TkxSQLiteQuery::Execute() {
       continue;
     }
     switch (param.DataType()) {
-      case kftUnknown: FStatement->BindNull(at); break;
-      case kftSmallint: FStatement->Bind(at, int32_t{param.AsSmallint()}); break;
-      case kftInteger: FStatement->Bind(at, param.AsInteger()); break;
-      case kftLargeint: FStatement->Bind(at, param.AsInt64()); break;
-      case kftFloat: FStatement->Bind(at, param.AsFloat()); break;
-      case kftBlob: FStatement->BindBlob(at, param.AsBlobText()); break;
-      case kftDate: FStatement->Bind(at, DateTimeToHL7TS(2, false, param.AsDate())); break;
+      case kftUnknown:
+        FStatement->BindNull(at);
+        break;
+      case kftSmallint:
+        FStatement->Bind(at, int32_t{param.AsSmallint()});
+        break;
+      case kftInteger:
+        FStatement->Bind(at, param.AsInteger());
+        break;
+      case kftLargeint:
+        FStatement->Bind(at, param.AsInt64());
+        break;
+      case kftFloat:
+        FStatement->Bind(at, param.AsFloat());
+        break;
+      case kftBlob:
+        FStatement->BindBlob(at, param.AsBlobText());
+        break;
+      case kftDate:
+        FStatement->Bind(at, DateTimeToHL7TS(2, false, param.AsDate()));
+        break;
       case kftDateTime:
         FStatement->Bind(at, FormatDateTime("yyyy-mm-dd hh:nn:ss", param.AsDateTime()));
         break;
-      default: FStatement->Bind(at, param.AsString());
+      default:
+        FStatement->Bind(at, param.AsString());
     }
   }
   FExecuted = true;
@@ -189,13 +208,17 @@ void TkxSQLiteQuery::InternalExecSQL() {
   FEndOfData = true;
 }
 
-void TkxSQLiteQuery::InternalOpen() { Execute(); }
+void TkxSQLiteQuery::InternalOpen() {
+  Execute();
+}
 
 bool TkxSQLiteQuery::FieldIsNull(int32_t index) {
   return sqlite3_column_bytes(Statement().Handle(), index) == 0;
 }
 
-std::string TkxSQLiteQuery::GetFieldName(int32_t index) { return Statement().ColumnName(index); }
+std::string TkxSQLiteQuery::GetFieldName(int32_t index) {
+  return Statement().ColumnName(index);
+}
 
 TkxFieldType TkxSQLiteQuery::GetFieldDataType(int32_t index) {
   const char* declared = sqlite3_column_decltype(Statement().Handle(), index);
@@ -210,15 +233,18 @@ void TkxSQLiteQuery::First() {
   Step();
 }
 
-bool TkxSQLiteQuery::GetActive() { return FStatement && FExecuted; }
+bool TkxSQLiteQuery::GetActive() {
+  return FStatement && FExecuted;
+}
 
-void TkxSQLiteQuery::Next() { Step(); }
+void TkxSQLiteQuery::Next() {
+  Step();
+}
 
 TkxParam* TkxSQLiteQuery::ParamByName(const std::string& name) {
   InternalPrepare();
   TkxParam* param = Params().Find(name);
-  if (!param)
-    throw Exception(Format("Parameter \"%s\" not found in SQL statement", {name}));
+  if (!param) throw Exception(Format("Parameter \"%s\" not found in SQL statement", {name}));
   return param;
 }
 

@@ -73,7 +73,8 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
       const std::string section = sections[s];
       const std::string lower = LowerCase(section);
       if (lower.rfind(UserConfigurationSectionPrefix, 0) != 0) continue;
-      const std::string tableName = Trim(lower.substr(std::string(UserConfigurationSectionPrefix).size()));
+      const std::string tableName =
+          Trim(lower.substr(std::string(UserConfigurationSectionPrefix).size()));
       const TConvertibleDatabaseTable* table = nullptr;
       for (const TConvertibleDatabaseTable& candidate : tables)
         if (tableName == candidate.Name) table = &candidate;

@@ -72,8 +72,8 @@ class TFakeMaster {
     reply.SetQueryAcknowledgement(FQueryTag, "OK");
     std::vector<std::string> extra;
     if (operation == "RETRIEVE_TABLE_META_DATA") {
-      reply.SetColumns({{"TableName", "ST", 100}, {"ContinuationPointer", "ST", 20},
-                        {"RecordCount", "NM", 10}});
+      reply.SetColumns(
+          {{"TableName", "ST", 100}, {"ContinuationPointer", "ST", 20}, {"RecordCount", "NM", 10}});
       for (const auto& [name, table] : FTables)
         reply.AddRdtRow({name, table.Version, std::to_string(table.Rows.size())});
     } else if (operation == "DATA_UPDATE") {
@@ -159,7 +159,7 @@ TEST_F(TDataRepositorySyncTest, CopiesTablesReplicatesDeletesAndHandsOverUserCod
 
   EXPECT_EQ(FProducer->UpdateAllTables(), 1);
   const std::vector<std::string> requests = FMaster.Requests();
-  ASSERT_EQ(requests.size(), 3u);  // metadata, one table, the user codes
+  ASSERT_EQ(requests.size(), 3u);                        // metadata, one table, the user codes
   EXPECT_EQ(Field(requests[1], "MSH", 8, 0, 1), "SPQ");  // MSH-9: the stored field 8
   EXPECT_EQ(Field(requests[1], "MSH", 8, 0, 2), "Z22");
   EXPECT_EQ(Field(requests[1], "SPR", 1, 0, 0), "DATA_REPOSITORY");

@@ -66,10 +66,11 @@ TEST(ConvertibleDatabaseTest, UndeclaredTablesAndColumnsAreRefusedAndNothingIsWr
   test::TTempFolder folder;
   const std::string file = folder.File("c.db3");
   auto db = TConvertibleDatabase::Open<TNotesDatabase>(file);
-  for (const std::string ini : {
-           "[Notes.notes]\r\nrow[1].title=a\r\n[Notes.sqlite_master]\r\nrow[1].name=x\r\n",
-           "[Notes.notes]\r\nrow[1].title=a\r\nrow[2].title=b\r\nrow[2].\"title\" = 1; DROP TABLE notes; --=x\r\n",
-           "[Notes.notes]\r\nrow[1].title=a\r\n[Notes.b_items]\r\nrow[3].password=x\r\n"}) {
+  for (const std::string ini :
+       {"[Notes.notes]\r\nrow[1].title=a\r\n[Notes.sqlite_master]\r\nrow[1].name=x\r\n",
+        "[Notes.notes]\r\nrow[1].title=a\r\nrow[2].title=b\r\nrow[2].\"title\" = 1; DROP TABLE "
+        "notes; --=x\r\n",
+        "[Notes.notes]\r\nrow[1].title=a\r\n[Notes.b_items]\r\nrow[3].password=x\r\n"}) {
     EXPECT_THROW(TDataToConvertibleDatabase(*db, TINIToData("Notes", ini)), EConvertibleDatabase)
         << ini;
     EXPECT_EQ(Sql(file, "SELECT count(*) FROM notes; SELECT count(*) FROM b_items"), "0\n0\n");
@@ -112,8 +113,9 @@ TEST(ConvertibleDatabaseTest, ThousandAndOneRowsGoInAsFiveHundredFiveHundredAndO
   TDataToConvertibleDatabase(*db, TINIToData("Notes", ini));
   sqlite3_trace_v2(db->Database().Handle(), 0, nullptr, nullptr);
   EXPECT_EQ(rowsPerInsert, (std::vector<int>{500, 500, 1}));
-  EXPECT_EQ(Sql(folder.File("c.db3"), "SELECT count(*), min(id), max(id), "
-                                      "sum(title = 't' || id) FROM notes"),
+  EXPECT_EQ(Sql(folder.File("c.db3"),
+                "SELECT count(*), min(id), max(id), "
+                "sum(title = 't' || id) FROM notes"),
             "1001|1|1001|1001\n");
 }
 
@@ -145,7 +147,8 @@ TEST(ConvertibleDatabaseTest, RowKeysFollowTheGrammar) {
   };
   const TCase cases[] = {
       {"row[5].username", false, true, 5, "", "username", TCellEncoding::None, false},
-      {"ROW[ 5 ].Encoding[BASE64].Notes", false, true, 5, "", "notes", TCellEncoding::Base64, false},
+      {"ROW[ 5 ].Encoding[BASE64].Notes", false, true, 5, "", "notes", TCellEncoding::Base64,
+       false},
       {"row[s1].id.user_id", true, true, -1, "s1", "user_id", TCellEncoding::None, true},
       {"row[s1].id.user_id", false, false, -1, "", "", TCellEncoding::None, false},
       {"row[a.b].x", true, true, -1, "a.b", "x", TCellEncoding::None, false},
@@ -215,8 +218,9 @@ TEST(ValidateDatabaseTest, NamesWhatIsWrong) {
   EXPECT_EQ(configuration, nullptr);
   ASSERT_TRUE(ValidateAndOpenUserConfiguration(folder.File("good.db3"), message, configuration));
   EXPECT_EQ(configuration->FileName(), folder.File("good.db3"));
-  EXPECT_EQ(Sql(folder.File("good.db3"), "SELECT group_concat(name) FROM (SELECT name FROM "
-                                         "sqlite_master WHERE type = 'table' ORDER BY name)"),
+  EXPECT_EQ(Sql(folder.File("good.db3"),
+                "SELECT group_concat(name) FROM (SELECT name FROM "
+                "sqlite_master WHERE type = 'table' ORDER BY name)"),
             "t,user_2fa_devices_v2,user_settings,users\n");
 }
 

@@ -41,11 +41,13 @@ TEST_F(DataRepositoryTest, TableWithBlanksAndBracketsIsCreatedWithItsCompanions)
   FRepository.CreateTable(name, Definition());
   EXPECT_TRUE(FRepository.TableExists("LAB (V1.2)-[X] CODES"));
   EXPECT_FALSE(FRepository.EnsureTable(name, Definition()));
-  EXPECT_EQ(Sql(FFile, "SELECT name FROM sqlite_master WHERE type IN ('table','index') AND name "
-                       "LIKE 'Lab%' ORDER BY name"),
-            "Lab (v1.2)-[x] codes\nLab (v1.2)-[x] codes_SEARCH\nLab (v1.2)-[x] codes_SEARCH_content\n"
-            "Lab (v1.2)-[x] codes_SEARCH_segdir\nLab (v1.2)-[x] codes_SEARCH_segments\n"
-            "Lab_(v1.2)-[x]_codes_SEARCH_IDX\n");
+  EXPECT_EQ(
+      Sql(FFile,
+          "SELECT name FROM sqlite_master WHERE type IN ('table','index') AND name "
+          "LIKE 'Lab%' ORDER BY name"),
+      "Lab (v1.2)-[x] codes\nLab (v1.2)-[x] codes_SEARCH\nLab (v1.2)-[x] codes_SEARCH_content\n"
+      "Lab (v1.2)-[x] codes_SEARCH_segdir\nLab (v1.2)-[x] codes_SEARCH_segments\n"
+      "Lab_(v1.2)-[x]_codes_SEARCH_IDX\n");
   EXPECT_EQ(FRepository.ColumnData(name), Definition());
   const TDataRepositoryTableMetaData meta = FRepository.TableMetaData();
   ASSERT_EQ(meta.size(), 1u);
@@ -57,8 +59,8 @@ TEST_F(DataRepositoryTest, HostileNamesAreRefusedAndHarmNothing) {
   FRepository.CreateTable("Keep", Definition());
   FRepository.Insert("Keep", 1, RowText(1, "alpha"));
   for (const std::string& name : {std::string(101, 'a'), std::string("sqlite_a"),
-                                 std::string("x'); DROP TABLE table_metadata; --"),
-                                 std::string("a\" ; DROP TABLE \"Keep")}) {
+                                  std::string("x'); DROP TABLE table_metadata; --"),
+                                  std::string("a\" ; DROP TABLE \"Keep")}) {
     EXPECT_THROW(FRepository.CreateTable(name, Definition()), EDataRepository) << name;
     EXPECT_THROW(FRepository.Insert(name, 1, RowText(1, "x")), EDataRepository) << name;
     EXPECT_THROW(FRepository.Search(name, "x"), EDataRepository) << name;
@@ -104,8 +106,7 @@ TEST_F(DataRepositoryTest, SearchExcludesAndRefusesMalformedText) {
     FRepository.Search("T", "(alpha");
     FAIL() << "no exception";
   } catch (const EDataRepository& e) {
-    EXPECT_EQ(e.Message(),
-              "Search text \"(alpha\" is malformed: an opening bracket is not closed");
+    EXPECT_EQ(e.Message(), "Search text \"(alpha\" is malformed: an opening bracket is not closed");
   }
   // Quotes in the search text are bound, not pasted.
   EXPECT_TRUE(FRepository.Search("T", "x'; DROP TABLE T; --").empty());
@@ -135,8 +136,9 @@ TEST_F(DataRepositoryTest, DeleteAllKeepsEarlierDeleteDates) {
   FRepository.Delete("T", 1);
   Sql(FFile, "UPDATE T SET delete_date = '20200101000000+0000' WHERE data_key = 1");
   FRepository.DeleteAll("T");
-  EXPECT_EQ(Sql(FFile, "SELECT delete_date = '20200101000000+0000', delete_date IS NULL FROM T "
-                       "ORDER BY id"),
+  EXPECT_EQ(Sql(FFile,
+                "SELECT delete_date = '20200101000000+0000', delete_date IS NULL FROM T "
+                "ORDER BY id"),
             "1|0\n0|0\n");
 }
 
@@ -161,10 +163,9 @@ TEST_F(DataRepositoryTest, DropTableRemovesRowsCompanionAndDefinition) {
 TDataRepositoryRDT UserCode(int64_t key, const std::string& table, const std::string& text,
                             const std::string& user, const std::string& when) {
   TDataRepositoryRDT code = TDataRepositoryRDT::WithKey(key);
-  for (const std::string& value :
-       {table, text, std::string("1"), when, user, std::string("LAB"), std::string("1.2.3"),
-        std::string("ISO"), std::string(), std::string(), std::string(), std::string(),
-        std::string()})
+  for (const std::string& value : {table, text, std::string("1"), when, user, std::string("LAB"),
+                                   std::string("1.2.3"), std::string("ISO"), std::string(),
+                                   std::string(), std::string(), std::string(), std::string()})
     code.AddData(value);
   return code;
 }
@@ -180,10 +181,10 @@ TEST_F(DataRepositoryTest, RecordingTheSameUserCodeTwiceCountsItOnce) {
   ASSERT_EQ(rows.size(), 2u);
   const TDataRepositoryRDT merged = TDataRepositoryRDT::FromText(rows[0].Text);
   EXPECT_EQ(merged.Key(), 1);
-  EXPECT_EQ(merged.Data(2), "2");                // Count
-  EXPECT_EQ(merged.Data(4), "alice");            // FirstUsername
-  EXPECT_EQ(merged.Data(8), "202402030405");     // LastDateTime: the second use
-  EXPECT_EQ(merged.Data(9), "bob");              // LastUsername
+  EXPECT_EQ(merged.Data(2), "2");             // Count
+  EXPECT_EQ(merged.Data(4), "alice");         // FirstUsername
+  EXPECT_EQ(merged.Data(8), "202402030405");  // LastDateTime: the second use
+  EXPECT_EQ(merged.Data(9), "bob");           // LastUsername
   const TDataRepositoryRDT added = TDataRepositoryRDT::FromText(rows[1].Text);
   EXPECT_EQ(added.Data(2), "1");
   EXPECT_FALSE(added.Data(3).empty());  // FirstDateTime: now

@@ -19,10 +19,10 @@ class TFixtureDatabase {
     EXPECT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
     FDb.reset(raw);
     Exec("CREATE VIRTUAL TABLE docs USING FTS3(Content, Tokenize simple)");
-    const char* documents[] = {
-        "RDT|1||alpha beta",        "RDT|2||alpha gamma",    "RDT|3||beta gamma",
-        "RDT|4||A-12 serum",        "RDT|5||A 99 12 plasma", "RDT|6|||Documents|Discharge|",
-        "RDT|7||alphabet soup and", "RDT|8||not near or"};
+    const char* documents[] = {"RDT|1||alpha beta",        "RDT|2||alpha gamma",
+                               "RDT|3||beta gamma",        "RDT|4||A-12 serum",
+                               "RDT|5||A 99 12 plasma",    "RDT|6|||Documents|Discharge|",
+                               "RDT|7||alphabet soup and", "RDT|8||not near or"};
     for (const char* d : documents) Insert(d);
   }
 
@@ -35,13 +35,16 @@ class TFixtureDatabase {
     sqlite3_bind_text(stmt.get(), 1, matchText.c_str(), -1, SQLITE_TRANSIENT);
     std::set<int> rows;
     int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) rows.insert(sqlite3_column_int(stmt.get(), 0));
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+      rows.insert(sqlite3_column_int(stmt.get(), 0));
     EXPECT_EQ(rc, SQLITE_DONE) << matchText << ": " << sqlite3_errmsg(FDb.get());
     return rows;
   }
 
  private:
-  void Exec(const char* sql) { ASSERT_EQ(sqlite3_exec(FDb.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK); }
+  void Exec(const char* sql) {
+    ASSERT_EQ(sqlite3_exec(FDb.get(), sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  }
   void Insert(const char* text) {
     const std::string sql = std::string("INSERT INTO docs (Content) VALUES ('") + text + "')";
     Exec(sql.c_str());
@@ -66,14 +69,12 @@ TEST_P(FullTextQueryTest, FindsWhatTheClassicSyntaxMeans) {
 INSTANTIATE_TEST_SUITE_P(
     Searches, FullTextQueryTest,
     ::testing::Values(
-        TSearchCase{"Term", "alpha", {1, 2}},
-        TSearchCase{"TermsAreAnded", "alpha gamma", {2}},
+        TSearchCase{"Term", "alpha", {1, 2}}, TSearchCase{"TermsAreAnded", "alpha gamma", {2}},
         TSearchCase{"CaseFolded", "ALPHA", {1, 2}},
         TSearchCase{"MinusExcludes", "alpha -beta", {2}},
         TSearchCase{"SeveralExclusions", "rdt -beta -gamma", {4, 5, 6, 7, 8}},
         TSearchCase{"OrBindsBeforeExclusion", "alpha OR beta -gamma", {1}},
-        TSearchCase{"Prefix", "alpha*", {1, 2, 7}},
-        TSearchCase{"Phrase", "\"beta gamma\"", {3}},
+        TSearchCase{"Prefix", "alpha*", {1, 2, 7}}, TSearchCase{"Phrase", "\"beta gamma\"", {3}},
         TSearchCase{"ExcludedPhrase", "gamma -\"beta gamma\"", {2}},
         TSearchCase{"Group", "(alpha OR beta) gamma", {2, 3}},
         TSearchCase{"ExcludedGroup", "rdt -(alpha OR beta OR gamma)", {4, 5, 6, 7, 8}},
@@ -98,8 +99,8 @@ TEST_P(MalformedFullTextQueryTest, RaisesItsOwnErrorNotAnSqlError) {
     const std::string match = TranslateFullTextQuery(GetParam().Search);
     FAIL() << "translated to " << match;
   } catch (const EFullTextQuery& e) {
-    EXPECT_EQ(e.Message(), "Search text \"" + GetParam().Search + "\" is malformed: " +
-                               GetParam().Reason);
+    EXPECT_EQ(e.Message(),
+              "Search text \"" + GetParam().Search + "\" is malformed: " + GetParam().Reason);
   }
 }
 

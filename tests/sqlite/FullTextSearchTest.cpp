@@ -41,9 +41,11 @@ TEST(FullTextSearchTest, AddSearchAndDeleteByIdentifier) {
   TTwoColumnIndex index;
   index.SetFolder(folder.Path() + "idx");
   for (int i = 0; i < 8; ++i)
-    index.Add("report glucose " + std::string(i % 2 ? "high" : "normal"), Ids(index, i % 3, "b" + std::to_string(i)));
-  EXPECT_EQ(Sql(index.FilePath(), "SELECT group_concat(name) FROM pragma_table_info('IDENTIFIERS')"),
-            "SEARCH_TEXT_KEY,A,B\n");
+    index.Add("report glucose " + std::string(i % 2 ? "high" : "normal"),
+              Ids(index, i % 3, "b" + std::to_string(i)));
+  EXPECT_EQ(
+      Sql(index.FilePath(), "SELECT group_concat(name) FROM pragma_table_info('IDENTIFIERS')"),
+      "SEARCH_TEXT_KEY,A,B\n");
 
   const auto limited = index.Search("glucose", 5);
   ASSERT_EQ(limited.size(), 5u);
@@ -99,7 +101,8 @@ class TResultStore : public TkxInterfacedObject, public virtual IHL7ResultSource
     }
     Queries.push_back(fromKey);
     std::vector<TIndexableResult> results;
-    for (auto it = Live.upper_bound(fromKey); it != Live.end() && static_cast<int>(results.size()) < maxCount; ++it)
+    for (auto it = Live.upper_bound(fromKey);
+         it != Live.end() && static_cast<int>(results.size()) < maxCount; ++it)
       results.push_back({it->first, it->first * 10, "20240102030405"});
     lastKey = results.empty() ? fromKey : results.back().Key;
     return results;
@@ -157,8 +160,9 @@ TEST_F(HL7IndexManagerTest, IndexesInBatchesOfAHundredAndRemovesDeletedResults) 
   EXPECT_EQ(FStore->Queries, (std::vector<int64_t>{0, 100, 200, 250}));
   EXPECT_EQ(FSettings->UpTo, 250);
   EXPECT_EQ(IndexedRows(), 250);
-  EXPECT_EQ(Sql(FIndex.FilePath(), "SELECT OBRID, PIDID, OBSERVATION_DATE, DELETE_DATE FROM "
-                                   "IDENTIFIERS WHERE OBRID = 7"),
+  EXPECT_EQ(Sql(FIndex.FilePath(),
+                "SELECT OBRID, PIDID, OBSERVATION_DATE, DELETE_DATE FROM "
+                "IDENTIFIERS WHERE OBRID = 7"),
             "7|70|20240102030405|\n");
   ASSERT_EQ(FIndex.Search("seven", 10).size(), 1u);
 
@@ -178,7 +182,8 @@ TEST_F(HL7IndexManagerTest, AFailedBatchIsIndexedAgainWithoutDuplicates) {
   // The same batch again, this time all of it reaching the index: a batch
   // written before the failure is replaced, not doubled.
   FStore->FailLoadsOfKey = -1;
-  FIndex.AddBatch({{"partial", [&] {
+  FIndex.AddBatch({{"partial",
+                    [&] {
                       auto ids = FIndex.NewIdentifiers();
                       ids.SetInteger("OBRID", 101);
                       return ids;
@@ -186,8 +191,9 @@ TEST_F(HL7IndexManagerTest, AFailedBatchIsIndexedAgainWithoutDuplicates) {
                   "OBRID");
   EXPECT_EQ(FManager->Run(), 150);
   EXPECT_EQ(IndexedRows(), 250);
-  EXPECT_EQ(Sql(FIndex.FilePath(), "SELECT count(*) FROM IDENTIFIERS GROUP BY OBRID HAVING count(*) > 1"),
-            "");
+  EXPECT_EQ(
+      Sql(FIndex.FilePath(), "SELECT count(*) FROM IDENTIFIERS GROUP BY OBRID HAVING count(*) > 1"),
+      "");
   EXPECT_EQ(Sql(FIndex.FilePath(), "SELECT count(*) FROM SEARCH_TEXT"), "250\n");
 }
 

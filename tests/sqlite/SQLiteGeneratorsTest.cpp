@@ -19,8 +19,8 @@ TEST(SQLiteGeneratorTest, SequencesStartAtTheirInitialValuesAndAdvance) {
     int32_t Increment;
     int32_t Expected;
   };
-  const TStep steps[] = {{"UNIQUEID", 1, 100000}, {"UNIQUEID", 1, 100001},
-                         {"LOCALID", 5, 1},       {"LOCALID", 5, 6},
+  const TStep steps[] = {{"UNIQUEID", 1, 100000},  {"UNIQUEID", 1, 100001},
+                         {"LOCALID", 5, 1},        {"LOCALID", 5, 6},
                          {"RESERVEDID", 1, 99999}, {"localid", 1, 1},  // case-sensitive names
                          {"LOCALID", -3, 3}};
   for (const TStep& step : steps)
@@ -36,8 +36,9 @@ TEST(SQLiteGeneratorTest, AStoredMinusOneIsAnOrdinaryValue) {
   test::TTempFolder folder;
   TSQLitegenerator generator(folder.Path());
   EXPECT_EQ(generator.NextValue("LOCALID", 1), 1);
-  test::CheckedOutput({"sqlite3", generator.FileName(),
-                       "UPDATE Generators SET GeneratorValue = -1 WHERE GeneratorName = 'LOCALID'"});
+  test::CheckedOutput(
+      {"sqlite3", generator.FileName(),
+       "UPDATE Generators SET GeneratorValue = -1 WHERE GeneratorName = 'LOCALID'"});
   EXPECT_EQ(generator.NextValue("LOCALID", 1), 0);
   EXPECT_EQ(generator.NextValue("LOCALID", 1), 1);
 }

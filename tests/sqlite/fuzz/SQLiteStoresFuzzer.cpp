@@ -32,8 +32,9 @@ void CheckSearchText(const std::string& text) {
   }
   sqlite3* db = nullptr;
   Require(sqlite3_open(":memory:", &db) == SQLITE_OK);
-  Require(sqlite3_exec(db, "CREATE VIRTUAL TABLE t USING FTS3(Content, Tokenize simple);"
-                           "INSERT INTO t VALUES ('alpha beta RDT 12');",
+  Require(sqlite3_exec(db,
+                       "CREATE VIRTUAL TABLE t USING FTS3(Content, Tokenize simple);"
+                       "INSERT INTO t VALUES ('alpha beta RDT 12');",
                        nullptr, nullptr, nullptr) == SQLITE_OK);
   sqlite3_stmt* statement = nullptr;
   Require(sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE t MATCH ?", -1, &statement, nullptr) ==
@@ -80,7 +81,8 @@ void CheckIniText(const std::string& text) {
     auto& copy = identified.Table(table.Name);
     for (const auto& cell : table.Cells)
       if (cell.IsIdentified() && !cell.Column.empty() &&
-          cell.Column.find_first_of("=[]\r\n") == std::string::npos && cell.Column == kx::Trim(cell.Column))
+          cell.Column.find_first_of("=[]\r\n") == std::string::npos &&
+          cell.Column == kx::Trim(cell.Column))
         copy.Cells.push_back(cell);
   }
   (void)rows;
@@ -95,9 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
   switch (data[0] % 3) {
-    case 0: CheckSearchText(text); break;
-    case 1: CheckRowText(text); break;
-    default: CheckIniText(text);
+    case 0:
+      CheckSearchText(text);
+      break;
+    case 1:
+      CheckRowText(text);
+      break;
+    default:
+      CheckIniText(text);
   }
   return 0;
 }
