@@ -1,6 +1,7 @@
 #include "sqlite/HL7Index.h"
 
 #include "core/object/CreationLock.h"
+#include "core/object/Registrar.h"
 #include "core/threading/GlobalThreadPool.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -115,6 +116,20 @@ TSQLiteFullTextSearchManager& GetSQLiteFullTextSearchManager() {
     RegisterHL7Index(*manager);
   }
   return *manager;
+}
+
+std::shared_ptr<TSQLiteIndexManager> GetSQLiteIndexManager() {
+  static TkxCreationLock lock;
+  static std::shared_ptr<TSQLiteIndexManager> manager;
+  TkxCreationLockGuard guard(lock);
+  if (!manager) {
+    auto source = RegistrarGet<IHL7ResultSource>("ANY", false);
+    if (!source) throw Exception("Nothing to implement IHL7ResultSource with");
+    manager = TkxInterfacedObject::Create<TSQLiteIndexManager>(
+        *GetSQLiteFullTextSearchManager().Index(TSQLiteFullTextSearchHL7::Name), source,
+        NewStoreIndexSettings());
+  }
+  return manager;
 }
 
 void RegisterHL7Index(TSQLiteFullTextSearchManager& manager) {

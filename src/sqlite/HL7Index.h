@@ -96,6 +96,11 @@ class TSQLiteIndexManager : public TMclThreadHandler {
   std::atomic<bool> FQueued{false};
 };
 
+// The process-wide index manager on the full-text manager's "hl7" index, the
+// registered result source and the store's SQLITEINDEX keys, made on first
+// use; raises when no result source is registered.
+std::shared_ptr<TSQLiteIndexManager> GetSQLiteIndexManager();
+
 // Registers the HL7 index with a manager.
 void RegisterHL7Index(TSQLiteFullTextSearchManager& manager);
 
