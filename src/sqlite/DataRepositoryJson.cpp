@@ -1,5 +1,7 @@
 #include "sqlite/DataRepositoryJson.h"
 
+#include <cmath>
+
 #include "hl7/HL7DateTime.h"
 #include "json/JSONIntf.h"
 #include "json/JSONValues.h"
@@ -74,7 +76,9 @@ TDataRepositoryRDT DataRepositoryRowFromJSON(const IJSONObjectPtr& object,
       if (empty) {
         row.SetData(n, "");
       } else {
-        const TDateTime when = value->ReadNumber();
+        // Written to the minute, so rounded to the nearest one: a day count
+        // with a few decimals must not fall a minute short.
+        const TDateTime when = std::round(value->ReadNumber() * 1440.0) / 1440.0;
         const bool hasTime = when - static_cast<double>(static_cast<int64_t>(when)) != 0;
         row.SetData(n, DateTimeToHL7TS(hasTime ? 4 : 2, false, when));
       }

@@ -36,7 +36,7 @@ TEST(DataRepositoryJsonTest, RowFromJsonWritesDatesAsHL7AndRefusesUnknownColumns
   const TDataRepositoryRDF rdf = NameAndBorn();
   const double when = EncodeDateTime(2024, 1, 2, 15, 30, 0, 0);
   auto parse = [](const std::string& text) {
-    return JSONTextFromString(text)->Value()->ReadObject();
+    return JSONTextFromString(text)->GetRoot()->ReadObject();
   };
   const TDataRepositoryRDT row = DataRepositoryRowFromJSON(
       parse("{\"dataKey\":1,\"column:1\":" + std::to_string(when) + ",\"column:0\":\"a|b\"}"), rdf,
