@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "sqlite/DataRepository.h"
 #include "sqlite/SQLiteOracle.h"
 #include "support/Process.h"
@@ -158,6 +161,37 @@ TEST_F(DataRepositoryTest, DropTableRemovesRowsCompanionAndDefinition) {
   FRepository.DropTable("t");
   EXPECT_FALSE(FRepository.TableExists("T"));
   EXPECT_EQ(Sql(FFile, "SELECT count(*) FROM sqlite_master WHERE name GLOB 'T*'"), "0\n");
+}
+
+// Writers on separate connections to one file wait for each other instead of
+// failing with SQLITE_BUSY, and no operation is left half-done.
+TEST_F(DataRepositoryTest, ConcurrentWritersOnOneFileAllSucceed) {
+  FRepository.CreateTable("T", Definition());
+  constexpr int PerWriter = 150;
+  std::vector<std::thread> writers;
+  std::atomic<int> failures{0};
+  for (int w = 0; w < 3; ++w)
+    writers.emplace_back([&, w] {
+      try {
+        TDataRepositorySQLite mine(FFile);
+        for (int i = 0; i < PerWriter; ++i) {
+          const int64_t key = w * 1000 + i;
+          mine.Insert("T", key, RowText(key, "row"));
+          if (i % 3 == 0) mine.Replace("T", key, RowText(key, "replaced"));
+          if (i % 5 == 0) mine.Delete("T", key);
+          (void)mine.Search("T", "replaced");
+        }
+      } catch (const std::exception& e) {
+        ++failures;
+        ADD_FAILURE() << e.what();
+      }
+    });
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(failures, 0);
+  // Per writer: 150 keys, 50 of them replaced (a new row each), 30 deleted.
+  EXPECT_EQ(Sql(FFile, "SELECT count(*), sum(delete_date IS NULL) FROM T"), "600|360\n");
+  EXPECT_EQ(Sql(FFile, "SELECT count(*) FROM T_SEARCH"), "360\n");
+  EXPECT_EQ(FRepository.Search("T", "replaced").size(), 120u);
 }
 
 TDataRepositoryRDT UserCode(int64_t key, const std::string& table, const std::string& text,
