@@ -1,5 +1,7 @@
 #include "sqlite/DataRepository.h"
 
+#include "core/digests/Base64.h"
+#include "core/digests/Digests.h"
 #include "hl7/HL7DateTime.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -376,6 +378,39 @@ std::vector<std::string> RetrieveDataRepositoryRows(TDataRepositorySQLite& repos
   for (const TDataRepositoryRowData& row : repository.Search(table, query))
     segments.push_back(row.Text);
   return segments;
+}
+
+TDataRepositoryRDT TDataRepositoryVirtualFilesList::Row(int index) const {
+  return TDataRepositoryRDT::FromText(FRows.at(static_cast<size_t>(index)).Text);
+}
+
+bool TDataRepositoryVirtualFilesList::IsValid(int index) const {
+  const TDataRepositoryRDT row = Row(index);
+  return row.IsValidWithData(2) && !row.Data(0).empty() &&
+         !Base64DecodeToString(row.Data(1)).empty();
+}
+
+std::string TDataRepositoryVirtualFilesList::FileName(int index) const {
+  const TDataRepositoryRDT row = Row(index);
+  return row.DataCount() > 0 ? row.Data(0) : std::string();
+}
+
+std::string TDataRepositoryVirtualFilesList::Content(int index) const {
+  const TDataRepositoryRDT row = Row(index);
+  return row.DataCount() > 1 ? Base64DecodeToString(row.Data(1)) : std::string();
+}
+
+std::string TDataRepositoryVirtualFilesList::ContentDigest(int index) const {
+  return LowerCase(MD5HexOfString(Content(index)));
+}
+
+TDataRepositoryVirtualFilesList GetVirtualFiles(TDataRepositorySQLite& repository,
+                                                const std::string& searchText) {
+  constexpr const char* Table = "Virtual Files";
+  if (!repository.TableExists(Table)) return TDataRepositoryVirtualFilesList({});
+  return TDataRepositoryVirtualFilesList(
+      repository.Search(Table, Trim(searchText).empty() ? std::string("RDT*")
+                                                        : PrepareDataRepositoryQuery(searchText)));
 }
 
 }  // namespace kx

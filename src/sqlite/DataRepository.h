@@ -124,6 +124,29 @@ class TDataRepositorySQLite {
 // The RDF of "User Codes": TableName, Text, Count, FirstDateTime, ...
 std::string DataRepositoryUserCodesDefinition();
 
+// The rows of "Virtual Files": data column 0 the file name, data column 1 the
+// content in Base64.
+class TDataRepositoryVirtualFilesList {
+ public:
+  explicit TDataRepositoryVirtualFilesList(TDataRepositoryDataList rows) : FRows(std::move(rows)) {}
+  int Count() const { return static_cast<int>(FRows.size()); }
+  // A name and a content that decodes to at least one byte.
+  bool IsValid(int index) const;
+  std::string FileName(int index) const;
+  std::string Content(int index) const;
+  // Lower-case hexadecimal MD5 of the content.
+  std::string ContentDigest(int index) const;
+
+ private:
+  TDataRepositoryRDT Row(int index) const;
+  TDataRepositoryDataList FRows;
+};
+
+// The live rows of "Virtual Files" matching the search text (all when empty);
+// an empty list when the table does not exist.
+TDataRepositoryVirtualFilesList GetVirtualFiles(TDataRepositorySQLite& repository,
+                                                const std::string& searchText);
+
 // The table's RDF segment followed by its live rows matching the search text
 // ("RDT*", every row, when empty), as segment texts. Raises EDataRepository
 // for an invalid name, an unknown table or malformed search text.

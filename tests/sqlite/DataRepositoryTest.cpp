@@ -194,6 +194,29 @@ TEST_F(DataRepositoryTest, ConcurrentWritersOnOneFileAllSucceed) {
   EXPECT_EQ(FRepository.Search("T", "replaced").size(), 120u);
 }
 
+TEST_F(DataRepositoryTest, VirtualFilesDecodeTheirContent) {
+  EXPECT_EQ(GetVirtualFiles(FRepository, "").Count(), 0);
+  FRepository.CreateTable("Virtual Files", Definition());
+  auto file = [](int64_t key, const std::string& name, const std::string& base64) {
+    TDataRepositoryRDT row = TDataRepositoryRDT::WithKey(key);
+    row.AddData(name);
+    row.AddData(base64);
+    return row.AsText();
+  };
+  FRepository.InsertRows("Virtual Files", {{1, file(1, "logo.txt", "aGVsbG8=")},
+                                           {2, file(2, "empty.txt", "")},
+                                           {3, file(3, "", "aGVsbG8=")}});
+  const TDataRepositoryVirtualFilesList files = GetVirtualFiles(FRepository, "");
+  ASSERT_EQ(files.Count(), 3);
+  EXPECT_TRUE(files.IsValid(0));
+  EXPECT_EQ(files.FileName(0), "logo.txt");
+  EXPECT_EQ(files.Content(0), "hello");
+  EXPECT_EQ(files.ContentDigest(0), "5d41402abc4b2a76b9719d911017c592");
+  EXPECT_FALSE(files.IsValid(1));
+  EXPECT_FALSE(files.IsValid(2));
+  EXPECT_EQ(GetVirtualFiles(FRepository, "logo").Count(), 1);
+}
+
 TDataRepositoryRDT UserCode(int64_t key, const std::string& table, const std::string& text,
                             const std::string& user, const std::string& when) {
   TDataRepositoryRDT code = TDataRepositoryRDT::WithKey(key);
