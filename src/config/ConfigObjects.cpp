@@ -2,6 +2,7 @@
 
 #include "config/ConfigSettings.h"
 #include "config/FrameworkConfig.h"
+#include "db/DbSettings.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 #include "platform/SysUtils.h"
@@ -12,8 +13,9 @@ void ProtectConfigurationKeys() {
   IFrameworkPtr framework = GetFramework();
   IkxStoragePtr storage = framework->Storage();
   IkxStorageProtectionPtr protection = storage->GetProtection();
-  for (const TSettingRow& row : settings::ConfigSettingRows())
-    if (row.Protected) protection->ProtectKey(row.Section, row.Key);
+  for (auto listing : {settings::ConfigSettingRows, settings::DbSettingRows})
+    for (const TSettingRow& row : listing())
+      if (row.Protected) protection->ProtectKey(row.Section, row.Key);
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
     static const std::string prefix = "SERVER_TRANSPORT_TLS_";
     const std::string name = Trim(section);

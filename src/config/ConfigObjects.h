@@ -7,7 +7,8 @@
 namespace kx {
 
 // Marks the protected rows of config/ConfigSettings.def (COMPLIANCE/ZUVA_Password,
-// DATABASE/password, PKI/PASSWORD, VMRCACHE/CouchDbPassword) and ACME_State of
+// PKI/PASSWORD, VMRCACHE/CouchDbPassword), of db/DbSettings.def (DATABASE/password
+// and the database account passwords) and ACME_State of
 // every SERVER_TRANSPORT_TLS_* section as protected in the global storage, then
 // seals their stored values.
 void ProtectConfigurationKeys();

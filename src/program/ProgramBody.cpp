@@ -5,6 +5,7 @@
 
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
+#include "db/DbLibrary.h"
 #include "framework/EventTraceLog.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
@@ -21,6 +22,7 @@
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "program/ComboService.h"
+#include "program/DataRepositoryMasterLink.h"
 #include "program/HttpServerWinLog.h"
 #include "program/PostCode.h"
 #include "program/SQLPerformanceLog.h"
@@ -112,6 +114,7 @@ void RegisterProgram() {
   RegisterHttpServerWinLog();
   RegisterSQLPerformanceLog();
   RegisterPostCode();
+  RegisterDataRepositoryMasterLink();
   RegisterStartupSteps();
 }
 
@@ -120,6 +123,7 @@ void RegisterProgramLibraries() {
   RegisterSQLiteStores();
   RegisterServerShell();
   RegisterConfig();
+  RegisterDb();
   RegisterJson();
   RegisterOcl();
   RegisterXml();

@@ -4,6 +4,7 @@
 
 #include "config/ConfigSettings.h"
 #include "core/threading/CoreSettings.h"
+#include "db/DbSettings.h"
 #include "framework/FrameworkSettings.h"
 #include "hl7/HL7Settings.h"
 #include "platform/StringList.h"
@@ -18,8 +19,8 @@ namespace settings {
 
 std::vector<TSettingRow> AllSettingRows() {
   std::vector<TSettingRow> rows;
-  for (auto listing : {CoreSettingRows, FrameworkSettingRows, HL7SettingRows, ConfigSettingRows,
-                       ProgramSettingRows}) {
+  for (auto listing : {CoreSettingRows, FrameworkSettingRows, HL7SettingRows, DbSettingRows,
+                       ConfigSettingRows, ProgramSettingRows}) {
     std::vector<TSettingRow> more = listing();
     rows.insert(rows.end(), more.begin(), more.end());
   }

@@ -1,5 +1,7 @@
 #include "program/SQLPerformanceLog.h"
 
+#include "db/DbSettings.h"
+
 #include "config/FrameworkConfig.h"
 #include "core/system/SystemTexts.h"
 #include "framework/Frame.h"

@@ -13,6 +13,8 @@
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
+#include "sqlite/ConvertibleDatabase.h"
+#include "sqlite/ConvertibleDatabaseIni.h"
 #include "sqlite/DISQLite3IniFile.h"
 #include "sqlite/SQLite.h"
 
@@ -20,78 +22,8 @@ namespace kx {
 
 namespace {
 
-struct TUserTable {
-  const char* Name;
-  const char* CreateSql;
-  std::vector<const char*> Columns;  // every column but "id", lower case
-};
-
-// The user-configuration tables that live in the store's file.
-const std::array<TUserTable, 3>& UserTables() {
-  static const std::array<TUserTable, 3> tables = {{
-      {"users",
-       "CREATE TABLE IF NOT EXISTS users (\r\nid INTEGER NOT NULL,\r\nusername TEXT NOT NULL,\r\n"
-       "CONSTRAINT pk_id PRIMARY KEY (id));",
-       {"username"}},
-      {"user_settings",
-       "CREATE TABLE IF NOT EXISTS user_settings (\r\nid INTEGER NOT NULL,\r\nuser_id INTEGER NOT "
-       "NULL,\r\n"
-       "name TEXT NOT NULL,\r\nvalue TEXT,\r\nCONSTRAINT pk_id PRIMARY KEY (id));",
-       {"user_id", "name", "value"}},
-      {"user_2fa_devices_v2",
-       "CREATE TABLE IF NOT EXISTS user_2fa_devices_v2 (\r\nid INTEGER NOT NULL,\r\ndevice "
-       "TEXT,\r\n"
-       "operatingsystem TEXT NOT NULL,\r\nbrowser TEXT NOT NULL,\r\ncode TEXT NOT "
-       "NULL,\r\ncandidatecode TEXT,\r\n"
-       "expiry TEXT NOT NULL,\r\naddeddatetime TEXT NOT NULL,\r\nname TEXT,\r\nuseragent TEXT,\r\n"
-       "user_id INTEGER NOT NULL,\r\nCONSTRAINT pk_id PRIMARY KEY (id));",
-       {"device", "operatingsystem", "browser", "code", "candidatecode", "expiry", "addeddatetime",
-        "name", "useragent", "user_id"}},
-  }};
-  return tables;
-}
-
-constexpr const char* UserConfigurationPrefix = "userconfiguration.";
+constexpr const char* UserConfigurationSectionPrefix = "userconfiguration.";
 constexpr const char* TotpKeySetting = "totpAuthenticationKey";
-
-// A row key "row[<id>][.encoding[<name>]].<column>" (case ignored).
-struct TRowKey {
-  int64_t Row = -1;
-  bool Base64 = false;
-  std::string Column;
-};
-
-bool ParseRowKey(const std::string& key, TRowKey& result) {
-  std::vector<std::string> parts;
-  std::string current;
-  int depth = 0;
-  for (char c : LowerCase(key)) {
-    if (c == '[') ++depth;
-    if (c == ']' && depth > 0) --depth;
-    if (c == '.' && depth == 0) {
-      if (!Trim(current).empty()) parts.push_back(Trim(current));
-      current.clear();
-    } else {
-      current += c;
-    }
-  }
-  if (!Trim(current).empty()) parts.push_back(Trim(current));
-  if (parts.size() < 2) return false;
-  bool haveRow = false;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    const std::string& part = parts[i];
-    if (part.rfind("row[", 0) == 0 && part.back() == ']') {
-      int64_t id = 0;
-      if (!TryStrToInt64(Trim(part.substr(4, part.size() - 5)), id)) return false;
-      result.Row = id;
-      haveRow = true;
-    } else if (part.rfind("encoding[", 0) == 0 && part.back() == ']') {
-      result.Base64 = Trim(part.substr(9, part.size() - 10)) == "base64";
-    }
-  }
-  result.Column = parts.back();
-  return haveRow;
-}
 
 }  // namespace
 
@@ -111,16 +43,19 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
   EnsureInstallationKey(keyFolder, [] { return true; });
 
   TSQLiteTransaction transaction(db);
-  for (const TUserTable& table : UserTables()) db.Execute(table.CreateSql);
+  const TConvertibleDatabaseTableList tables = UserConfigurationTables();
+  for (const TConvertibleDatabaseTable& table : tables)
+    db.Execute(TConvertibleDatabase::BuildCreateTableSQL(table));
   TStringList sections;
   ini.ReadSections(sections);
   for (int s = 0; s < sections.Count(); ++s) {
     const std::string section = sections[s];
     const std::string lower = LowerCase(section);
-    if (lower.rfind(UserConfigurationPrefix, 0) != 0) continue;
-    const std::string tableName = Trim(lower.substr(std::string(UserConfigurationPrefix).size()));
-    const TUserTable* table = nullptr;
-    for (const TUserTable& candidate : UserTables())
+    if (lower.rfind(UserConfigurationSectionPrefix, 0) != 0) continue;
+    const std::string tableName =
+        Trim(lower.substr(std::string(UserConfigurationSectionPrefix).size()));
+    const TConvertibleDatabaseTable* table = nullptr;
+    for (const TConvertibleDatabaseTable& candidate : tables)
       if (tableName == candidate.Name) table = &candidate;
     if (!table) continue;
     // Rows in the order of their first line; columns limited to the table's.
@@ -131,20 +66,21 @@ std::string ImportUserConfiguration(const std::string& databaseFileName,
     ini.ReadSectionValues(section, values);
     for (int i = 0; i < values.Count(); ++i) {
       TRowKey key;
-      if (!ParseRowKey(values.Names(i), key)) continue;
+      if (!ParseRowKey(values.Names(i), false, key)) continue;
       bool known = false;
-      for (const char* column : table->Columns) known = known || key.Column == column;
+      for (size_t c = 1; c < table->Columns.size(); ++c)
+        known = known || key.Column == table->Columns[c].Name;
       if (!known) continue;
       std::string value = values.ValueFromIndex(i);
-      if (key.Base64) value = Base64DecodeToString(value);
-      if (!rows.count(key.Row)) order.push_back(key.Row);
-      rows[key.Row][key.Column] = {value, values.Names(i)};
+      if (key.Encoding == TCellEncoding::Base64) value = Base64DecodeToString(value);
+      if (!rows.count(key.ID)) order.push_back(key.ID);
+      rows[key.ID][key.Column] = {value, values.Names(i)};
     }
     for (int64_t rowId : order) {
       auto& row = rows[rowId];
       // A user's two-factor key is a secret: stored protected, and removed
       // from the copy of the text that stays on disk.
-      if (std::string(table->Name) == "user_settings" && row.count("name") && row.count("value") &&
+      if (table->Name == "user_settings" && row.count("name") && row.count("value") &&
           SameText(row["name"].first, TotpKeySetting) && !row["value"].first.empty()) {
         if (!IsProtectedSecret(row["value"].first))
           row["value"].first = ProtectSecret(row["value"].first, keyFolder,
@@ -205,11 +141,25 @@ class TSQLiteIniDatabaseProvider : public TkxInterfacedObject,
   }
   std::shared_ptr<IUserConfiguration> CreateUserConfiguration(
       const std::string& storeFileName) override {
-    return TkxInterfacedObject::Create<TSQLiteUserConfiguration>(storeFileName);
+    return OpenUserConfiguration(storeFileName);
   }
 };
 
 }  // namespace
+
+std::shared_ptr<IUserConfiguration> OpenUserConfiguration(const std::string& fileName) {
+  // Opening creates the declared tables that are missing.
+  TConvertibleDatabase::Open<TUserConfigurationDatabase>(fileName);
+  return TkxInterfacedObject::Create<TSQLiteUserConfiguration>(fileName);
+}
+
+bool ValidateAndOpenUserConfiguration(const std::string& fileName, std::string& message,
+                                      std::shared_ptr<IUserConfiguration>& configuration) {
+  configuration.reset();
+  if (!ValidateDatabase(fileName, message)) return false;
+  configuration = OpenUserConfiguration(fileName);
+  return true;
+}
 
 void RegisterSQLiteStores() {
   RegistrarRegister<IkxIniDatabaseProvider, TSQLiteIniDatabaseProvider>("ANY");

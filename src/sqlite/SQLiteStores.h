@@ -21,6 +21,14 @@ class TMemIniFile;
 std::string ImportUserConfiguration(const std::string& databaseFileName,
                                     const std::string& iniText);
 
+// The user configuration object on the database file (its tables made when
+// missing).
+std::shared_ptr<IUserConfiguration> OpenUserConfiguration(const std::string& fileName);
+// ValidateDatabase (sqlite/ConvertibleDatabaseIni.h), then, when the file is
+// sound, OpenUserConfiguration.
+bool ValidateAndOpenUserConfiguration(const std::string& fileName, std::string& message,
+                                      std::shared_ptr<IUserConfiguration>& configuration);
+
 // Registers the provider as "IkxIniDatabaseProvider" under "ANY".
 void RegisterSQLiteStores();
 

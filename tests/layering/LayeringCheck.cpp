@@ -29,6 +29,7 @@ const std::vector<TLayer>& Layers() {
       {"transport", {"transport"}},
       {"HL7", {"hl7"}},
       {"object model", {"ocl"}},
+      {"database", {"db"}},
       {"neighbours",
        {"sqlite", "config", "servershell", "server", "connection", "online", "decisionsupport"}},
       {"user interface", {"ui"}},

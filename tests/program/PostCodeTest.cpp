@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "HL7FieldReader.h"
 #include "ProgramFixture.h"
 #include "connection/HL7HttpRequestExecutor.h"
 #include "hl7/HL7Decoder.h"
@@ -13,19 +14,6 @@
 
 namespace kx::test {
 namespace {
-
-// Reads one field of an HL7 text (decoded).
-std::string Field(const std::string& text, const std::string& segment, int number, int repeat,
-                  int component) {
-  auto message = THL7_Message::Create();
-  message->SetHL7MessageString(text);
-  message->SetSegmentIndex(message->IndexOfSegment(segment));
-  message->SetHL7Field(number);
-  message->SetHL7RepeatNo(repeat);
-  message->SetHL7Component(component);
-  message->SetHL7SubComponent(0);
-  return message->GetValue();
-}
 
 // The server side of the call: answers every request with the RDT row it is
 // given and keeps the requests.

@@ -180,7 +180,7 @@ TEST_F(RegistryTest, TheProtectedRowsAreProtectedInTheRunningStore) {
     EXPECT_TRUE(storage->IsKeyProtected(row.Section, row.Key));
     ++protectedRows;
   }
-  EXPECT_EQ(protectedRows, 4);
+  EXPECT_EQ(protectedRows, 7);  // configuration 3, database 4
 }
 
 TEST_F(RegistryTest, TheStarterConfigurationReadsBackAsEveryDefault) {

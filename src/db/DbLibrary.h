@@ -1,0 +1,16 @@
+// The database layer's registration with the framework.
+#pragma once
+
+namespace kx {
+
+// Turns the statement log switches on from the command line ("-enablesqllogging",
+// "-enablesqlresultlogging", any letter case) and from DBMaintenance/
+// enablesqllogging and enablesqlresultlogging. It only turns switches on, so
+// the settings never undo a switch given on the command line.
+void ApplySQLLogSwitches();
+
+// Registers the start-up step "kxSQLQueryBase" (priority 101) that runs
+// ApplySQLLogSwitches.
+void RegisterDb();
+
+}  // namespace kx
