@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/SysUtils.h"
 #include "sqlite/ConvertibleDatabaseIni.h"
 #include "sqlite/DataRepositoryRecords.h"
 #include "sqlite/FullTextQuery.h"
