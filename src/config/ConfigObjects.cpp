@@ -1,6 +1,7 @@
 #include "config/ConfigObjects.h"
 
 #include "config/ConfigSettings.h"
+#include "config/FrameworkConfig.h"
 #include "db/DbSettings.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
@@ -17,7 +18,8 @@ void ProtectConfigurationKeys() {
       if (row.Protected) protection->ProtectKey(row.Section, row.Key);
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
     static const std::string prefix = "SERVER_TRANSPORT_TLS_";
-    return section.size() >= prefix.size() && SameText(section.substr(0, prefix.size()), prefix) &&
+    const std::string name = Trim(section);
+    return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix) &&
            SameText(key, "ACME_State");
   });
   framework->Store()->SealProtectedKeys();
@@ -25,6 +27,8 @@ void ProtectConfigurationKeys() {
 
 void RegisterConfig() {
   GetFrameworkReg().RegisterProcedures(1200, "ConfigObjects", ProtectConfigurationKeys, nullptr);
+  GetFrameworkReg().RegisterProcedures(100, "ConfigObjects", nullptr,
+                                       ReleaseDefaultFrameworkConfig);
 }
 
 }  // namespace kx

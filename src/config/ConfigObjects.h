@@ -1,6 +1,7 @@
 // The configuration objects' start-up work on the store: the password keys
 // are marked as protected, so that remote configuration access refuses them,
-// exports leave them out and the store keeps them encrypted at rest.
+// exports leave them out and the store keeps them encrypted at rest. At
+// shutdown the cached configuration root is dropped.
 #pragma once
 
 namespace kx {
@@ -13,7 +14,8 @@ namespace kx {
 void ProtectConfigurationKeys();
 
 // Registers ProtectConfigurationKeys as the start-up procedure "ConfigObjects"
-// at priority 1200.
+// at priority 1200, and ReleaseDefaultFrameworkConfig as the shutdown
+// procedure "ConfigObjects" at priority 100.
 void RegisterConfig();
 
 }  // namespace kx

@@ -1,52 +1,57 @@
-// The configuration root as far as the program body and the start-up tasks
-// use it: the general configuration (the service settings) and the server
-// parameters (country, file prefix), read from and written to the framework's
-// store.
+// The configuration root: the one typed view of the server's configuration
+// store. Code asks for the root (GetFrameworkConfig), picks one area from it
+// and reads or writes that area's typed properties; every access goes to the
+// store at once, nothing is cached (config/ConfigObjectBase.h).
 //
-// Thread safety: the root is created once under a lock; its parts keep no
-// state and read the store under its own locks on every call.
+// Thread safety: roots and the areas made on first use are made once, under
+// the configuration creation lock; a kept root or area is read without it.
+// Areas are stateless and may be used from any thread.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/Interface.h"
+#include "config/ConfigAreas.h"
+#include "framework/FrameworkIntf.h"
 
 namespace kx {
-
-class IGeneralConfig : public virtual IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{0F3A4C2D-8E51-4B7A-9C36-5D2B1E7F4A90}");
-  // GENERAL/ServiceIdentifier, default "KESTRIN".
-  virtual std::string ServiceIdentifier() = 0;
-  // GENERAL/FirebirdDependencyService, default false.
-  virtual bool FirebirdDependencyService() = 0;
-  // GENERAL/SERVICE_DEPENDENCY, default "FirebirdServerDefaultInstance".
-  virtual std::string ServiceDependency() = 0;
-  // GENERAL/ServiceAccount: the user the service runs as, default "kestrin".
-  virtual std::string ServiceAccount() = 0;
-};
-using IGeneralConfigPtr = std::shared_ptr<IGeneralConfig>;
-
-class IServerParameters : public virtual IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{6B2D9E1A-3F7C-4E85-A1D4-9C0B8E2F5A63}");
-  // Writes SERVER/COUNTRY.
-  virtual void SetCountry(const std::string& country) = 0;
-  // SERVER/FILE_PREFIX, default empty.
-  virtual std::string FilePrefix() = 0;
-};
-using IServerParametersPtr = std::shared_ptr<IServerParameters>;
 
 class IFrameworkConfig : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{A4E7C9B2-1D36-4F58-8B0E-7C3D2A9F6E14}");
-  virtual IGeneralConfigPtr General() = 0;
-  virtual IServerParametersPtr ServerParameters() = 0;
+
+#define KX_CONFIG_AREA(Getter, Interface, Class, Made) \
+  virtual std::shared_ptr<Interface> Getter() = 0;
+#define KX_CONFIG_AREA_FOR(Getter, Interface, Class, ArgumentType, Argument) \
+  virtual std::shared_ptr<Interface> Getter(ArgumentType Argument) = 0;
+#include "config/ConfigAreas.def"
+
+  // True when the root belongs to a named framework, not the default one.
+  virtual bool IsServerFrameworkConfig() = 0;
+  // The name of the root's framework, asked at each call (empty for the
+  // server's default framework).
+  virtual std::string GetFrameworkName() = 0;
+
+  // Short names of the two areas the program body uses.
+  IGeneralConfigPtr General() {
+    return GetGeneralConfig();
+  }
+  IServerParametersPtr ServerParameters() {
+    return GetServerParameters();
+  }
 };
 using IFrameworkConfigPtr = std::shared_ptr<IFrameworkConfig>;
 
-// The configuration root, created on first use.
-IFrameworkConfigPtr GetFrameworkConfig();
+// The root for a framework: for the default framework (or none, or one
+// without a name) the cached default root, made on first use; for a named
+// framework ServerFrameworkConfig of it.
+IFrameworkConfigPtr GetFrameworkConfig(const IFrameworkPtr& framework = nullptr);
+// The root of a named framework. One named root is kept at a time: asking for
+// another name replaces it (holders of the old one keep a working root).
+// Raises EAssertionFailed "Framework must be created before call to
+// ServerFrameworkConfig" for an empty framework.
+IFrameworkConfigPtr ServerFrameworkConfig(const IFrameworkPtr& framework);
+// Drops the cached default root (the shutdown step "ConfigObjects").
+void ReleaseDefaultFrameworkConfig();
 
 }  // namespace kx

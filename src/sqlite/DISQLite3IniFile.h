@@ -18,14 +18,11 @@
 
 #include "platform/CustomIniFile.h"
 #include "platform/Exception.h"
+#include "sqlite/SQLite.h"
 
 struct sqlite3;
 
 namespace kx {
-
-class EDISQLite3Error : public EDatabaseError {
-  using EDatabaseError::EDatabaseError;
-};
 
 class TDISQLite3ThreadsafeIniFile : public TCustomIniFile {
  public:

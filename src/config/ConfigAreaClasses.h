@@ -1,0 +1,668 @@
+// The configuration area classes: each expands its settings table over the
+// store (config/ConfigRows.h) and adds the operations written by hand. For the
+// root and for tests; other code holds the areas by their interfaces.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/ConfigAreas.h"
+#include "config/ConfigObjectBase.h"
+
+namespace kx {
+
+class TAckSubscribersConfig : public TConfigObjectBase, public virtual IAckSubscribersConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/AckSubscribersConfig.def"
+};
+
+class TTickerConfig : public TConfigObjectBase, public virtual ITickerConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/TickerConfig.def"
+};
+
+class TArchetypeConfig : public TConfigObjectBase, public virtual IArchetypeConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ArchetypeConfig.def"
+};
+
+class TCaptureMessage : public TConfigObjectBase, public virtual ICaptureMessage {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/CaptureMessage.def"
+};
+
+class TComplianceConfig : public TConfigObjectBase, public virtual IComplianceConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ComplianceConfig.def"
+};
+
+class TDeliveryConfig : public TConfigObjectBase, public virtual IDeliveryConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DeliveryConfig.def"
+
+  void AddDeliveryReportUser(const std::shared_ptr<IHL7XCN>& provider) override;
+  void GetZentaroForwarding(TStrings& lines) override;
+  void SetZentaroForwarding(const TStrings& lines) override;
+  void GetVoskelClients(TStrings& names) override;
+  void SetVoskelClients(const TStrings& names) override;
+  bool IsVoskelClient(const std::string& name) override;
+  std::shared_ptr<IHL7XCNList> GetUserList(const std::string& section) override;
+  void GetUserListForKey(const std::string& section,
+                         const std::shared_ptr<IHL7XCNList>& list) override;
+};
+
+class TEditingModelConfig : public TConfigObjectBase, public virtual IHL7EditingConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/EditingModelConfig.def"
+};
+
+class TEditingDefaults : public TConfigObjectBase, public virtual IEditingDefaults {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/EditingDefaults.def"
+};
+
+class TEMailConfig : public TConfigObjectBase, public virtual IEmailConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/EMailConfig.def"
+};
+
+class TGeneralConfig : public TConfigObjectBase, public virtual IGeneralConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/GeneralConfig.def"
+
+  void GetPreferredRecipients(const std::shared_ptr<IHL7HDList>& list) override;
+  void SetPreferredRecipients(const std::shared_ptr<IHL7HDList>& list) override;
+  void GetMDMCompatiblePMS(TStrings& list) override;
+  void SetMDMCompatiblePMS(const TStrings& lines) override;
+  void ResetMDMCompatiblePMS() override;
+  std::shared_ptr<IHL7HD> PIDEntityIdentifierHD() override;
+  int32_t MD3RevisedFileSizeLimit() override;
+  bool UseRTFDisplay() override;
+
+ private:
+  std::string HTTPClientImplementationDefault();
+};
+
+class TGNUPGConfig : public TConfigObjectBase, public virtual IGNUPGConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/GNUPGConfig.def"
+};
+
+class THeartBeat : public TConfigObjectBase, public virtual IHeartbeat {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HeartBeat.def"
+};
+
+class THeartbeatMonitors : public TConfigObjectBase, public virtual IHeartbeatMonitors {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HeartbeatMonitors.def"
+};
+
+class THL7Identity : public TConfigObjectBase, public virtual IHL7Identity {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HL7Identity.def"
+
+  std::shared_ptr<IHL7HD> GetAssigningAuthority() override;
+  std::shared_ptr<IHL7HD> GetAssigningFacility() override;
+  void LoadAssigningAuthority(const std::shared_ptr<IHL7HD>& hd) override;
+  void LoadAssigningFacility(const std::shared_ptr<IHL7HD>& hd) override;
+  void SetAssigningAuthority(const std::shared_ptr<IHL7HD>& hd) override;
+  void SetAssigningFacility(const std::shared_ptr<IHL7HD>& hd) override;
+
+ private:
+  void LoadHD(const char* prefix, IHL7HD& hd);
+  void StoreHD(const char* prefix, const std::shared_ptr<IHL7HD>& hd);
+};
+
+class TImageHandling : public TConfigObjectBase, public virtual IImageHandling {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageHandling.def"
+};
+
+class TMessageOptionsConfig : public TConfigObjectBase, public virtual IMessageOptionsConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/MessageOptionsConfig.def"
+};
+
+class TOrderConfig : public TConfigObjectBase, public virtual IOrderConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OrderConfig.def"
+};
+
+class TScanReportsConfig : public TConfigObjectBase, public virtual IScanReportsConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ScanReportsConfig.def"
+};
+
+class TServerParameters : public TConfigObjectBase, public virtual IServerParameters {
+ public:
+  // The clock answers the current local time (TDateTime); TaskLimit reads it.
+  using TClock = std::function<double()>;
+  explicit TServerParameters(IFrameworkPtr framework, TClock clock = {});
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ServerParameters.def"
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ServerParametersExtra.def"
+
+  bool HasMessageDir() override;
+  bool HasZentaroOutput() override;
+  uint8_t ServerTypeFlags() override;
+  void SetServerTypeFlags(uint8_t flags) override;
+  bool UpdatingSTF() override;
+  void SetUpdatingSTF(bool value) override;
+  bool ExchangeUpdatingSTF(bool value) override;
+  bool TaskLimit(const std::string& taskName, int32_t minutes) override;
+
+ private:
+  TClock FClock;
+  std::atomic<bool> FUpdatingSTF{false};
+};
+
+class TSpecificServerConfig : public TConfigObjectBase, public virtual ISpecificServerConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SpecificServerConfig.def"
+};
+
+class TUpgradeConfig : public TConfigObjectBase, public virtual IUpgradeConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/UpgradeConfig.def"
+};
+
+class TDBBackupConfig : public TConfigObjectBase, public virtual IDBBackupConfig {
+ public:
+  TDBBackupConfig(IFrameworkPtr framework, const std::string& name)
+      : TConfigObjectBase(std::move(framework)), FName(name) {}
+  const std::string& Name() const { return FName; }
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DBBackupConfig.def"
+
+ private:
+  std::string FName;
+};
+
+class TDBMaintenanceConfig : public TConfigObjectBase, public virtual IDBMaintenanceConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DBMaintenanceConfig.def"
+};
+
+class TDefaultZentaroConfig : public TConfigObjectBase, public virtual IDefaultZentaroConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DefaultZentaroConfig.def"
+};
+
+class TDemographicsConnectorConfig : public TConfigObjectBase,
+                                     public virtual IDemographicsConnectorConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DemographicsConnectorConfig.def"
+};
+
+class TDialPhoneConfig : public TConfigObjectBase, public virtual IDialPhoneConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DialPhoneConfig.def"
+};
+
+class TePITConfig : public TConfigObjectBase, public virtual IePITConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ePITConfig.def"
+};
+
+class TGynaeRegisterReporting : public TConfigObjectBase, public virtual IGynaeRegisterReporting {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/GynaeRegisterReporting.def"
+};
+
+class THTMLConfig : public TConfigObjectBase, public virtual IHTMLConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HTMLConfig.def"
+};
+
+class TImageClientConfig : public TConfigObjectBase, public virtual IImageClientConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageClientConfig.def"
+};
+
+class TImageImport : public TConfigObjectBase, public virtual IImageImport {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageImport.def"
+};
+
+class TImageServerConfig : public TConfigObjectBase, public virtual IImageServerConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageServerConfig.def"
+};
+
+class TImageServerUsersConfig : public TConfigObjectBase, public virtual IImageServerUsersConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageServerUsersConfig.def"
+};
+
+class TImageSizes : public TConfigObjectBase, public virtual IImageSizes {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ImageSizes.def"
+};
+
+class TModifierConfig : public TConfigObjectBase, public virtual IModifierConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ModifierConfig.def"
+};
+
+class TNetworkConsole : public TConfigObjectBase, public virtual INetworkConsoleConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/NetworkConsole.def"
+};
+
+class TOpenLLPConfig : public TConfigObjectBase, public virtual IOpenLLPConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OpenLLPConfig.def"
+};
+
+class TPIDConfig : public TConfigObjectBase, public virtual IPIDConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PIDConfig.def"
+};
+
+class TPrinterLabels : public TConfigObjectBase, public virtual IPrinterLabels {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PrinterLabels.def"
+};
+
+class TProviderMailMerge : public TConfigObjectBase, public virtual IProviderMailMerge {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ProviderMailMerge.def"
+};
+
+class TProviderPrint : public TConfigObjectBase, public virtual IProviderPrint {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ProviderPrint.def"
+};
+
+class TSatelliteConfig : public TConfigObjectBase, public virtual ISatelliteConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SatelliteConfig.def"
+};
+
+class TWorkList : public TConfigObjectBase, public virtual IWorkList {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/WorkList.def"
+};
+
+class TServerEventsConfig : public TConfigObjectBase, public virtual IServerEventsConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ServerEventsConfig.def"
+};
+
+class TServerPrinting : public TConfigObjectBase, public virtual IServerPrinting {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ServerPrinting.def"
+};
+
+class TSnomedLite : public TConfigObjectBase, public virtual ISnomedConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SnomedLite.def"
+};
+
+class TVirtualPrinters : public TConfigObjectBase, public virtual IVirtualPrinters {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/VirtualPrinters.def"
+};
+
+class TWorkLists : public TConfigObjectBase, public virtual IWorkLists {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/WorkLists.def"
+};
+
+class TApptConfig : public TConfigObjectBase, public virtual IApptConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ApptConfig.def"
+};
+
+class TZentaroManagerConfig : public TConfigObjectBase, public virtual IZentaroManagerConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ZentaroManagerConfig.def"
+};
+
+class TEHRArchetypesConfig : public TConfigObjectBase, public virtual IEHRArchetypesConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/EHRArchetypesConfig.def"
+};
+
+class TELSConfig : public TConfigObjectBase, public virtual IELSConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ELSConfig.def"
+};
+
+class TFaxConfig : public TConfigObjectBase, public virtual IFaxConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/FaxConfig.def"
+};
+
+class THIServiceConfig : public TConfigObjectBase, public virtual IHIServiceConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HIServiceConfig.def"
+};
+
+class TPCEHRServiceConfig : public TConfigObjectBase, public virtual IPCEHRServiceConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PCEHRServiceConfig.def"
+};
+
+class TSplashScreen : public TConfigObjectBase, public virtual ISplashScreen {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SplashScreen.def"
+};
+
+class TPrescriptionScript : public TConfigObjectBase, public virtual IPrescriptionScript {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PrescriptionScript.def"
+};
+
+class TServerTransportTLS : public TConfigObjectBase, public virtual IServerTransportTLS {
+ public:
+  TServerTransportTLS(IFrameworkPtr framework, int32_t port)
+      : TConfigObjectBase(std::move(framework)), FPort(port) {}
+  int32_t Port() const { return FPort; }
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ServerTransportTLS.def"
+
+ private:
+  int32_t FPort;
+};
+
+class TSMDAgentConfig : public TConfigObjectBase, public virtual ISMDAgentConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SMDAgentConfig.def"
+};
+
+class TUpgradeHistory : public TConfigObjectBase, public virtual IUpgradeHistory {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/UpgradeHistory.def"
+};
+
+class TSMDRequirementsChecklist : public TConfigObjectBase,
+                                  public virtual ISMDRequirementsChecklist {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/SMDRequirementsChecklist.def"
+};
+
+class TCAConfig : public TConfigObjectBase, public virtual ICAConfig {
+ public:
+  TCAConfig(IFrameworkPtr framework, const std::string& name)
+      : TConfigObjectBase(std::move(framework)), FName(name) {}
+  const std::string& Name() const { return FName; }
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/CAConfig.def"
+
+ private:
+  std::string FName;
+};
+
+class TCDSConfig : public TConfigObjectBase, public virtual ICDSConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/CDSConfig.def"
+};
+
+class TELSExternalConfig : public TConfigObjectBase, public virtual IELSExternalConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ELSExternalConfig.def"
+};
+
+class TELSInternalConfig : public TConfigObjectBase, public virtual IELSInternalConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ELSInternalConfig.def"
+};
+
+class TPasswordPolicyConfig : public TConfigObjectBase, public virtual IPasswordPolicyConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PasswordPolicyConfig.def"
+};
+
+class TPrescribableConfig : public TConfigObjectBase, public virtual IPrescribableConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/PrescribableConfig.def"
+};
+
+class TCommonHL7SettingsConfig : public TConfigObjectBase, public virtual ICommonHL7SettingsConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/CommonHL7SettingsConfig.def"
+};
+
+class TGelloSQLConfig : public TConfigObjectBase, public virtual IGelloSQLConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/GelloSQLConfig.def"
+};
+
+class THL7LintConfig : public TConfigObjectBase, public virtual IHL7LintConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/HL7LintConfig.def"
+};
+
+class TIndexConfig : public TConfigObjectBase, public virtual IIndexConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/IndexConfig.def"
+};
+
+class TOVOrgCAConfig : public TConfigObjectBase, public virtual IOVOrgCAConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OVOrgCAConfig.def"
+};
+
+class TOnlineApplicationConfig : public TConfigObjectBase, public virtual IOnlineApplicationConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OnlineApplicationConfig.def"
+};
+
+class TOVServerCAConfig : public TConfigObjectBase, public virtual IOVServerCAConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OVServerCAConfig.def"
+};
+
+class TMyHealthRecordConfig : public TConfigObjectBase, public virtual IMyHealthRecordConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/MyHealthRecordConfig.def"
+};
+
+class TOrderServerConfig : public TConfigObjectBase, public virtual IOrderServerConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OrderServerConfig.def"
+};
+
+class TProviderBulkEditorConfig : public TConfigObjectBase,
+                                  public virtual IProviderBulkEditorConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/ProviderBulkEditorConfig.def"
+};
+
+class TDataRepositoryConfig : public TConfigObjectBase, public virtual IDataRepositoryConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DataRepositoryConfig.def"
+};
+
+class TRecentInboundOrderConfig : public TConfigObjectBase,
+                                  public virtual IRecentInboundOrderConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/RecentInboundOrderConfig.def"
+};
+
+class TDocumentNotificationConfig : public TConfigObjectBase,
+                                    public virtual IDocumentNotificationConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/DocumentNotificationConfig.def"
+};
+
+class TBreakGlassConfig : public TConfigObjectBase, public virtual IBreakGlassConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/BreakGlassConfig.def"
+};
+
+class TOnlineConfig : public TConfigObjectBase, public virtual IOnlineConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/OnlineConfig.def"
+};
+
+class TUserMessageConfig : public TConfigObjectBase, public virtual IUserMessageConfig {
+ public:
+  using TConfigObjectBase::TConfigObjectBase;
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/UserMessageConfig.def"
+};
+
+}  // namespace kx

@@ -1,0 +1,672 @@
+// The configuration areas' interfaces, one per area of the root
+// (config/ConfigAreas.def). Each interface is expanded from its settings table
+// (config/areas/*.def, rows of config/ConfigRows.h); operations a row cannot
+// say follow the table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "config/ConfigRows.h"
+#include "config/ConfigSettings.h"
+#include "framework/FrameworkSettings.h"
+#include "hl7/HL7Settings.h"
+#include "platform/Interface.h"
+
+namespace kx {
+
+class TStrings;
+
+class IAckSubscribersConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/AckSubscribersConfig.def"
+};
+using IAckSubscribersConfigPtr = std::shared_ptr<IAckSubscribersConfig>;
+
+class ITickerConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/TickerConfig.def"
+};
+using ITickerConfigPtr = std::shared_ptr<ITickerConfig>;
+
+class IArchetypeConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ArchetypeConfig.def"
+};
+using IArchetypeConfigPtr = std::shared_ptr<IArchetypeConfig>;
+
+class ICaptureMessage : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/CaptureMessage.def"
+};
+using ICaptureMessagePtr = std::shared_ptr<ICaptureMessage>;
+
+class IComplianceConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ComplianceConfig.def"
+};
+using IComplianceConfigPtr = std::shared_ptr<IComplianceConfig>;
+
+class IDeliveryConfig : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{5B94FCD6-7042-4542-B07D-79EDC9A68B19}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DeliveryConfig.def"
+  // Operations beyond the table.
+  // Adds the provider to USERSFORREPORT unless its IDNumber is no provider
+  // number or the list holds that number already (compared without case).
+  virtual void AddDeliveryReportUser(const std::shared_ptr<IHL7XCN>& provider) = 0;
+  // Appends the name=value lines of ZENTARO_FORWARDING.
+  virtual void GetZentaroForwarding(TStrings& lines) = 0;
+  // Replaces ZENTARO_FORWARDING by the name=value lines.
+  virtual void SetZentaroForwarding(const TStrings& lines) = 0;
+  // Appends the key names of VOSKEL_CLIENTS.
+  virtual void GetVoskelClients(TStrings& names) = 0;
+  // Replaces VOSKEL_CLIENTS by one key per line, each with the value "CHECK".
+  virtual void SetVoskelClients(const TStrings& names) = 0;
+  virtual bool IsVoskelClient(const std::string& name) = 0;
+  // A new list of the providers of a section of "<id>=<family>^<given>" lines.
+  virtual std::shared_ptr<IHL7XCNList> GetUserList(const std::string& section) = 0;
+  // Appends one provider per line of the section to the list (not empty).
+  virtual void GetUserListForKey(const std::string& section,
+                                 const std::shared_ptr<IHL7XCNList>& list) = 0;
+};
+using IDeliveryConfigPtr = std::shared_ptr<IDeliveryConfig>;
+
+class IHL7EditingConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/EditingModelConfig.def"
+};
+using IHL7EditingConfigPtr = std::shared_ptr<IHL7EditingConfig>;
+
+class IEditingDefaults : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/EditingDefaults.def"
+};
+using IEditingDefaultsPtr = std::shared_ptr<IEditingDefaults>;
+
+class IEmailConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/EMailConfig.def"
+};
+using IEmailConfigPtr = std::shared_ptr<IEmailConfig>;
+
+class IGeneralConfig : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{0F3A4C2D-8E51-4B7A-9C36-5D2B1E7F4A90}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/GeneralConfig.def"
+  // Operations beyond the table.
+  // Adds one HD per key of PREFERRED_RECIPIENTS to the list (which must not be
+  // empty), in the section's order.
+  virtual void GetPreferredRecipients(const std::shared_ptr<IHL7HDList>& list) = 0;
+  // Replaces PREFERRED_RECIPIENTS by one key per HD of the list.
+  virtual void SetPreferredRecipients(const std::shared_ptr<IHL7HDList>& list) = 0;
+  // One name=value line per practice-system kind that accepts MDM messages
+  // (MDM_COMPATIBLE_PMS completed from the defaults), into the list.
+  virtual void GetMDMCompatiblePMS(TStrings& list) = 0;
+  // Replaces MDM_COMPATIBLE_PMS by the name=value lines.
+  virtual void SetMDMCompatiblePMS(const TStrings& lines) = 0;
+  // Erases MDM_COMPATIBLE_PMS: every kind reads its default again.
+  virtual void ResetMDMCompatiblePMS() = 0;
+};
+using IGeneralConfigPtr = std::shared_ptr<IGeneralConfig>;
+
+class IGNUPGConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/GNUPGConfig.def"
+};
+using IGNUPGConfigPtr = std::shared_ptr<IGNUPGConfig>;
+
+class IHeartbeat : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HeartBeat.def"
+};
+using IHeartbeatPtr = std::shared_ptr<IHeartbeat>;
+
+class IHeartbeatMonitors : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HeartbeatMonitors.def"
+};
+using IHeartbeatMonitorsPtr = std::shared_ptr<IHeartbeatMonitors>;
+
+class IHL7Identity : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{43CDCB9C-19BA-4A9B-8F30-9E125EB5FC1C}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HL7Identity.def"
+  // Operations beyond the table.
+  // A new HD filled from the AA_* (AF_*) keys; empty when AA_NAMESPACEID
+  // (AF_NAMESPACEID) is not stored.
+  virtual std::shared_ptr<IHL7HD> GetAssigningAuthority() = 0;
+  virtual std::shared_ptr<IHL7HD> GetAssigningFacility() = 0;
+  // Fills the caller's HD the same way; an unset identity leaves it as it is.
+  virtual void LoadAssigningAuthority(const std::shared_ptr<IHL7HD>& hd) = 0;
+  virtual void LoadAssigningFacility(const std::shared_ptr<IHL7HD>& hd) = 0;
+  // Writes the three keys and flushes the store.
+  virtual void SetAssigningAuthority(const std::shared_ptr<IHL7HD>& hd) = 0;
+  virtual void SetAssigningFacility(const std::shared_ptr<IHL7HD>& hd) = 0;
+};
+using IHL7IdentityPtr = std::shared_ptr<IHL7Identity>;
+
+class IImageHandling : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{2DE46E8E-9B36-4F15-AA24-0C582DC897CF}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageHandling.def"
+};
+using IImageHandlingPtr = std::shared_ptr<IImageHandling>;
+
+class IMessageOptionsConfig : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{683467A8-2357-47AB-87D9-6CFCF6785A8D}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/MessageOptionsConfig.def"
+};
+using IMessageOptionsConfigPtr = std::shared_ptr<IMessageOptionsConfig>;
+
+class IOrderConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OrderConfig.def"
+};
+using IOrderConfigPtr = std::shared_ptr<IOrderConfig>;
+
+class IScanReportsConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ScanReportsConfig.def"
+};
+using IScanReportsConfigPtr = std::shared_ptr<IScanReportsConfig>;
+
+class IServerParameters : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{6B2D9E1A-3F7C-4E85-A1D4-9C0B8E2F5A63}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ServerParameters.def"
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ServerParametersExtra.def"
+  // Operations beyond the tables.
+  // True when MESSAGEDIR, or ZENTARO_OUTPUT, holds a non-empty value.
+  virtual bool HasMessageDir() = 0;
+  virtual bool HasZentaroOutput() = 0;
+  // SERVER_TYPE as a set of seven flags (bits 0 to 6); the writer keeps only
+  // those bits.
+  virtual uint8_t ServerTypeFlags() = 0;
+  virtual void SetServerTypeFlags(uint8_t flags) = 0;
+  // True while a refresh of the provider directory from the master runs; in
+  // memory only, shared by every user of the root's server parameters.
+  virtual bool UpdatingSTF() = 0;
+  virtual void SetUpdatingSTF(bool value) = 0;
+  // Sets the flag and answers its previous value in one atomic step: the
+  // caller that gets false is the one refresh that may run.
+  virtual bool ExchangeUpdatingSTF(bool value) = 0;
+  // Rate limit by task name: true, and the time recorded under TASKLIMIT,
+  // when the task has no record or its last run is at least the given
+  // minutes ago; false, recording nothing, otherwise.
+  virtual bool TaskLimit(const std::string& taskName, int32_t minutes) = 0;
+};
+using IServerParametersPtr = std::shared_ptr<IServerParameters>;
+
+class ISpecificServerConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SpecificServerConfig.def"
+};
+using ISpecificServerConfigPtr = std::shared_ptr<ISpecificServerConfig>;
+
+class IUpgradeConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/UpgradeConfig.def"
+};
+using IUpgradeConfigPtr = std::shared_ptr<IUpgradeConfig>;
+
+class IDBBackupConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DBBackupConfig.def"
+};
+using IDBBackupConfigPtr = std::shared_ptr<IDBBackupConfig>;
+
+class IDBMaintenanceConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DBMaintenanceConfig.def"
+};
+using IDBMaintenanceConfigPtr = std::shared_ptr<IDBMaintenanceConfig>;
+
+class IDefaultZentaroConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DefaultZentaroConfig.def"
+};
+using IDefaultZentaroConfigPtr = std::shared_ptr<IDefaultZentaroConfig>;
+
+class IDemographicsConnectorConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DemographicsConnectorConfig.def"
+};
+using IDemographicsConnectorConfigPtr = std::shared_ptr<IDemographicsConnectorConfig>;
+
+class IDialPhoneConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DialPhoneConfig.def"
+};
+using IDialPhoneConfigPtr = std::shared_ptr<IDialPhoneConfig>;
+
+class IePITConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ePITConfig.def"
+};
+using IePITConfigPtr = std::shared_ptr<IePITConfig>;
+
+class IGynaeRegisterReporting : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/GynaeRegisterReporting.def"
+};
+using IGynaeRegisterReportingPtr = std::shared_ptr<IGynaeRegisterReporting>;
+
+class IHTMLConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HTMLConfig.def"
+};
+using IHTMLConfigPtr = std::shared_ptr<IHTMLConfig>;
+
+class IImageClientConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageClientConfig.def"
+};
+using IImageClientConfigPtr = std::shared_ptr<IImageClientConfig>;
+
+class IImageImport : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{8D8B8379-B0C3-4B83-B2E6-B79E58E6DEFE}");
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageImport.def"
+};
+using IImageImportPtr = std::shared_ptr<IImageImport>;
+
+class IImageServerConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageServerConfig.def"
+};
+using IImageServerConfigPtr = std::shared_ptr<IImageServerConfig>;
+
+class IImageServerUsersConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageServerUsersConfig.def"
+};
+using IImageServerUsersConfigPtr = std::shared_ptr<IImageServerUsersConfig>;
+
+class IImageSizes : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ImageSizes.def"
+};
+using IImageSizesPtr = std::shared_ptr<IImageSizes>;
+
+class IModifierConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ModifierConfig.def"
+};
+using IModifierConfigPtr = std::shared_ptr<IModifierConfig>;
+
+class INetworkConsoleConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/NetworkConsole.def"
+};
+using INetworkConsoleConfigPtr = std::shared_ptr<INetworkConsoleConfig>;
+
+class IOpenLLPConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OpenLLPConfig.def"
+};
+using IOpenLLPConfigPtr = std::shared_ptr<IOpenLLPConfig>;
+
+class IPIDConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PIDConfig.def"
+};
+using IPIDConfigPtr = std::shared_ptr<IPIDConfig>;
+
+class IPrinterLabels : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PrinterLabels.def"
+};
+using IPrinterLabelsPtr = std::shared_ptr<IPrinterLabels>;
+
+class IProviderMailMerge : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ProviderMailMerge.def"
+};
+using IProviderMailMergePtr = std::shared_ptr<IProviderMailMerge>;
+
+class IProviderPrint : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ProviderPrint.def"
+};
+using IProviderPrintPtr = std::shared_ptr<IProviderPrint>;
+
+class ISatelliteConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SatelliteConfig.def"
+};
+using ISatelliteConfigPtr = std::shared_ptr<ISatelliteConfig>;
+
+class IWorkList : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/WorkList.def"
+};
+using IWorkListPtr = std::shared_ptr<IWorkList>;
+
+class IServerEventsConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ServerEventsConfig.def"
+};
+using IServerEventsConfigPtr = std::shared_ptr<IServerEventsConfig>;
+
+class IServerPrinting : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ServerPrinting.def"
+};
+using IServerPrintingPtr = std::shared_ptr<IServerPrinting>;
+
+class ISnomedConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SnomedLite.def"
+};
+using ISnomedConfigPtr = std::shared_ptr<ISnomedConfig>;
+
+class IVirtualPrinters : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/VirtualPrinters.def"
+};
+using IVirtualPrintersPtr = std::shared_ptr<IVirtualPrinters>;
+
+class IWorkLists : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/WorkLists.def"
+};
+using IWorkListsPtr = std::shared_ptr<IWorkLists>;
+
+class IApptConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ApptConfig.def"
+};
+using IApptConfigPtr = std::shared_ptr<IApptConfig>;
+
+class IZentaroManagerConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ZentaroManagerConfig.def"
+};
+using IZentaroManagerConfigPtr = std::shared_ptr<IZentaroManagerConfig>;
+
+class IEHRArchetypesConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/EHRArchetypesConfig.def"
+};
+using IEHRArchetypesConfigPtr = std::shared_ptr<IEHRArchetypesConfig>;
+
+class IELSConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ELSConfig.def"
+};
+using IELSConfigPtr = std::shared_ptr<IELSConfig>;
+
+class IFaxConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/FaxConfig.def"
+};
+using IFaxConfigPtr = std::shared_ptr<IFaxConfig>;
+
+class IHIServiceConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HIServiceConfig.def"
+};
+using IHIServiceConfigPtr = std::shared_ptr<IHIServiceConfig>;
+
+class IPCEHRServiceConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PCEHRServiceConfig.def"
+};
+using IPCEHRServiceConfigPtr = std::shared_ptr<IPCEHRServiceConfig>;
+
+class ISplashScreen : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SplashScreen.def"
+};
+using ISplashScreenPtr = std::shared_ptr<ISplashScreen>;
+
+class IPrescriptionScript : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PrescriptionScript.def"
+};
+using IPrescriptionScriptPtr = std::shared_ptr<IPrescriptionScript>;
+
+class IServerTransportTLS : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ServerTransportTLS.def"
+};
+using IServerTransportTLSPtr = std::shared_ptr<IServerTransportTLS>;
+
+class ISMDAgentConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SMDAgentConfig.def"
+};
+using ISMDAgentConfigPtr = std::shared_ptr<ISMDAgentConfig>;
+
+class IUpgradeHistory : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/UpgradeHistory.def"
+};
+using IUpgradeHistoryPtr = std::shared_ptr<IUpgradeHistory>;
+
+class ISMDRequirementsChecklist : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/SMDRequirementsChecklist.def"
+};
+using ISMDRequirementsChecklistPtr = std::shared_ptr<ISMDRequirementsChecklist>;
+
+class ICAConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/CAConfig.def"
+};
+using ICAConfigPtr = std::shared_ptr<ICAConfig>;
+
+class ICDSConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/CDSConfig.def"
+};
+using ICDSConfigPtr = std::shared_ptr<ICDSConfig>;
+
+class IELSExternalConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ELSExternalConfig.def"
+};
+using IELSExternalConfigPtr = std::shared_ptr<IELSExternalConfig>;
+
+class IELSInternalConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ELSInternalConfig.def"
+};
+using IELSInternalConfigPtr = std::shared_ptr<IELSInternalConfig>;
+
+class IPasswordPolicyConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PasswordPolicyConfig.def"
+};
+using IPasswordPolicyConfigPtr = std::shared_ptr<IPasswordPolicyConfig>;
+
+class IPrescribableConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/PrescribableConfig.def"
+};
+using IPrescribableConfigPtr = std::shared_ptr<IPrescribableConfig>;
+
+class ICommonHL7SettingsConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/CommonHL7SettingsConfig.def"
+};
+using ICommonHL7SettingsConfigPtr = std::shared_ptr<ICommonHL7SettingsConfig>;
+
+class IGelloSQLConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/GelloSQLConfig.def"
+};
+using IGelloSQLConfigPtr = std::shared_ptr<IGelloSQLConfig>;
+
+class IHL7LintConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/HL7LintConfig.def"
+};
+using IHL7LintConfigPtr = std::shared_ptr<IHL7LintConfig>;
+
+class IIndexConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/IndexConfig.def"
+};
+using IIndexConfigPtr = std::shared_ptr<IIndexConfig>;
+
+class IOVOrgCAConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OVOrgCAConfig.def"
+};
+using IOVOrgCAConfigPtr = std::shared_ptr<IOVOrgCAConfig>;
+
+class IOnlineApplicationConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OnlineApplicationConfig.def"
+};
+using IOnlineApplicationConfigPtr = std::shared_ptr<IOnlineApplicationConfig>;
+
+class IOVServerCAConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OVServerCAConfig.def"
+};
+using IOVServerCAConfigPtr = std::shared_ptr<IOVServerCAConfig>;
+
+class IMyHealthRecordConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/MyHealthRecordConfig.def"
+};
+using IMyHealthRecordConfigPtr = std::shared_ptr<IMyHealthRecordConfig>;
+
+class IOrderServerConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OrderServerConfig.def"
+};
+using IOrderServerConfigPtr = std::shared_ptr<IOrderServerConfig>;
+
+class IProviderBulkEditorConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/ProviderBulkEditorConfig.def"
+};
+using IProviderBulkEditorConfigPtr = std::shared_ptr<IProviderBulkEditorConfig>;
+
+class IDataRepositoryConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DataRepositoryConfig.def"
+};
+using IDataRepositoryConfigPtr = std::shared_ptr<IDataRepositoryConfig>;
+
+class IRecentInboundOrderConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/RecentInboundOrderConfig.def"
+};
+using IRecentInboundOrderConfigPtr = std::shared_ptr<IRecentInboundOrderConfig>;
+
+class IDocumentNotificationConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/DocumentNotificationConfig.def"
+};
+using IDocumentNotificationConfigPtr = std::shared_ptr<IDocumentNotificationConfig>;
+
+class IBreakGlassConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/BreakGlassConfig.def"
+};
+using IBreakGlassConfigPtr = std::shared_ptr<IBreakGlassConfig>;
+
+class IOnlineConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/OnlineConfig.def"
+};
+using IOnlineConfigPtr = std::shared_ptr<IOnlineConfig>;
+
+class IUserMessageConfig : public virtual IInterface {
+ public:
+#define KX_CONFIG_ROW KX_CONFIG_DECLARE
+#include "config/areas/UserMessageConfig.def"
+};
+using IUserMessageConfigPtr = std::shared_ptr<IUserMessageConfig>;
+
+}  // namespace kx
