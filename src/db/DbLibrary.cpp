@@ -2,6 +2,7 @@
 
 #include "db/DbSettings.h"
 #include "db/SQLQuery.h"
+#include "db/UIBDataIntf.h"
 #include "framework/Frame.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -26,6 +27,7 @@ void ApplySQLLogSwitches() {
 }
 
 void RegisterDb() {
+  RegisterUIBDataIntf();
   GetFrameworkReg().RegisterProcedures(101, "kxSQLQueryBase", ApplySQLLogSwitches, nullptr);
 }
 

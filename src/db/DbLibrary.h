@@ -9,8 +9,8 @@ namespace kx {
 // the settings never undo a switch given on the command line.
 void ApplySQLLogSwitches();
 
-// Registers the start-up step "kxSQLQueryBase" (priority 101) that runs
-// ApplySQLLogSwitches.
+// Registers the access object's steps (db/UIBDataIntf.h) and the start-up step
+// "kxSQLQueryBase" (priority 101) that runs ApplySQLLogSwitches.
 void RegisterDb();
 
 }  // namespace kx
