@@ -27,6 +27,7 @@
 #include "program/ServiceStartup.h"
 #include "program/StartupSteps.h"
 #include "program/UpgradeOnStartup.h"
+#include "server/ServerMonitor.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
 #include "servershell/StorageProtection.h"
@@ -126,6 +127,7 @@ void RegisterProgramLibraries() {
   RegisterXml();
   RegisterTransport();
   RegisterTabularResponse();
+  RegisterServerMonitor();
   RegisterProgram();
 }
 
