@@ -36,10 +36,10 @@
 #include <vector>
 
 #include "core/object/SettingsTable.h"
+#include "framework/StoreIntf.h"
 
 namespace kx {
 
-class IkxStorage;
 class IHL7HD;
 class IHL7HDList;
 class IHL7XCN;
@@ -49,19 +49,27 @@ namespace config {
 
 // Read(storage, section, key, default) and Write(storage, section, key, value)
 // of each value kind. Texts that do not convert read as the default.
-struct Bool {
-  using Value = bool;
-  using Param = bool;
-  static Value Read(IkxStorage& storage, const char* section, const char* key, bool defaultValue);
-  static void Write(IkxStorage& storage, const char* section, const char* key, bool value);
+
+// A kind the storage reads and writes itself (framework/StorageValues.def).
+template <class T,
+          T (IkxStorage::*Reader)(const std::string&, const std::string&, TStorageParam<T>),
+          void (IkxStorage::*Writer)(const std::string&, const std::string&, TStorageParam<T>)>
+struct StorageKind {
+  using Value = T;
+  using Param = TStorageParam<T>;
+  static Value Read(IkxStorage& storage, const char* section, const char* key, Param defaultValue) {
+    return (storage.*Reader)(section, key, defaultValue);
+  }
+  static void Write(IkxStorage& storage, const char* section, const char* key, Param value) {
+    (storage.*Writer)(section, key, value);
+  }
 };
-struct Integer {
-  using Value = int32_t;
-  using Param = int32_t;
-  static Value Read(IkxStorage& storage, const char* section, const char* key,
-                    int32_t defaultValue);
-  static void Write(IkxStorage& storage, const char* section, const char* key, int32_t value);
-};
+using Bool = StorageKind<bool, &IkxStorage::ReadBool, &IkxStorage::WriteBool>;
+using Integer = StorageKind<int32_t, &IkxStorage::ReadInteger, &IkxStorage::WriteInteger>;
+using Float = StorageKind<double, &IkxStorage::ReadFloat, &IkxStorage::WriteFloat>;
+// A TDateTime (days since 1899-12-30).
+using DateTime = StorageKind<double, &IkxStorage::ReadDateTime, &IkxStorage::WriteDateTime>;
+using String = StorageKind<std::string, &IkxStorage::ReadString, &IkxStorage::WriteString>;
 // An integer of one byte (0 to 255); stored values outside read as the default.
 struct Byte {
   using Value = uint8_t;
@@ -69,27 +77,6 @@ struct Byte {
   static Value Read(IkxStorage& storage, const char* section, const char* key,
                     uint8_t defaultValue);
   static void Write(IkxStorage& storage, const char* section, const char* key, uint8_t value);
-};
-struct Float {
-  using Value = double;
-  using Param = double;
-  static Value Read(IkxStorage& storage, const char* section, const char* key, double defaultValue);
-  static void Write(IkxStorage& storage, const char* section, const char* key, double value);
-};
-// A TDateTime (days since 1899-12-30).
-struct DateTime {
-  using Value = double;
-  using Param = double;
-  static Value Read(IkxStorage& storage, const char* section, const char* key, double defaultValue);
-  static void Write(IkxStorage& storage, const char* section, const char* key, double value);
-};
-struct String {
-  using Value = std::string;
-  using Param = const std::string&;
-  static Value Read(IkxStorage& storage, const char* section, const char* key,
-                    const std::string& defaultValue);
-  static void Write(IkxStorage& storage, const char* section, const char* key,
-                    const std::string& value);
 };
 // A Boolean kept as the text "True" or "False" (read also as a number, 0
 // false); any other text reads as the default.
@@ -123,6 +110,8 @@ struct FileExtension : String {
 // field, an XCN, a repeating XCN field. Reads answer a new value object (none
 // for an empty XCN or HD text); writes store the value's text.
 struct HD {
+  // "ns", "ns^uid" or "ns^uid^type": trailing empty components left out.
+  static std::string Text(IHL7HD& hd);
   using Value = std::shared_ptr<IHL7HD>;
   using Param = const std::shared_ptr<IHL7HD>&;
   static Value Read(IkxStorage& storage, const char* section, const char* key,

@@ -41,21 +41,6 @@ std::vector<std::string> Components(const std::string& text) {
 
 }  // namespace
 
-bool Bool::Read(IkxStorage& storage, const char* section, const char* key, bool defaultValue) {
-  return storage.ReadBool(section, key, defaultValue);
-}
-void Bool::Write(IkxStorage& storage, const char* section, const char* key, bool value) {
-  storage.WriteBool(section, key, value);
-}
-
-int32_t Integer::Read(IkxStorage& storage, const char* section, const char* key,
-                      int32_t defaultValue) {
-  return storage.ReadInteger(section, key, defaultValue);
-}
-void Integer::Write(IkxStorage& storage, const char* section, const char* key, int32_t value) {
-  storage.WriteInteger(section, key, value);
-}
-
 uint8_t Byte::Read(IkxStorage& storage, const char* section, const char* key,
                    uint8_t defaultValue) {
   const int32_t value = storage.ReadInteger(section, key, defaultValue);
@@ -63,30 +48,6 @@ uint8_t Byte::Read(IkxStorage& storage, const char* section, const char* key,
 }
 void Byte::Write(IkxStorage& storage, const char* section, const char* key, uint8_t value) {
   storage.WriteInteger(section, key, value);
-}
-
-double Float::Read(IkxStorage& storage, const char* section, const char* key, double defaultValue) {
-  return storage.ReadFloat(section, key, defaultValue);
-}
-void Float::Write(IkxStorage& storage, const char* section, const char* key, double value) {
-  storage.WriteFloat(section, key, value);
-}
-
-double DateTime::Read(IkxStorage& storage, const char* section, const char* key,
-                      double defaultValue) {
-  return storage.ReadDateTime(section, key, defaultValue);
-}
-void DateTime::Write(IkxStorage& storage, const char* section, const char* key, double value) {
-  storage.WriteDateTime(section, key, value);
-}
-
-std::string String::Read(IkxStorage& storage, const char* section, const char* key,
-                         const std::string& defaultValue) {
-  return storage.ReadString(section, key, defaultValue);
-}
-void String::Write(IkxStorage& storage, const char* section, const char* key,
-                   const std::string& value) {
-  storage.WriteString(section, key, value);
 }
 
 bool BoolText::Read(IkxStorage& storage, const char* section, const char* key, bool defaultValue) {
@@ -132,16 +93,16 @@ HD::Value HD::Read(IkxStorage& storage, const char* section, const char* key,
   return TkxInterfacedObject::Create<TDefaultHD>(parts[0], parts.size() > 1 ? parts[1] : "",
                                                  parts.size() > 2 ? parts[2] : "");
 }
+std::string HD::Text(IHL7HD& hd) {
+  std::string text = hd.GetNameSpaceID();
+  const std::string universalID = hd.GetUniversalID();
+  const std::string universalIDType = hd.GetUniversalIDType();
+  if (!universalID.empty() || !universalIDType.empty()) text += '^' + universalID;
+  if (!universalIDType.empty()) text += '^' + universalIDType;
+  return text;
+}
 void HD::Write(IkxStorage& storage, const char* section, const char* key, Param value) {
-  std::string text;
-  if (value) {
-    text = value->GetNameSpaceID();
-    const std::string universalID = value->GetUniversalID();
-    const std::string universalIDType = value->GetUniversalIDType();
-    if (!universalID.empty() || !universalIDType.empty()) text += '^' + universalID;
-    if (!universalIDType.empty()) text += '^' + universalIDType;
-  }
-  storage.WriteString(section, key, text);
+  storage.WriteString(section, key, value ? Text(*value) : std::string());
 }
 
 HDList::Value HDList::Read(IkxStorage& storage, const char* section, const char* key,

@@ -23,15 +23,6 @@ constexpr TPracticeSystem PracticeSystems[] = {
 #include "config/PracticeSystemKinds.def"
 };
 
-std::string HDText(IHL7HD& hd) {
-  std::string text = hd.GetNameSpaceID();
-  const std::string universalID = hd.GetUniversalID();
-  const std::string type = hd.GetUniversalIDType();
-  if (!universalID.empty() || !type.empty()) text += '^' + universalID;
-  if (!type.empty()) text += '^' + type;
-  return text;
-}
-
 }  // namespace
 
 std::string TGeneralConfig::HTTPClientImplementationDefault() {
@@ -82,7 +73,8 @@ void TGeneralConfig::SetPreferredRecipients(const std::shared_ptr<IHL7HDList>& l
   storage->EraseSection(PreferredRecipientsSection);
   if (!list) return;
   for (int i = 0; i < texts->HDListCount(list); ++i)
-    storage->WriteString(PreferredRecipientsSection, HDText(*texts->HDListItem(list, i)), "");
+    storage->WriteString(PreferredRecipientsSection, config::HD::Text(*texts->HDListItem(list, i)),
+                         "");
 }
 
 void TGeneralConfig::GetMDMCompatiblePMS(TStrings& list) {

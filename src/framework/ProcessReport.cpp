@@ -1,12 +1,17 @@
 #include "framework/ProcessReport.h"
 
 #include <dirent.h>
+#include <execinfo.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -15,10 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/object/LiveClassCounts.h"
 #include "framework/Frame.h"
 #include "framework/StackTrace.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
+#include "platform/StackTrace.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -64,7 +71,72 @@ std::string ReadSmallFile(const std::string& path) {
   return text;
 }
 
+// Another thread's call stack is taken by that thread itself: the reporter
+// sends it a signal whose handler records its return addresses and writes one
+// byte to a pipe, on which the reporter waits (bounded) before the next thread.
+constexpr int MaxStackFrames = 64;
+constexpr int ThreadStackWaitMs = 2000;
+int StackSignal() {
+  return SIGRTMIN + 5;
+}
+
+std::atomic<pid_t> GStackTarget{0};
+void* GStackFrames[MaxStackFrames];
+std::atomic<int> GStackFrameCount{0};
+int GStackPipe[2] = {-1, -1};
+
+void OnStackSignal(int) {
+  const int saved = errno;
+  if (static_cast<pid_t>(::syscall(SYS_gettid)) == GStackTarget.load()) {
+    GStackFrameCount.store(::backtrace(GStackFrames, MaxStackFrames));
+    const char byte = 's';
+    [[maybe_unused]] auto n = ::write(GStackPipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+// Installs the handler once; false when the pipe cannot be made.
+bool PrepareThreadStacks() {
+  static const bool ready = [] {
+    if (::pipe2(GStackPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    // The first backtrace loads the unwinder; it must not happen in a handler.
+    void* warm[2];
+    ::backtrace(warm, 2);
+    struct sigaction action {};
+    action.sa_handler = OnStackSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(StackSignal(), &action, nullptr) == 0;
+  }();
+  return ready;
+}
+
+// The call stack of thread tid of this process, or why there is none.
+std::string ThreadStackText(pid_t tid) {
+  if (!PrepareThreadStacks()) return "  (no call stack: the signal could not be prepared)\r\n";
+  char drained;
+  while (::read(GStackPipe[0], &drained, 1) == 1) {
+  }
+  GStackFrameCount.store(0);
+  GStackTarget.store(tid);
+  if (::syscall(SYS_tgkill, ::getpid(), tid, StackSignal()) != 0) {
+    GStackTarget.store(0);
+    return "  (no call stack: the thread has ended)\r\n";
+  }
+  pollfd ready{GStackPipe[0], POLLIN, 0};
+  const bool answered = ::poll(&ready, 1, ThreadStackWaitMs) == 1;
+  GStackTarget.store(0);
+  if (!answered) return "  (no call stack: the thread did not answer)\r\n";
+  // The handler's own frame and the signal trampoline are left out.
+  std::vector<void*> addresses;
+  for (int i = 2; i < GStackFrameCount.load(); ++i) addresses.push_back(GStackFrames[i]);
+  return StackAddressesText(addresses);
+}
+
+// Every thread of the process with its state and its call stack.
 std::string ThreadsText() {
+  static std::mutex reportLock;
+  std::lock_guard guard(reportLock);
   std::string text;
   DIR* dir = ::opendir("/proc/self/task");
   if (!dir) return "threads: unavailable\r\n";
@@ -72,6 +144,7 @@ std::string ThreadsText() {
   while (dirent* entry = ::readdir(dir))
     if (entry->d_name[0] != '.') ids.push_back(entry->d_name);
   ::closedir(dir);
+  const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
   for (const std::string& id : ids) {
     const std::string base = "/proc/self/task/" + id + "/";
     const std::string stat = ReadSmallFile(base + "stat");
@@ -80,6 +153,10 @@ std::string ThreadsText() {
         close != std::string::npos && close + 2 < stat.size() ? stat.substr(close + 2, 1) : "?";
     text += "thread " + id + " \"" + ReadSmallFile(base + "comm") + "\" state " + state +
             " wchan " + ReadSmallFile(base + "wchan") + "\r\n";
+    const pid_t tid = static_cast<pid_t>(StrToIntDef(id, 0));
+    text += "call stack:\r\n";
+    text += tid == self ? CallStackText(0) : ThreadStackText(tid);
+    text += "\r\n";
   }
   return text;
 }
@@ -172,7 +249,6 @@ std::string WriteProcessReport() {
   std::string text = "Process report of " + ProgramFileName() + " (pid " + IntToStr(::getpid()) +
                      ") at " + FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", Now()) + "\r\n\r\n";
   text += ThreadsText();
-  text += "\r\nReporter thread call stack:\r\n" + CallStackText(0) + "\r\n";
   TFileHandle file(
       ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!file.Valid()) RaiseLastOSError(errno);
@@ -210,6 +286,64 @@ void StopProcessReporter() {
     pipe[0] = pipe[1] = -1;
   }
   state.Running = false;
+}
+
+std::string ActiveClassReport(const std::string& baseClassName) {
+  static std::mutex reportLock;
+  std::lock_guard guard(reportLock);
+  struct TRow {
+    TLiveClassCount* Counter;
+    int64_t Count;
+    int64_t Delta;
+    int64_t TotalSize;
+  };
+  std::vector<TRow> rows;
+  int64_t objects = 0;
+  int64_t objectBytes = 0;
+  for (TLiveClassCount* counter : LiveClassCounters()) {
+    const int64_t count = counter->Count.load();
+    if (count == 0 && counter->PreviousCount == 0) continue;
+    const int64_t size = count * static_cast<int64_t>(counter->InstanceSize);
+    rows.push_back({counter, count, count - counter->PreviousCount, size});
+    objects += count;
+    objectBytes += size;
+  }
+  std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) {
+    return a.Counter->ClassName < b.Counter->ClassName;
+  });
+  std::vector<std::string> lines;
+  const std::string dashes(64, '-');
+  const std::string header =
+      Format("%-40s %8s  %8s  %8s", {"Classname", "active_class_count", "delta", "total_size"});
+  auto section = [&](const std::string& title, auto include) {
+    lines.insert(lines.end(), {"", "", dashes, title, "", header});
+    for (const TRow& row : rows)
+      if (include(row))
+        lines.push_back(Format("%-40s %8d  %8d  %8d",
+                               {row.Counter->ClassName, row.Count, row.Delta, row.TotalSize}));
+  };
+  section("Active classes that have increased in number since last count:",
+          [](const TRow& row) { return row.Delta > 0; });
+  section("Active classes that have decreased in number since last count:",
+          [](const TRow& row) { return row.Delta < 0; });
+  section("All Active classes:", [](const TRow& row) { return row.Count > 0; });
+  // Only objects made through Create are counted: other classes and blocks
+  // that hold no object are not known one by one; the allocator's bytes in use
+  // stand for all allocations.
+  const struct mallinfo2 memory = ::mallinfo2();
+  lines.insert(
+      lines.end(),
+      {"", "", dashes, "Active Allocation Totals:", "",
+       Format("%-40s %8s  %8s", {"category", "count", "total_size"}),
+       Format("%-40s %8d  %8d", {baseClassName + " (and descendents)", objects, objectBytes}),
+       Format("%-40s %8d  %8d", {"other classes", 0, 0}),
+       Format("%-40s %8d  %8d", {"non classes", 0, 0}),
+       Format("%-40s %8d  %8d",
+              {"all allocations", objects, static_cast<int64_t>(memory.uordblks)})});
+  for (const TRow& row : rows) row.Counter->PreviousCount = row.Count;
+  std::string text;
+  for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
 }
 
 }  // namespace kx

@@ -1,5 +1,5 @@
-// The process report: a running instance writes a report of its state (its
-// threads and the reporter's call stack) into a text file when asked. It is
+// The process report: a running instance writes a report of its state (every
+// thread with its call stack) into a text file when asked. It is
 // asked with the signal SIGUSR1, which the system delivers only from the same
 // user or root; `kestrintray -signalprocessreport_pid=<pid>` sends it.
 #pragma once
@@ -29,6 +29,13 @@ std::string ProcessReportFolder();
 
 // Writes a report now; answers the file name (mode 0600).
 std::string WriteProcessReport();
+
+// The live objects per class (of the objects made through
+// TkxInterfacedObject::Create): the classes whose count grew and shrank since
+// the previous report, every class with its count, change and total size, and
+// the totals; lines joined with CR LF. baseClassName names the counted base in
+// the totals. Each report becomes the previous one of the next.
+std::string ActiveClassReport(const std::string& baseClassName = "TkxInterfacedObject");
 
 // Starts and stops the reporter thread that waits for the signal. Start is
 // idempotent; Stop waits for the thread.

@@ -27,22 +27,11 @@ bool HasControlCharacter(const std::string& text, bool allowTab) {
   return false;
 }
 
-// SQLite's reading of text as an integer: optional blanks and sign, then the
-// leading decimal digits; 0 when there are none. Used for protected values,
-// which the database cannot convert itself.
-int32_t LeadingInteger(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() &&
-         (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    value = value * 10 + (text[i++] - '0');
-    if (value > (int64_t{1} << 40)) break;
-  }
-  return static_cast<int32_t>(negative ? -value : value);
+// A protected value read as an integer, as the engines read plain ones: the
+// default unless the (decrypted) text is an integer.
+int32_t IntegerOrDefault(const std::string& text, int32_t defaultValue) {
+  int32_t value = 0;
+  return TryStrToInt(Trim(text), value) ? value : defaultValue;
 }
 
 // The stored forms of text and flags (the other values use the run-time
@@ -183,7 +172,7 @@ int32_t TkxStorageInterfaceAdapter::ReadWholeNumber(const std::string& section,
                                                     const std::string& key, int32_t defaultValue) {
   if (!IsKeyProtected(section, key)) return FIniFile->ReadInteger(section, key, defaultValue);
   if (!FIniFile->ValueExists(section, key)) return defaultValue;
-  return LeadingInteger(ReadValue(section, key, std::string()));
+  return IntegerOrDefault(ReadValue(section, key, std::string()), defaultValue);
 }
 
 bool TkxStorageInterfaceAdapter::ReadFlag(const std::string& section, const std::string& key,

@@ -462,6 +462,18 @@ void AppendFormat(std::string& out, std::string_view f, TDateTime value, const T
           AppendNumber(out, year, 4);
         break;
       }
+      case 'E': {
+        // The year within its era: the era begins at year 1, so it is the year.
+        const int count = getCount();
+        AppendNumber(out, year, count >= 2 ? 2 : 1);
+        break;
+      }
+      case 'G': {
+        // g: the era's first letter; gg (or more): its whole name.
+        const int count = getCount();
+        out += count == 1 ? fs.EraName.substr(0, 1) : fs.EraName;
+        break;
+      }
       case 'M': {
         const int count = getCount();
         if (count <= 2)

@@ -128,7 +128,9 @@ bool SameTime(TDateTime a, TDateTime b);
 // Specifiers (letters in any case): c, d, dd, ddd, dddd, ddddd, dddddd, m, mm,
 // mmm, mmmm (minutes right after h/hh), yy, yyyy, h, hh (12-hour with a later
 // am/pm, a/p or ampm), n, nn, s, ss, z, zzz, t, tt, am/pm, a/p, ampm, "/" and
-// ":" (the separators of the settings), '...' and "..." literals.
+// ":" (the separators of the settings), '...' and "..." literals; e and ee the
+// year within its era (at least one or two digits), g the first letter and gg
+// the whole era name of the settings.
 std::string FormatDateTime(std::string_view format, TDateTime value);
 std::string FormatDateTime(std::string_view format, TDateTime value,
                            const TFormatSettings& settings);

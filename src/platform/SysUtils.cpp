@@ -628,6 +628,63 @@ std::string Format(std::string_view format, std::initializer_list<TVarRec> args,
 
 namespace sysutils_detail {
 
+// An amount in the settings' money form: digits with thousands separators,
+// then the symbol and the sign placed by CurrencyFormat or NegCurrFormat.
+std::string MoneyText(double value, int decimals, const TFormatSettings& fs) {
+  const bool negative =
+      value < 0 && FixedFloat(-value, decimals, true, fs)
+                           .find_first_not_of(std::string("0") + fs.DecimalSeparator +
+                                              fs.ThousandSeparator) != std::string::npos;
+  const std::string digits = FixedFloat(value < 0 ? -value : value, decimals, true, fs);
+  const std::string& c = fs.CurrencyString;
+  if (!negative) {
+    switch (fs.CurrencyFormat) {
+      case 1:
+        return digits + c;
+      case 2:
+        return c + " " + digits;
+      case 3:
+        return digits + " " + c;
+      default:
+        return c + digits;
+    }
+  }
+  switch (fs.NegCurrFormat) {
+    case 0:
+      return "(" + c + digits + ")";
+    case 2:
+      return c + "-" + digits;
+    case 3:
+      return c + digits + "-";
+    case 4:
+      return "(" + digits + c + ")";
+    case 5:
+      return "-" + digits + c;
+    case 6:
+      return digits + "-" + c;
+    case 7:
+      return digits + c + "-";
+    case 8:
+      return "-" + digits + " " + c;
+    case 9:
+      return "-" + c + " " + digits;
+    case 10:
+      return digits + " " + c + "-";
+    case 11:
+      return c + " " + digits + "-";
+    case 12:
+      return c + " -" + digits;
+    case 13:
+      return digits + "- " + c;
+    case 14:
+      return "(" + c + " " + digits + ")";
+    case 15:
+      return "(" + digits + " " + c + ")";
+    default:
+      return "-" + c + digits;
+  }
+}
+
 std::string FormatWith(std::string_view format, std::span<const TVarRec> args,
                        const TFormatSettings& fs) {
   auto invalid = [&]() -> EConvertError {
@@ -768,6 +825,15 @@ std::string FormatWith(std::string_view format, std::span<const TVarRec> args,
           piece = FixedFloat(v, precision < 0 ? 2 : precision, true, fs);
         else
           piece = GeneralFloat(v, precision < 0 ? 15 : precision, 0, fs.DecimalSeparator);
+        break;
+      }
+      case 'M': {
+        double v;
+        if (kind == TVarRec::TKind::vtExtended)
+          v = a.AsFloat();
+        else
+          throw invalid();
+        piece = MoneyText(v, precision < 0 ? fs.CurrencyDecimals : precision, fs);
         break;
       }
       case 'S': {

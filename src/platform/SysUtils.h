@@ -113,7 +113,9 @@ class TVarRec {
 // digits), u (unsigned 32/64 bits), x (upper-case hex), e (scientific, precision
 // = significant digits, default 15, three exponent digits), f (fixed, default 2
 // decimals), g (general, default 15 significant digits), n (fixed with thousands
-// separators), p (pointer), s (string, precision = maximum characters); "%%" is
+// separators), m (money in the settings' currency form, precision = decimals,
+// default CurrencyDecimals), p (pointer), s (string, precision = maximum
+// characters); "%%" is
 // a percent sign. A specifier that does not suit its argument raises
 // EConvertError "Format '<format>' invalid or incompatible with argument"; a
 // missing argument raises EConvertError "No argument for format '<format>'".

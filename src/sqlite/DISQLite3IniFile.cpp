@@ -1,319 +1,531 @@
 #include "sqlite/DISQLite3IniFile.h"
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
-#include <functional>
-
+#include "core/data/PoolManager.h"
+#include "platform/IniFiles.h"
 #include "platform/StringList.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
 namespace {
 
-struct TStatementFinalize {
-  void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+constexpr const char* SchemaStatements[] = {
+    "CREATE TABLE IF NOT EXISTS Sections(SectionID INTEGER PRIMARY KEY,SectionName TEXT UNIQUE "
+    "COLLATE NoCase);",
+    "CREATE TABLE IF NOT EXISTS Keys(KeyID INTEGER PRIMARY KEY,SectionID INTEGER,KeyName TEXT "
+    "COLLATE NoCase,KeyValue TEXT,UNIQUE(SectionID,KeyName));",
+    "CREATE INDEX IF NOT EXISTS iKeySectionID ON Keys (SectionID);",
+    "CREATE TRIGGER IF NOT EXISTS sd AFTER DELETE ON Sections BEGIN DELETE FROM Keys WHERE "
+    "SectionID=old.SectionID;END;",
+    "CREATE TRIGGER IF NOT EXISTS su AFTER UPDATE ON Sections BEGIN UPDATE Keys SET "
+    "SectionID=new.SectionID WHERE SectionID=old.SectionID;END;",
+    "CREATE TRIGGER IF NOT EXISTS k AFTER DELETE ON Keys WHEN NOT EXISTS (SELECT 0 FROM Keys "
+    "WHERE SectionID=old.SectionID)BEGIN DELETE FROM Sections WHERE SectionID = "
+    "OLD.SectionID;END;",
 };
-using TStatement = std::unique_ptr<sqlite3_stmt, TStatementFinalize>;
 
-[[noreturn]] void RaiseSQLite(sqlite3* db, const std::string& what) {
-  throw EDISQLite3Error(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
-}
+constexpr const char* SectionIDSql = "SELECT SectionID FROM Sections WHERE SectionName=?;";
+constexpr const char* KeyIDSql = "SELECT KeyID FROM Keys WHERE SectionID=? AND KeyName=?;";
+constexpr const char* AddSectionSql = "INSERT INTO Sections(SectionName)VALUES(?);";
+constexpr const char* ReadValueSql =
+    "SELECT KeyValue FROM Keys NATURAL JOIN Sections WHERE SectionName=? AND KeyName=?;";
+constexpr const char* AddKeySql = "INSERT INTO Keys(SectionID,KeyName,KeyValue)VALUES(?,?,?);";
+constexpr const char* ChangeKeySql = "UPDATE Keys SET KeyValue=? WHERE KeyID=?;";
+constexpr const char* DeleteKeySql =
+    "DELETE FROM Keys WHERE SectionID=(SELECT SectionID FROM Sections WHERE SectionName=?)AND "
+    "KeyName =?";
+constexpr const char* EraseSectionSql = "DELETE FROM Sections WHERE SectionName=?;";
+constexpr const char* ListKeysSql =
+    "SELECT KeyName FROM Keys NATURAL JOIN Sections WHERE SectionName=? ORDER BY KeyID;";
+constexpr const char* ListSectionsSql = "SELECT SectionName FROM Sections ORDER BY SectionID;";
+constexpr const char* ListValuesSql =
+    "SELECT KeyName, KeyValue FROM Keys NATURAL JOIN Sections WHERE SectionName=? ORDER BY "
+    "KeyID;";
 
-void Exec(sqlite3* db, const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : sqlite3_errmsg(db);
-    sqlite3_free(error);
-    throw EDISQLite3Error(message);
-  }
-}
-
-TStatement Prepare(sqlite3* db, const char* sql) {
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) RaiseSQLite(db, "prepare");
-  return TStatement(statement);
-}
-
-void BindText(sqlite3* db, sqlite3_stmt* statement, int index, const std::string& text) {
-  if (sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()),
-                        SQLITE_TRANSIENT) != SQLITE_OK)
-    RaiseSQLite(db, "bind");
-}
-
-// Runs a statement to completion; answers true when it produced a row (the
-// caller reads the row before the statement is reset).
-bool Step(sqlite3* db, sqlite3_stmt* statement) {
-  const int rc = sqlite3_step(statement);
-  if (rc == SQLITE_ROW) return true;
-  if (rc == SQLITE_DONE) return false;
-  RaiseSQLite(db, "step");
-}
-
-std::string ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  const int size = sqlite3_column_bytes(statement, column);
-  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size))
-              : std::string();
-}
-
-// One write transaction: BEGIN IMMEDIATE takes the file's write lock at once
-// (waiting out other writers with the busy time-out), so read-modify-write
-// sequences of separate connections and processes never interleave.
-void InWriteTransaction(sqlite3* db, const std::function<void()>& body) {
-  Exec(db, "BEGIN IMMEDIATE");
+// Runs one connection operation; an SQLite failure becomes the engine's error.
+template <class Operation>
+auto Guarded(Operation operation) -> decltype(operation()) {
   try {
-    body();
-    Exec(db, "COMMIT");
-  } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
+    return operation();
+  } catch (const ESQLiteError& e) {
+    throw EDISQLite3IniFileDb("DISQLite3IniFileDb Error " + std::to_string(e.ExtendedCode()) +
+                              ": " + e.Text());
   }
 }
 
-constexpr const char* SchemaSql =
-    "CREATE TABLE IF NOT EXISTS Sections ("
-    " SectionID INTEGER PRIMARY KEY,"
-    " SectionName TEXT NOT NULL UNIQUE COLLATE NOCASE);"
-    "CREATE TABLE IF NOT EXISTS Keys ("
-    " KeyID INTEGER PRIMARY KEY,"
-    " SectionID INTEGER NOT NULL,"
-    " KeyName TEXT NOT NULL COLLATE NOCASE,"
-    " KeyValue TEXT,"
-    " UNIQUE (SectionID, KeyName));";
-
-constexpr const char* SelectValueSql =
-    "SELECT k.KeyValue FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID"
-    " WHERE s.SectionName = ?1 AND k.KeyName = ?2";
-
-void UpsertKey(sqlite3* db, const std::string& section, const std::string& ident,
-               const std::string& value) {
-  TStatement addSection = Prepare(db, "INSERT OR IGNORE INTO Sections (SectionName) VALUES (?1)");
-  BindText(db, addSection.get(), 1, section);
-  Step(db, addSection.get());
-  TStatement upsert =
-      Prepare(db,
-              "INSERT INTO Keys (SectionID, KeyName, KeyValue)"
-              " SELECT SectionID, ?2, ?3 FROM Sections WHERE SectionName = ?1"
-              " ON CONFLICT (SectionID, KeyName) DO UPDATE SET KeyValue = excluded.KeyValue");
-  BindText(db, upsert.get(), 1, section);
-  BindText(db, upsert.get(), 2, ident);
-  BindText(db, upsert.get(), 3, value);
-  Step(db, upsert.get());
+// The stored text as an integer; the default unless it is one.
+int32_t IntegerOrDefault(const std::string& text, int32_t defaultValue) {
+  int32_t value = 0;
+  return TryStrToInt(Trim(text), value) ? value : defaultValue;
 }
 
 }  // namespace
 
-void TDISQLite3ThreadsafeIniFile::TConnectionClose::operator()(sqlite3* db) const {
-  sqlite3_close_v2(db);
+// ---------------------------------------------------------------------------
+// TDISQLite3IniFileDb
+
+TDISQLite3IniFileDb::TDISQLite3IniFileDb(const std::string& fileName) {
+  Guarded([&] {
+    FDb = std::make_unique<TSQLiteDatabase>(fileName, TSQLiteOpenMode::ReadWriteCreate,
+                                            BusyTimeoutMs);
+    // Deleted and overwritten values (an old password among them) are zeroed
+    // in the file, not left in free pages. synchronous stays at SQLite's FULL:
+    // a store must survive a power loss.
+    FDb->Execute("PRAGMA secure_delete=ON;");
+    for (const char* statement : SchemaStatements) FDb->Execute(statement);
+    FDb->SetBusyTimeout(BusyTimeoutMs);
+  });
 }
 
-// A connection borrowed from the pool for one operation.
-class TDISQLite3ThreadsafeIniFile::TBorrowed {
+TDISQLite3IniFileDb::~TDISQLite3IniFileDb() = default;
+
+void TDISQLite3IniFileDb::Begin() {
+  if (FDepth == 0) Guarded([&] { FDb->Begin(TSQLiteTransactionKind::Immediate); });
+  ++FDepth;
+}
+
+void TDISQLite3IniFileDb::Commit() {
+  if (FDepth == 0) return;
+  if (FDepth == 1) Guarded([&] { FDb->Commit(); });
+  --FDepth;
+}
+
+void TDISQLite3IniFileDb::Rollback() {
+  FDepth = 0;
+  Guarded([&] {
+    while (FDb->TransactionDepth() > 0) FDb->Rollback();
+  });
+}
+
+void TDISQLite3IniFileDb::Execute(const std::string& sql) {
+  Guarded([&] { FDb->Execute(sql); });
+}
+
+int64_t TDISQLite3IniFileDb::SectionID(const std::string& section) {
+  TSQLiteStatement& select = FDb->Cached(SectionIDSql);
+  select.Bind(1, section);
+  const int64_t id = select.Step() ? select.ColumnInt64(0) : -1;
+  select.Reset();
+  return id;
+}
+
+int64_t TDISQLite3IniFileDb::KeyID(int64_t sectionID, const std::string& key) {
+  TSQLiteStatement& select = FDb->Cached(KeyIDSql);
+  select.Bind(1, sectionID).Bind(2, key);
+  const int64_t id = select.Step() ? select.ColumnInt64(0) : -1;
+  select.Reset();
+  return id;
+}
+
+std::string TDISQLite3IniFileDb::ReadString(const std::string& section, const std::string& key,
+                                            const std::string& defaultValue) {
+  return Guarded([&] {
+    TSQLiteStatement& select = FDb->Cached(ReadValueSql);
+    select.Bind(1, section).Bind(2, key);
+    std::string value = select.Step() ? select.ColumnText(0) : defaultValue;
+    select.Reset();
+    return value;
+  });
+}
+
+int32_t TDISQLite3IniFileDb::ReadInteger(const std::string& section, const std::string& key,
+                                         int32_t defaultValue) {
+  return Guarded([&] {
+    TSQLiteStatement& select = FDb->Cached(ReadValueSql);
+    select.Bind(1, section).Bind(2, key);
+    const int32_t value =
+        select.Step() ? IntegerOrDefault(select.ColumnText(0), defaultValue) : defaultValue;
+    select.Reset();
+    return value;
+  });
+}
+
+template <class Bind>
+void TDISQLite3IniFileDb::Write(const std::string& section, const std::string& key,
+                                Bind bindValue) {
+  Guarded([&] {
+    int64_t sectionID = SectionID(section);
+    if (sectionID < 0) {
+      TSQLiteStatement& add = FDb->Cached(AddSectionSql);
+      add.Bind(1, section).Execute();
+      sectionID = FDb->LastInsertRowId();
+    }
+    const int64_t keyID = KeyID(sectionID, key);
+    if (keyID < 0) {
+      TSQLiteStatement& add = FDb->Cached(AddKeySql);
+      add.Bind(1, sectionID).Bind(2, key);
+      bindValue(add, 3);
+      add.Execute();
+    } else {
+      TSQLiteStatement& change = FDb->Cached(ChangeKeySql);
+      bindValue(change, 1);
+      change.Bind(2, keyID).Execute();
+    }
+  });
+}
+
+void TDISQLite3IniFileDb::WriteString(const std::string& section, const std::string& key,
+                                      const std::string& value) {
+  Write(section, key, [&](TSQLiteStatement& s, int index) { s.Bind(index, value); });
+}
+
+void TDISQLite3IniFileDb::WriteInteger(const std::string& section, const std::string& key,
+                                       int32_t value) {
+  Write(section, key, [&](TSQLiteStatement& s, int index) { s.Bind(index, value); });
+}
+
+void TDISQLite3IniFileDb::DeleteKey(const std::string& section, const std::string& key) {
+  Guarded([&] { FDb->Cached(DeleteKeySql).Bind(1, section).Bind(2, key).Execute(); });
+}
+
+void TDISQLite3IniFileDb::EraseSection(const std::string& section) {
+  Guarded([&] { FDb->Cached(EraseSectionSql).Bind(1, section).Execute(); });
+}
+
+void TDISQLite3IniFileDb::ReadSection(const std::string& section, TStrings& names) {
+  names.Clear();
+  Guarded([&] {
+    TSQLiteStatement& select = FDb->Cached(ListKeysSql);
+    select.Bind(1, section);
+    while (select.Step()) names.Add(select.ColumnText(0));
+  });
+}
+
+void TDISQLite3IniFileDb::ReadSections(TStrings& names) {
+  names.Clear();
+  Guarded([&] {
+    TSQLiteStatement& select = FDb->Cached(ListSectionsSql);
+    while (select.Step()) names.Add(select.ColumnText(0));
+  });
+}
+
+void TDISQLite3IniFileDb::ReadSectionValues(const std::string& section, TStrings& lines) {
+  lines.Clear();
+  Guarded([&] {
+    TSQLiteStatement& select = FDb->Cached(ListValuesSql);
+    select.Bind(1, section);
+    while (select.Step()) lines.Add(select.ColumnText(0) + "=" + select.ColumnText(1));
+  });
+}
+
+bool TDISQLite3IniFileDb::SectionExists(const std::string& section) {
+  return Guarded([&] { return SectionID(section) > 0; });
+}
+
+bool TDISQLite3IniFileDb::ValueExists(const std::string& section, const std::string& key) {
+  return Guarded([&] { return KeyID(SectionID(section), key) > 0; });
+}
+
+// ---------------------------------------------------------------------------
+// TkxCustomIniFile
+
+bool TkxCustomIniFile::SectionExists(const std::string& section) {
+  TStringList keys;
+  ReadSection(section, keys);
+  return keys.Count() > 0;
+}
+
+bool TkxCustomIniFile::ValueExists(const std::string& section, const std::string& ident) {
+  TStringList keys;
+  ReadSection(section, keys);
+  return keys.IndexOf(ident) >= 0;
+}
+
+// ---------------------------------------------------------------------------
+// TDISQLite3ThreadsafeIniFile
+
+namespace {
+
+// One pooled slot: its connection is opened on first use and kept.
+class TSQLiteIniPooledItem : public TPooledItem {
  public:
-  explicit TBorrowed(TDISQLite3ThreadsafeIniFile& owner)
-      : FOwner(owner), FConnection(owner.Acquire()) {}
-  ~TBorrowed() { FOwner.Release(std::move(FConnection)); }
-  sqlite3* Db() const { return FConnection.get(); }
+  TSQLiteIniPooledItem(int32_t index, std::string fileName)
+      : TPooledItem(index), FFileName(std::move(fileName)) {}
+  TDISQLite3IniFileDb& Connection() {
+    if (!FConnection) FConnection = std::make_unique<TDISQLite3IniFileDb>(FFileName);
+    return *FConnection;
+  }
 
  private:
-  TDISQLite3ThreadsafeIniFile& FOwner;
-  TConnection FConnection;
+  std::string FFileName;
+  std::unique_ptr<TDISQLite3IniFileDb> FConnection;
 };
 
-TDISQLite3ThreadsafeIniFile::TDISQLite3ThreadsafeIniFile(const std::string& fileName)
-    : TCustomIniFile(fileName) {
-  if (fileName.empty()) throw EDISQLite3Error("The database file name must not be empty");
-  // Create the file private to the user before SQLite opens it; SQLite gives
-  // its journal files the database file's permissions.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-  } else if (errno != EEXIST) {
-    throw EDISQLite3Error("Unable to create database file " + fileName);
+// A slot taken from the pool for one operation, given back on every path.
+class TPooledSlot {
+ public:
+  TPooledSlot(TSemaphoreQueue& pool, bool forWrite)
+      : FPool(pool),
+        FForWrite(forWrite),
+        FItem(static_cast<TSQLiteIniPooledItem*>(forWrite ? pool.LockForWrite() : pool.Lock())) {}
+  ~TPooledSlot() {
+    try {
+      if (FForWrite)
+        FPool.UnlockWrite(FItem);
+      else
+        FPool.Unlock(FItem);
+    } catch (...) {
+      // Giving a slot back fails only once the pool is shut down.
+    }
   }
-  // The first connection creates the tables and is kept for later use.
-  Release(Acquire());
+  TPooledSlot(const TPooledSlot&) = delete;
+  TPooledSlot& operator=(const TPooledSlot&) = delete;
+  TDISQLite3IniFileDb& Connection() { return FItem->Connection(); }
+
+ private:
+  TSemaphoreQueue& FPool;
+  bool FForWrite;
+  TSQLiteIniPooledItem* FItem;
+};
+
+}  // namespace
+
+std::string TDISQLite3ThreadsafeIniFile::WriteLockName(const std::string& fileName) {
+  std::string name = "OV_MUTEX_";
+  for (char c : fileName) {
+    if (static_cast<unsigned char>(c) < 32) continue;
+    if (std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) continue;
+    name += c;
+  }
+  return name;
+}
+
+TDISQLite3ThreadsafeIniFile::TDISQLite3ThreadsafeIniFile(const std::string& fileName)
+    : TkxCustomIniFile(fileName) {
+  Assert(!fileName.empty(), "Assertion failure", __FILE__, __LINE__);
+  TPooledItemClass itemClass{"TSQLiteIniPooledItem", [fileName](int32_t index) {
+                               return std::make_unique<TSQLiteIniPooledItem>(index, fileName);
+                             }};
+  FPool = std::make_unique<TSemaphoreQueue>(std::move(itemClass), MaxConnections, ConnectionWaitMs,
+                                            WriteLockName(fileName));
+  // The first connection makes the file (0600) and its schema, so that a
+  // store exists once its engine does; the pool keeps it for later use.
+  TPooledSlot(*FPool, false).Connection();
 }
 
 TDISQLite3ThreadsafeIniFile::~TDISQLite3ThreadsafeIniFile() = default;
 
-TDISQLite3ThreadsafeIniFile::TConnection TDISQLite3ThreadsafeIniFile::OpenConnection() {
-  sqlite3* raw = nullptr;
-  const int rc =
-      sqlite3_open_v2(FileName().c_str(), &raw,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  TConnection db(raw);
-  if (rc != SQLITE_OK) RaiseSQLite(db.get(), "Unable to open " + FileName());
-  sqlite3_busy_timeout(db.get(), BusyTimeoutMs);
-  sqlite3_extended_result_codes(db.get(), 1);
-  // Deleted and overwritten values (an old password among them) are zeroed
-  // in the file, not left in free pages.
-  Exec(db.get(), "PRAGMA secure_delete=ON");
-  Exec(db.get(), SchemaSql);
-  return db;
+template <class Operation>
+auto TDISQLite3ThreadsafeIniFile::Read(Operation operation) {
+  TPooledSlot slot(*FPool, false);
+  return operation(slot.Connection());
 }
 
-TDISQLite3ThreadsafeIniFile::TConnection TDISQLite3ThreadsafeIniFile::Acquire() {
-  std::unique_lock lock(FPoolLock);
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(ConnectionWaitMs);
-  while (FIdle.empty() && FOpen >= MaxConnections) {
-    if (FPoolFree.wait_until(lock, deadline) == std::cv_status::timeout && FIdle.empty() &&
-        FOpen >= MaxConnections)
-      throw EDISQLite3Error("The time out was reached while waiting for a semaphore resource.");
-  }
-  if (!FIdle.empty()) {
-    TConnection connection = std::move(FIdle.back());
-    FIdle.pop_back();
-    return connection;
-  }
-  ++FOpen;
-  lock.unlock();
+template <class Operation>
+void TDISQLite3ThreadsafeIniFile::Write(Operation operation) {
+  TPooledSlot slot(*FPool, true);
+  TDISQLite3IniFileDb& connection = slot.Connection();
+  connection.Begin();
   try {
-    return OpenConnection();
+    operation(connection);
+    connection.Commit();
   } catch (...) {
-    std::lock_guard guard(FPoolLock);
-    --FOpen;
-    FPoolFree.notify_one();
+    try {
+      connection.Rollback();
+    } catch (...) {
+      // The first failure is the one to report.
+    }
     throw;
   }
-}
-
-void TDISQLite3ThreadsafeIniFile::Release(TConnection connection) {
-  std::lock_guard guard(FPoolLock);
-  if (connection) {
-    // A connection left inside a transaction (it cannot be after the helpers
-    // above, but a failed rollback could) is closed rather than reused.
-    if (sqlite3_get_autocommit(connection.get()))
-      FIdle.push_back(std::move(connection));
-    else
-      --FOpen;
-  } else {
-    --FOpen;
-  }
-  FPoolFree.notify_one();
 }
 
 std::string TDISQLite3ThreadsafeIniFile::ReadString(const std::string& section,
                                                     const std::string& ident,
                                                     const std::string& defaultValue) {
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(borrowed.Db(), SelectValueSql);
-  BindText(borrowed.Db(), select.get(), 1, section);
-  BindText(borrowed.Db(), select.get(), 2, ident);
-  if (!Step(borrowed.Db(), select.get())) return defaultValue;
-  return ColumnText(select.get(), 0);
+  return Read([&](TDISQLite3IniFileDb& db) { return db.ReadString(section, ident, defaultValue); });
 }
 
 void TDISQLite3ThreadsafeIniFile::WriteString(const std::string& section, const std::string& ident,
                                               const std::string& value) {
-  TBorrowed borrowed(*this);
-  InWriteTransaction(borrowed.Db(), [&] { UpsertKey(borrowed.Db(), section, ident, value); });
-}
-
-void TDISQLite3ThreadsafeIniFile::WriteSectionValues(
-    const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
-  TBorrowed borrowed(*this);
-  InWriteTransaction(borrowed.Db(), [&] {
-    for (const auto& [ident, value] : values) UpsertKey(borrowed.Db(), section, ident, value);
-  });
+  Write([&](TDISQLite3IniFileDb& db) { db.WriteString(section, ident, value); });
 }
 
 int32_t TDISQLite3ThreadsafeIniFile::ReadInteger(const std::string& section,
                                                  const std::string& ident, int32_t defaultValue) {
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(borrowed.Db(),
-                              "SELECT CAST(k.KeyValue AS INTEGER) FROM Keys k"
-                              " JOIN Sections s ON s.SectionID = k.SectionID"
-                              " WHERE s.SectionName = ?1 AND k.KeyName = ?2");
-  BindText(borrowed.Db(), select.get(), 1, section);
-  BindText(borrowed.Db(), select.get(), 2, ident);
-  if (!Step(borrowed.Db(), select.get())) return defaultValue;
-  return sqlite3_column_int(select.get(), 0);
+  return Read(
+      [&](TDISQLite3IniFileDb& db) { return db.ReadInteger(section, ident, defaultValue); });
+}
+
+void TDISQLite3ThreadsafeIniFile::WriteInteger(const std::string& section, const std::string& ident,
+                                               int32_t value) {
+  Write([&](TDISQLite3IniFileDb& db) { db.WriteInteger(section, ident, value); });
+}
+
+void TDISQLite3ThreadsafeIniFile::WriteSectionValues(
+    const std::string& section, const std::vector<std::pair<std::string, std::string>>& values) {
+  Write([&](TDISQLite3IniFileDb& db) {
+    for (const auto& [ident, value] : values) db.WriteString(section, ident, value);
+  });
 }
 
 void TDISQLite3ThreadsafeIniFile::ReadSection(const std::string& section, TStrings& strings) {
-  strings.Clear();
-  TBorrowed borrowed(*this);
-  TStatement select =
-      Prepare(borrowed.Db(),
-              "SELECT k.KeyName FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID"
-              " WHERE s.SectionName = ?1 ORDER BY k.KeyID");
-  BindText(borrowed.Db(), select.get(), 1, section);
-  while (Step(borrowed.Db(), select.get())) strings.Add(ColumnText(select.get(), 0));
+  Read([&](TDISQLite3IniFileDb& db) { db.ReadSection(section, strings); });
 }
 
 void TDISQLite3ThreadsafeIniFile::ReadSections(TStrings& strings) {
-  strings.Clear();
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(borrowed.Db(), "SELECT SectionName FROM Sections ORDER BY SectionID");
-  while (Step(borrowed.Db(), select.get())) strings.Add(ColumnText(select.get(), 0));
+  Read([&](TDISQLite3IniFileDb& db) { db.ReadSections(strings); });
 }
 
 void TDISQLite3ThreadsafeIniFile::ReadSectionValues(const std::string& section, TStrings& strings) {
-  strings.Clear();
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(
-      borrowed.Db(),
-      "SELECT k.KeyName, k.KeyValue FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID"
-      " WHERE s.SectionName = ?1 ORDER BY k.KeyID");
-  BindText(borrowed.Db(), select.get(), 1, section);
-  while (Step(borrowed.Db(), select.get()))
-    strings.Add(ColumnText(select.get(), 0) + "=" + ColumnText(select.get(), 1));
+  Read([&](TDISQLite3IniFileDb& db) { db.ReadSectionValues(section, strings); });
 }
 
 void TDISQLite3ThreadsafeIniFile::EraseSection(const std::string& section) {
-  TBorrowed borrowed(*this);
-  sqlite3* db = borrowed.Db();
-  InWriteTransaction(db, [&] {
-    TStatement keys = Prepare(db,
-                              "DELETE FROM Keys WHERE SectionID IN"
-                              " (SELECT SectionID FROM Sections WHERE SectionName = ?1)");
-    BindText(db, keys.get(), 1, section);
-    Step(db, keys.get());
-    TStatement sections = Prepare(db, "DELETE FROM Sections WHERE SectionName = ?1");
-    BindText(db, sections.get(), 1, section);
-    Step(db, sections.get());
-  });
+  Write([&](TDISQLite3IniFileDb& db) { db.EraseSection(section); });
 }
 
 void TDISQLite3ThreadsafeIniFile::DeleteKey(const std::string& section, const std::string& ident) {
-  TBorrowed borrowed(*this);
-  sqlite3* db = borrowed.Db();
-  InWriteTransaction(db, [&] {
-    TStatement key = Prepare(db,
-                             "DELETE FROM Keys WHERE KeyName = ?2 AND SectionID IN"
-                             " (SELECT SectionID FROM Sections WHERE SectionName = ?1)");
-    BindText(db, key.get(), 1, section);
-    BindText(db, key.get(), 2, ident);
-    Step(db, key.get());
-    TStatement empty = Prepare(db,
-                               "DELETE FROM Sections WHERE SectionName = ?1 AND NOT EXISTS"
-                               " (SELECT 1 FROM Keys k WHERE k.SectionID = Sections.SectionID)");
-    BindText(db, empty.get(), 1, section);
-    Step(db, empty.get());
-  });
+  Write([&](TDISQLite3IniFileDb& db) { db.DeleteKey(section, ident); });
 }
 
 bool TDISQLite3ThreadsafeIniFile::SectionExists(const std::string& section) {
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(borrowed.Db(), "SELECT 1 FROM Sections WHERE SectionName = ?1");
-  BindText(borrowed.Db(), select.get(), 1, section);
-  return Step(borrowed.Db(), select.get());
+  return Read([&](TDISQLite3IniFileDb& db) { return db.SectionExists(section); });
 }
 
 bool TDISQLite3ThreadsafeIniFile::ValueExists(const std::string& section,
                                               const std::string& ident) {
-  TBorrowed borrowed(*this);
-  TStatement select = Prepare(borrowed.Db(), SelectValueSql);
-  BindText(borrowed.Db(), select.get(), 1, section);
-  BindText(borrowed.Db(), select.get(), 2, ident);
-  return Step(borrowed.Db(), select.get());
+  return Read([&](TDISQLite3IniFileDb& db) { return db.ValueExists(section, ident); });
+}
+
+// ---------------------------------------------------------------------------
+// TDISQLite3MemIniFile
+
+TDISQLite3MemIniFile::TDISQLite3MemIniFile(const std::string& fileName) : TCustomIniFile(fileName) {
+  Assert(!fileName.empty(), "No filename for sqlite ini store", __FILE__, __LINE__);
+  FDb = std::make_unique<TDISQLite3IniFileDb>(fileName);
+  FMemory = std::make_unique<TMemIniFile>(std::string{});
+  TStringList sections;
+  FDb->ReadSections(sections);
+  for (int s = 0; s < sections.Count(); ++s) {
+    TStringList keys;
+    FDb->ReadSection(sections[s], keys);
+    for (int k = 0; k < keys.Count(); ++k)
+      FMemory->WriteString(sections[s], keys[k], FDb->ReadString(sections[s], keys[k], ""));
+  }
+}
+
+TDISQLite3MemIniFile::~TDISQLite3MemIniFile() = default;
+
+std::string TDISQLite3MemIniFile::ReadString(const std::string& section, const std::string& ident,
+                                             const std::string& defaultValue) {
+  return FMemory->ReadString(section, ident, defaultValue);
+}
+
+void TDISQLite3MemIniFile::WriteString(const std::string& section, const std::string& ident,
+                                       const std::string& value) {
+  FDb->WriteString(section, ident, value);
+  FMemory->WriteString(section, ident, value);
+}
+
+int32_t TDISQLite3MemIniFile::ReadInteger(const std::string& section, const std::string& ident,
+                                          int32_t defaultValue) {
+  return IntegerOrDefault(FMemory->ReadString(section, ident, ""), defaultValue);
+}
+
+void TDISQLite3MemIniFile::WriteInteger(const std::string& section, const std::string& ident,
+                                        int32_t value) {
+  FDb->WriteInteger(section, ident, value);
+  FMemory->WriteString(section, ident, IntToStr(value));
+}
+
+void TDISQLite3MemIniFile::ReadSection(const std::string& section, TStrings& strings) {
+  FMemory->ReadSection(section, strings);
+}
+
+void TDISQLite3MemIniFile::ReadSections(TStrings& strings) {
+  FMemory->ReadSections(strings);
+}
+
+void TDISQLite3MemIniFile::ReadSectionValues(const std::string& section, TStrings& strings) {
+  FMemory->ReadSectionValues(section, strings);
+}
+
+void TDISQLite3MemIniFile::EraseSection(const std::string& section) {
+  FDb->EraseSection(section);
+  FMemory->EraseSection(section);
+}
+
+void TDISQLite3MemIniFile::DeleteKey(const std::string& section, const std::string& ident) {
+  FDb->DeleteKey(section, ident);
+  FMemory->DeleteKey(section, ident);
+  // As in the file, a section goes with its last key.
+  TStringList keys;
+  FMemory->ReadSection(section, keys);
+  if (keys.Count() == 0) FMemory->EraseSection(section);
+}
+
+// ---------------------------------------------------------------------------
+// TDISQLite3IniFile
+
+TDISQLite3IniFile::TDISQLite3IniFile(const std::string& fileName)
+    : TCustomIniFile(fileName), FDb(fileName) {}
+
+TDISQLite3IniFile::~TDISQLite3IniFile() = default;
+
+std::string TDISQLite3IniFile::ReadString(const std::string& section, const std::string& ident,
+                                          const std::string& defaultValue) {
+  return FDb.ReadString(section, ident, defaultValue);
+}
+
+void TDISQLite3IniFile::WriteString(const std::string& section, const std::string& ident,
+                                    const std::string& value) {
+  FDb.WriteString(section, ident, value);
+}
+
+int32_t TDISQLite3IniFile::ReadInteger(const std::string& section, const std::string& ident,
+                                       int32_t defaultValue) {
+  return FDb.ReadInteger(section, ident, defaultValue);
+}
+
+void TDISQLite3IniFile::WriteInteger(const std::string& section, const std::string& ident,
+                                     int32_t value) {
+  FDb.WriteInteger(section, ident, value);
+}
+
+void TDISQLite3IniFile::ReadSection(const std::string& section, TStrings& strings) {
+  FDb.ReadSection(section, strings);
+}
+
+void TDISQLite3IniFile::ReadSections(TStrings& strings) {
+  FDb.ReadSections(strings);
+}
+
+void TDISQLite3IniFile::ReadSectionValues(const std::string& section, TStrings& strings) {
+  FDb.ReadSectionValues(section, strings);
+}
+
+void TDISQLite3IniFile::EraseSection(const std::string& section) {
+  FDb.EraseSection(section);
+}
+
+void TDISQLite3IniFile::DeleteKey(const std::string& section, const std::string& ident) {
+  FDb.DeleteKey(section, ident);
+}
+
+bool TDISQLite3IniFile::SectionExists(const std::string& section) {
+  return FDb.SectionExists(section);
+}
+
+bool TDISQLite3IniFile::ValueExists(const std::string& section, const std::string& ident) {
+  return FDb.ValueExists(section, ident);
+}
+
+void TDISQLite3IniFile::CopyFrom(TMemIniFile& source) {
+  FDb.Begin();
+  try {
+    TStringList sections;
+    source.ReadSections(sections);
+    for (int s = 0; s < sections.Count(); ++s) {
+      TStringList lines;
+      source.ReadSectionValues(sections[s], lines);
+      for (int i = 0; i < lines.Count(); ++i)
+        FDb.WriteString(sections[s], lines.Names(i), lines.ValueFromIndex(i));
+    }
+    FDb.Commit();
+  } catch (...) {
+    FDb.Rollback();
+    throw;
+  }
 }
 
 }  // namespace kx

@@ -4,10 +4,13 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "support/Files.h"
 #include "support/Process.h"
+#include "support/TempFolder.h"
 #include "support/TimeZone.h"
 
 namespace kx::digestutils_test {
@@ -81,6 +84,50 @@ TEST(SystemTextsTest, ComputerNameIsTheHostName) {
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
     expected.pop_back();
   EXPECT_EQ(ComputerName(), expected);
+}
+
+// A copy of the kernel's block-device layout: a disk marked removable with a
+// partition, and a fixed disk.
+TEST(IsRemovableDrive, ReadsTheMarkOfTheDiskUnderAPartition) {
+  namespace fs = std::filesystem;
+  test::TTempFolder sys;
+  const fs::path root = sys.Path();
+  const fs::path stick = root / "devices/pci0/usb1/block/sdb";
+  const fs::path fixed = root / "devices/pci0/ata1/block/sda";
+  fs::create_directories(stick / "sdb1");
+  fs::create_directories(fixed);
+  fs::create_directories(root / "dev/block");
+  test::WriteFileBytes((stick / "removable").string(), "1\n");
+  test::WriteFileBytes((stick / "sdb1/partition").string(), "1\n");
+  test::WriteFileBytes((fixed / "removable").string(), "0\n");
+  fs::create_symlink("../../devices/pci0/usb1/block/sdb/sdb1", root / "dev/block/8:17");
+  fs::create_symlink("../../devices/pci0/usb1/block/sdb", root / "dev/block/8:16");
+  fs::create_symlink("../../devices/pci0/ata1/block/sda", root / "dev/block/8:0");
+  EXPECT_TRUE(IsRemovableBlockDevice(8, 17, sys.Path())) << "a partition answers for its disk";
+  EXPECT_TRUE(IsRemovableBlockDevice(8, 16, sys.Path()));
+  EXPECT_FALSE(IsRemovableBlockDevice(8, 0, sys.Path()));
+  EXPECT_FALSE(IsRemovableBlockDevice(9, 9, sys.Path())) << "an unknown device";
+}
+
+TEST(IsRemovableDrive, AnswersForFilesOfThisMachine) {
+  // The test folder is on the machine's own storage; whatever device that is,
+  // the answer agrees with the kernel's mark of the device of its mount.
+  test::TTempFolder folder;
+  const std::string file = folder.Write("x.txt", "x");
+  std::string expected = "0";
+  const std::string source = test::RunProcess({"findmnt", "-n", "-o", "SOURCE", "-T", file}).Output;
+  const std::string name =
+      std::filesystem::path(source.substr(0, source.find_first_of("[\n"))).filename().string();
+  std::string mark;
+  for (const std::string& candidate :
+       {"/sys/class/block/" + name + "/removable", "/sys/class/block/" + name + "/../removable"})
+    if (test::RunProcess({"cat", candidate}).ExitCode == 0 && mark.empty())
+      mark = test::RunProcess({"cat", candidate}).Output;
+  if (!mark.empty()) expected = mark.substr(0, 1);
+  EXPECT_EQ(IsRemovableDrive(file), expected == "1") << source;
+  EXPECT_EQ(IsRemovableDrive(folder.File("missing/deeper.txt")), expected == "1")
+      << "a file not yet written answers for its folder";
+  EXPECT_FALSE(IsRemovableDrive("/proc/self/status")) << "no block device";
 }
 
 }  // namespace kx::digestutils_test

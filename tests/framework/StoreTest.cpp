@@ -69,12 +69,13 @@ TEST_F(TStoreTest, ValuesKeepTheStoreFormats) {
                    "WHERE s.SectionName='Flags' ORDER BY k.KeyID;"),
             "1\n0\n");
   storage->WriteString("Flags", "Text", "TRUE");
-  EXPECT_FALSE(storage->ReadBool("Flags", "Text", true)) << "\"TRUE\" reads as the integer 0";
+  EXPECT_TRUE(storage->ReadBool("Flags", "Text", true)) << "\"TRUE\" is no integer: the default";
+  EXPECT_FALSE(storage->ReadBool("Flags", "Text", false));
   EXPECT_TRUE(storage->ReadBool("Flags", "Missing", true));
   storage->WriteString("Numbers", "Lead", "42abc");
-  EXPECT_EQ(storage->ReadInteger("Numbers", "Lead", -1), 42);
+  EXPECT_EQ(storage->ReadInteger("Numbers", "Lead", -1), -1) << "no integer: the default";
   storage->WriteString("Numbers", "None", "abc");
-  EXPECT_EQ(storage->ReadInteger("Numbers", "None", -1), 0);
+  EXPECT_EQ(storage->ReadInteger("Numbers", "None", -1), -1);
   EXPECT_EQ(storage->ReadInteger("Numbers", "Missing", -1), -1);
 
   // Names compare without regard to case; the last key takes its section along.

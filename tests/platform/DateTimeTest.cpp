@@ -180,6 +180,9 @@ TEST(DateTimeFormat, Specifiers) {
       {"dd.mm.yyyy", "05.03.2024"},
       {"hh 'h' nn", "14 h 07"},
       {"YYYY-MM-DD", "2024-03-05"},
+      {"gg e", "A.D. 2024"},
+      {"g ee", "A 2024"},
+      {"d mmmm yyyy gg", "5 March 2024 A.D."},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, v), c.text) << c.format;
 
@@ -192,6 +195,9 @@ TEST(DateTimeFormat, Specifiers) {
   german.DateSeparator = '.';
   german.TimeSeparator = '-';
   EXPECT_EQ(FormatDateTime("dd/mm/yyyy hh:nn", v, german), "05.03.2024 14-07");
+  german.EraName = "n. Chr.";
+  EXPECT_EQ(FormatDateTime("yyyy gg|g", v, german), "2024 n. Chr.|n");
+  EXPECT_EQ(FormatDateTime("ee", EncodeDate(5, 1, 1)), "05");
 }
 
 TEST(DateTimeFormat, TextConversions) {

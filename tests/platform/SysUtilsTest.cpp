@@ -176,6 +176,45 @@ TEST(SysUtilsFormat, Specifiers) {
   for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+TEST(SysUtilsFormat, MoneyFollowsTheCurrencySettings) {
+  struct TCase {
+    int CurrencyFormat;
+    int NegCurrFormat;
+    double Value;
+    const char* Format;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {0, 1, 1234.5, "%m", "$1,234.50"},     {1, 1, 1234.5, "%m", "1,234.50$"},
+      {2, 1, 7.0, "%m", "$ 7.00"},           {3, 1, 7.0, "%.0m", "7 $"},
+      {0, 0, -7.0, "%m", "($7.00)"},         {0, 1, -7.0, "%m", "-$7.00"},
+      {0, 2, -7.0, "%m", "$-7.00"},          {0, 3, -7.0, "%m", "$7.00-"},
+      {0, 4, -7.0, "%m", "(7.00$)"},         {0, 5, -7.0, "%m", "-7.00$"},
+      {0, 6, -7.0, "%m", "7.00-$"},          {0, 7, -7.0, "%m", "7.00$-"},
+      {0, 8, -7.0, "%m", "-7.00 $"},         {0, 9, -7.0, "%m", "-$ 7.00"},
+      {0, 10, -7.0, "%m", "7.00 $-"},        {0, 11, -7.0, "%m", "$ 7.00-"},
+      {0, 12, -7.0, "%m", "$ -7.00"},        {0, 13, -7.0, "%m", "7.00- $"},
+      {0, 14, -7.0, "%m", "($ 7.00)"},       {0, 15, -7.0, "%m", "(7.00 $)"},
+      {0, 1, -0.001, "%m", "$0.00"},  // rounds to zero: no sign
+      {0, 1, 2.5, "%10.1m|", "      $2.5|"},
+  };
+  for (const TCase& c : cases) {
+    TFormatSettings settings;
+    settings.CurrencyFormat = c.CurrencyFormat;
+    settings.NegCurrFormat = c.NegCurrFormat;
+    EXPECT_EQ(Format(c.Format, {c.Value}, settings), c.Text)
+        << c.CurrencyFormat << "/" << c.NegCurrFormat << " " << c.Value;
+  }
+  TFormatSettings euro;
+  euro.CurrencyString = "EUR";
+  euro.CurrencyFormat = 3;
+  euro.ThousandSeparator = '.';
+  euro.DecimalSeparator = ',';
+  euro.CurrencyDecimals = 1;
+  EXPECT_EQ(Format("%m", {1234567.25}, euro), "1.234.567,3 EUR");
+  EXPECT_THROW(Format("%m", {5}), EConvertError) << "an integer is no amount";
+}
+
 TEST(SysUtilsFormat, MismatchesAndMissingArgumentsRaise) {
   ASSERT_EQ(test::MessageOf<EConvertError>([&] { Format("%d", {"text"}); }),
             "Format '%d' invalid or incompatible with argument");

@@ -19,9 +19,17 @@
 #include <string>
 #include <utility>
 
+#include "core/object/LiveClassCounts.h"
 #include "platform/Interface.h"
 
 namespace kx {
+
+// The live counter of class T, looked up once per class.
+template <class T>
+TLiveClassCount& LiveClassCounterOf() {
+  static TLiveClassCount& counter = LiveClassCounter(typeid(T), sizeof(T));
+  return counter;
+}
 
 // What every object of the system answers about itself.
 class IkxObject : public virtual IInterface {
@@ -37,7 +45,9 @@ class TkxInterfacedObject : public TObject,
                             public std::enable_shared_from_this<TkxInterfacedObject> {
  public:
   TkxInterfacedObject() = default;
-  ~TkxInterfacedObject() override = default;
+  ~TkxInterfacedObject() override {
+    if (FLiveCount) FLiveCount->Count.fetch_sub(1, std::memory_order_relaxed);
+  }
   TkxInterfacedObject(const TkxInterfacedObject&) = delete;
   TkxInterfacedObject& operator=(const TkxInterfacedObject&) = delete;
 
@@ -46,6 +56,7 @@ class TkxInterfacedObject : public TObject,
   template <class T, class... Args>
   static std::shared_ptr<T> Create(Args&&... args) {
     auto object = std::make_shared<T>(std::forward<Args>(args)...);
+    object->CountLive(LiveClassCounterOf<T>());
     object->AfterConstruction();
     return object;
   }
@@ -56,6 +67,7 @@ class TkxInterfacedObject : public TObject,
   template <class T, class... Args>
   static std::unique_ptr<T> CreateAggregated(const IInterfacePtr& controller, Args&&... args) {
     auto object = std::make_unique<T>(std::forward<Args>(args)...);
+    object->CountLive(LiveClassCounterOf<T>());
     object->SetController(controller);
     object->AfterConstruction();
     return object;
@@ -90,8 +102,15 @@ class TkxInterfacedObject : public TObject,
   }
 
  private:
+  // Counts the object as a live one of its class until it is destroyed.
+  void CountLive(TLiveClassCount& counter) {
+    FLiveCount = &counter;
+    counter.Count.fetch_add(1, std::memory_order_relaxed);
+  }
+
   std::weak_ptr<IInterface> FController;
   bool FAggregated = false;
+  TLiveClassCount* FLiveCount = nullptr;
 };
 using TkxInterfacedObjectPtr = std::shared_ptr<TkxInterfacedObject>;
 

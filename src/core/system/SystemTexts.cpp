@@ -1,11 +1,17 @@
 #include "core/system/SystemTexts.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "core/system/SystemInfo.h"
 #include "platform/Exception.h"
@@ -61,6 +67,95 @@ bool IsValidEMailAddress(const std::string& text) {
   if (text.front() == '-' || text.front() == '.') return false;
   const std::string domain = Copy(text, at + 1, 255);
   return domain.size() > 3 && Pos(".", domain) > 1;
+}
+
+namespace {
+
+std::string FirstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A mountinfo field with its octal escapes ("\\040" for a blank) decoded.
+std::string MountField(const std::string& field) {
+  std::string out;
+  for (size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() &&
+        std::isdigit(static_cast<unsigned char>(field[i + 1])) &&
+        std::isdigit(static_cast<unsigned char>(field[i + 2])) &&
+        std::isdigit(static_cast<unsigned char>(field[i + 3]))) {
+      out += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+// The device of the mount that holds path: its source when that is a device
+// node (file systems such as btrfs give their files an anonymous st_dev),
+// else the mount's own major:minor.
+bool MountDevice(const std::string& path, unsigned& major, unsigned& minor) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string line;
+  size_t bestLength = 0;
+  bool found = false;
+  while (std::getline(mounts, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, mountPoint;
+    fields >> id >> parent >> numbers >> root >> mountPoint;
+    mountPoint = MountField(mountPoint);
+    const bool under = path == mountPoint || mountPoint == "/" ||
+                       (path.rfind(mountPoint, 0) == 0 && path.size() > mountPoint.size() &&
+                        path[mountPoint.size()] == '/');
+    if (!under || mountPoint.size() < bestLength) continue;
+    const size_t separator = line.find(" - ");
+    std::string fsType, source;
+    if (separator != std::string::npos)
+      std::istringstream(line.substr(separator + 3)) >> fsType >> source;
+    struct stat node {};
+    if (source.rfind("/dev/", 0) == 0 && ::stat(source.c_str(), &node) == 0 &&
+        S_ISBLK(node.st_mode)) {
+      major = ::major(node.st_rdev);
+      minor = ::minor(node.st_rdev);
+    } else if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2) {
+      continue;
+    }
+    bestLength = mountPoint.size();
+    found = true;
+  }
+  return found;
+}
+
+}  // namespace
+
+bool IsRemovableBlockDevice(unsigned major, unsigned minor, const std::string& sysRoot) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path link =
+      fs::path(sysRoot) / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor));
+  fs::path device = fs::canonical(link, error);
+  if (error) return false;
+  // A partition's removable mark is its disk's.
+  if (fs::exists(device / "partition", error)) device = device.parent_path();
+  return FirstLine(device / "removable") == "1";
+}
+
+bool IsRemovableDrive(const std::string& fileName) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::path path = fs::absolute(fileName, error);
+  if (error) return false;
+  while (!fs::exists(path, error) && path.has_parent_path() && path != path.parent_path())
+    path = path.parent_path();
+  const fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  unsigned major = 0, minor = 0;
+  if (!MountDevice(real.string(), major, minor)) return false;
+  return major != 0 && IsRemovableBlockDevice(major, minor);
 }
 
 std::string ComputerName() {

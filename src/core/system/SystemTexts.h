@@ -20,6 +20,15 @@ std::string RFC822DateTime();
 // The address check of the mail and routing code (see the .cpp for the rules).
 bool IsValidEMailAddress(const std::string& text);
 
+// True when the file (or, while it does not exist, its nearest existing
+// folder) lies on a removable drive: the block device its mount stands on is
+// marked removable by the kernel (a partition answers for its disk). Files on
+// no block device (tmpfs, network and virtual file systems) are not.
+bool IsRemovableDrive(const std::string& fileName);
+// The kernel's removable mark of block device major:minor, read under sysRoot
+// ("/sys", or a copy of its layout).
+bool IsRemovableBlockDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
+
 // The machine's host name; raises EOSError when it cannot be read.
 std::string ComputerName();
 
