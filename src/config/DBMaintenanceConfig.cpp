@@ -14,7 +14,8 @@ constexpr double NullDate = -30000;
 // fallback when it is not one.
 int NumberAt(const std::string& text, size_t start, size_t count, int fallback) {
   int value = 0;
-  if (text.size() < start + count || !TryStrToInt(text.substr(start, count), value)) return fallback;
+  if (text.size() < start + count || !TryStrToInt(text.substr(start, count), value))
+    return fallback;
   return value;
 }
 
@@ -36,7 +37,9 @@ TPathParts SplitPath(const std::string& path) {
   return {path.substr(0, colon), path.substr(colon + 1)};
 }
 
-size_t LastSeparator(const std::string& file) { return file.find_last_of("\\:/"); }
+size_t LastSeparator(const std::string& file) {
+  return file.find_last_of("\\:/");
+}
 
 }  // namespace
 
@@ -47,7 +50,8 @@ double TDBMaintenanceConfig::ReadHL7Date(const char* key) {
   int year = 0;
   if (!TryStrToInt(text.substr(0, 4), year)) return NullDate;
   TDateTime value = 0;
-  if (!TryEncodeDate(year, NumberAt(text, 4, 2, 1), NumberAt(text, 6, 2, 1), value)) return NullDate;
+  if (!TryEncodeDate(year, NumberAt(text, 4, 2, 1), NumberAt(text, 6, 2, 1), value))
+    return NullDate;
   return value;
 }
 
@@ -58,11 +62,15 @@ void TDBMaintenanceConfig::WriteHL7Date(const char* key, double value) {
   MainStorage()->WriteString(Section, key, Digits(year, 4) + Digits(month, 2) + Digits(day, 2));
 }
 
-double TDBMaintenanceConfig::LastBackupTimestamp() { return ReadHL7Date("LastBackupTimestamp"); }
+double TDBMaintenanceConfig::LastBackupTimestamp() {
+  return ReadHL7Date("LastBackupTimestamp");
+}
 void TDBMaintenanceConfig::SetLastBackupTimestamp(double value) {
   WriteHL7Date("LastBackupTimestamp", value);
 }
-double TDBMaintenanceConfig::LastRestoreTimestamp() { return ReadHL7Date("LastRestoreTimestamp"); }
+double TDBMaintenanceConfig::LastRestoreTimestamp() {
+  return ReadHL7Date("LastRestoreTimestamp");
+}
 void TDBMaintenanceConfig::SetLastRestoreTimestamp(double value) {
   WriteHL7Date("LastRestoreTimestamp", value);
 }
@@ -72,7 +80,9 @@ double TDBMaintenanceConfig::LastAlternateBackupTimestamp() {
 void TDBMaintenanceConfig::SetLastAlternateBackupTimestamp(double value) {
   WriteHL7Date("LastAlternateBackupTimestamp", value);
 }
-double TDBMaintenanceConfig::LastInlineRestore() { return ReadHL7Date("LastInlineRestore"); }
+double TDBMaintenanceConfig::LastInlineRestore() {
+  return ReadHL7Date("LastInlineRestore");
+}
 void TDBMaintenanceConfig::SetLastInlineRestore(double value) {
   WriteHL7Date("LastInlineRestore", value);
 }
