@@ -185,6 +185,24 @@ TEST_F(TPoolTest, ConnectionTestReportsTheVersion) {
   EXPECT_EQ(version, -1);
 }
 
+TEST_F(TPoolTest, AServerNameIsRefusedUntilRemoteIsOnWithAPassword) {
+  for (const char* lines : {"", "REMOTE=1\n", "password=\nREMOTE=1\n"}) {
+    WriteText("kestrin.ini",
+              std::string("[DATABASE]\nPATH=dbhost:/srv/main.fdb\nUSERNAME=ORVANEAPP\n") + lines);
+    RegisterDb();
+    StartDefaultFramework();
+    IHL7DBTransactionPtr connection;
+    try {
+      GetDBInterface()->LockConnection("READ", connection);
+      ADD_FAILURE() << "connected with " << lines;
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find("switched off"), std::string::npos) << e.Message();
+    }
+    StopDefaultFramework();
+    FinalizeFrameworkReg();
+  }
+}
+
 TEST_F(TPoolTest, RegistryHoldsOneInterface) {
   Start("");
   try {
