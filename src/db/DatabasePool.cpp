@@ -5,6 +5,7 @@
 
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
+#include "db/DbLog.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "platform/KernelObjects.h"
@@ -35,12 +36,7 @@ const char* KindText(TDBConnectionKind kind) {
 }
 
 IkxLogPtr PoolLog() {
-  if (!LogCategoryEnabled(lcDBPoolItem) || !DefaultFrameworkRunning()) return nullptr;
-  try {
-    return GetFramework()->Log();
-  } catch (const Exception&) {
-    return nullptr;
-  }
+  return LogCategoryEnabled(lcDBPoolItem) ? DatabaseLog() : nullptr;
 }
 
 std::string PointerText(const void* pointer) {
@@ -84,8 +80,8 @@ class TPoolMaintenanceThread : public TThread {
       try {
         FPool.CheckItemsAndFreeUnused();
       } catch (const std::exception& e) {
-        if (DefaultFrameworkRunning())
-          GetFramework()->Log()->SendException(&e, "TOVDatabasePool.CheckItemsAndFreeUnused", true);
+        if (const IkxLogPtr log = DatabaseLog())
+          log->SendException(&e, "TOVDatabasePool.CheckItemsAndFreeUnused", true);
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/errors/ExceptionFactory.h"
+#include "db/DbLog.h"
 #include "db/DbSettings.h"
 #include "db/UIBSQLQuery.h"
 #include "framework/Frame.h"
@@ -157,8 +158,8 @@ bool TUIBDataIntf::TestDBConnection(const std::string& user, const std::string& 
       if (transaction.InTransaction()) transaction.Rollback();
     }
   } catch (const std::exception& e) {
-    if (DefaultFrameworkRunning())
-      GetFramework()->Log()->SendException(&e, "TUIBDataIntf.TestDBConnection", true);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->SendException(&e, "TUIBDataIntf.TestDBConnection", true);
     version = -1;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
 #include "db/DatabaseGate.h"
+#include "db/DbLog.h"
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "platform/Exception.h"
@@ -14,15 +15,6 @@
 namespace kx {
 
 namespace {
-
-IkxLogPtr BindingLog() {
-  if (!DefaultFrameworkRunning()) return nullptr;
-  try {
-    return GetFramework()->Log();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-}
 
 TkxFieldType FieldTypeOf(TUIBColumnType type) {
   switch (type) {
@@ -155,7 +147,7 @@ void TranslateLostConnection(const std::exception& e, TUIBDataBase* connection,
                              bool raiseNetworkError) {
   const auto* engineError = dynamic_cast<const EUIBError*>(&e);
   if (!engineError || !IsLostConnectionCode(engineError->ErrorCode())) return;
-  const IkxLogPtr log = BindingLog();
+  const IkxLogPtr log = DatabaseLog();
   if (log) log->SendException(&e, "TranslateLostConnection", true);
   if (connection) connection->MarkLost();
   if (!raiseNetworkError) return;

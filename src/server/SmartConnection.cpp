@@ -4,7 +4,7 @@
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
 #include "core/threading/SignalServer.h"
-#include "framework/Frame.h"
+#include "db/DbLog.h"
 #include "framework/LogIntf.h"
 #include "server/HL7ParamObj.h"
 #include "server/ServerMonitor.h"
@@ -15,11 +15,6 @@ namespace kx {
 namespace {
 
 constexpr const char* SavepointName = "TSmartConnection";
-
-IkxLogPtr ServerLog() {
-  if (!DefaultFrameworkRunning()) return nullptr;
-  return GetFramework()->Log();
-}
 
 void RequireDatabase(const TObject* raiser) {
   bool shuttingDown = false;
@@ -82,7 +77,7 @@ void TSmartConnection::Connect(int32_t rights, const std::string& userName) {
     FParamObj->SetPooledConnection(FConnection);
   } catch (const std::exception& e) {
     intf->UnlockConnection(FItem, "READ");
-    if (const IkxLogPtr log = ServerLog()) {
+    if (const IkxLogPtr log = DatabaseLog()) {
       log->LogValue(llError, "Release DB Connection on error", 0);
       log->Log(llError, "Error Creating SmartConnection",
                ExceptionClassName(e) + ":" + ExceptionMessage(e));
@@ -113,7 +108,7 @@ TSmartConnection::~TSmartConnection() {
     try {
       GetDBInterface()->UnlockConnection(FItem, "READ");
     } catch (const std::exception& e) {
-      if (const IkxLogPtr log = ServerLog())
+      if (const IkxLogPtr log = DatabaseLog())
         log->SendException(&e, "TSmartConnection.Destroy", true);
     }
   }
@@ -183,7 +178,8 @@ TAutoTransaction::~TAutoTransaction() {
   try {
     if (FItem) UnlockConnection();
   } catch (const std::exception& e) {
-    if (const IkxLogPtr log = ServerLog()) log->SendException(&e, "TAutoTransaction.Destroy", true);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->SendException(&e, "TAutoTransaction.Destroy", true);
   }
 }
 

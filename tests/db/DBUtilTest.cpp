@@ -135,21 +135,10 @@ const std::string& HelperDatabase() {
 
 class TDBUtilEngineTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FDb.SetDatabaseName(HelperDatabase());
-    FDb.SetUserName("SYSDBA");
-    FTransaction.SetDataBase(&FDb);
-    FDb.SetConnected(true);
-    FTransaction.StartTransaction();
-  }
-  void TearDown() override {
-    FTransaction.Rollback();
-    FDb.SetConnected(false);
-  }
   // The ids the condition selects, comma separated.
   std::string Ids(const std::string& condition, const TSQLBound* bound = nullptr) {
     auto query = TComponent::Create<TkxUIBSQLQuery>();
-    query->SetDatabase(&FDb);
+    query->SetDatabase(&FConnection.Db);
     query->SQL().SetText("SELECT ID FROM P WHERE " + condition + " ORDER BY ID");
     if (bound) BindSQLValues(*query, *bound);
     query->Open("TDBUtilEngineTest.Ids");
@@ -161,8 +150,7 @@ class TDBUtilEngineTest : public ::testing::Test {
     return ids;
   }
 
-  TUIBDataBase FDb;
-  TUIBTransaction FTransaction;
+  TTestConnection FConnection{HelperDatabase()};
 };
 
 TEST_F(TDBUtilEngineTest, WildcardsAndQuotesMatchOnlyThemselves) {

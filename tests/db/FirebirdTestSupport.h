@@ -81,6 +81,21 @@ inline std::string Isql(const std::string& database, const std::string& script,
       .Output;
 }
 
+// A connection as SYSDBA to the database, attached, with its transaction
+// started; both end with the object.
+class TTestConnection {
+ public:
+  explicit TTestConnection(const std::string& name) {
+    Db.SetDatabaseName(name);
+    Db.SetUserName("SYSDBA");
+    Transaction.SetDataBase(&Db);
+    Db.SetConnected(true);
+    Transaction.StartTransaction();
+  }
+  TUIBDataBase Db;
+  TUIBTransaction Transaction;
+};
+
 // A database created for the test binary, with a small schema of its own.
 inline std::string CreateTestDatabase(const std::string& stem, const std::string& schema) {
   const std::string name = Firebird().NewDatabaseName(stem);

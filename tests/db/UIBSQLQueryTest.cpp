@@ -40,29 +40,23 @@ class TBindingTest : public TFrameworkFixture {
   void SetUp() override {
     TFrameworkFixture::SetUp();
     StartDefaultFramework();
-    FDb.SetDatabaseName(BindingDatabase());
-    FDb.SetUserName("SYSDBA");
-    FTransaction.SetDataBase(&FDb);
-    FDb.SetConnected(true);
-    FTransaction.StartTransaction();
   }
   void TearDown() override {
     FQueries.clear();
-    if (FTransaction.InTransaction()) FTransaction.Rollback();
-    if (FDb.Connected()) FDb.SetConnected(false);
+    if (FConnection.Transaction.InTransaction()) FConnection.Transaction.Rollback();
+    if (FConnection.Db.Connected()) FConnection.Db.SetConnected(false);
     TkxSQLQuery::SetSQLLoggingEnabled(false);
     TkxSQLQuery::SetSQLResultLoggingEnabled(false);
     TFrameworkFixture::TearDown();
   }
   TkxUIBSQLQuery& Query(const std::string& sql) {
     auto& query = *FQueries.emplace_back(TComponent::Create<TkxUIBSQLQuery>());
-    query.SetDatabase(&FDb);
+    query.SetDatabase(&FConnection.Db);
     query.SQL().SetText(sql);
     return query;
   }
 
-  TUIBDataBase FDb;
-  TUIBTransaction FTransaction;
+  TTestConnection FConnection{BindingDatabase()};
   std::vector<TComponentPtr<TkxUIBSQLQuery>> FQueries;
 };
 
@@ -234,12 +228,13 @@ TEST_F(TBindingTest, BlobTextThroughSetAsStringIsStoredAndLogged) {
 
 TEST_F(TBindingTest, TableNamesAndTransactionNumbers) {
   TStringList names;
-  TkxUIBSQLQuery::GetTableNames(&FDb, names);
+  TkxUIBSQLQuery::GetTableNames(&FConnection.Db, names);
   EXPECT_EQ(names.CommaText(), "KINDS,NOTE");
-  EXPECT_TRUE(TkxUIBSQLQuery::IsConnected(&FDb));
+  EXPECT_TRUE(TkxUIBSQLQuery::IsConnected(&FConnection.Db));
   auto& query = Query("SELECT 1 FROM RDB$DATABASE");
-  EXPECT_EQ(query.Transaction().GetTransactionID(), IntToStr(FTransaction.TransactionID()));
-  EXPECT_GT(FTransaction.TransactionID(), 0);
+  EXPECT_EQ(query.Transaction().GetTransactionID(),
+            IntToStr(FConnection.Transaction.TransactionID()));
+  EXPECT_GT(FConnection.Transaction.TransactionID(), 0);
   TUIBDataBase lonely;
   auto orphan = TComponent::Create<TkxUIBSQLQuery>();
   EXPECT_THROW(orphan->SetDatabase(&lonely), EAssertionFailed);
@@ -249,7 +244,7 @@ TEST_F(TBindingTest, AnInvalidTransactionHandleDuringOpenIsALostConnection) {
   auto& query = Query("SELECT NAME FROM NOTE");
   query.Prepare("TBindingTest.Prepare");
   // The engine transaction ends behind the binding's back: its handle is stale.
-  isc_tr_handle copy = *FTransaction.Handle();
+  isc_tr_handle copy = *FConnection.Transaction.Handle();
   ISC_STATUS_ARRAY status{};
   ASSERT_EQ(isc_commit_transaction(status, &copy), 0);
   try {
@@ -258,8 +253,8 @@ TEST_F(TBindingTest, AnInvalidTransactionHandleDuringOpenIsALostConnection) {
   } catch (const EHL7NetworkError& e) {
     EXPECT_EQ(e.Message().rfind("Database Network Connection Lost: ", 0), 0u) << e.Message();
   }
-  EXPECT_FALSE(FDb.Connected());
-  EXPECT_FALSE(FTransaction.InTransaction());
+  EXPECT_FALSE(FConnection.Db.Connected());
+  EXPECT_FALSE(FConnection.Transaction.InTransaction());
   // The failed statement was logged whatever the switches.
   bool logged = false;
   for (const TLogEntry& entry : TRecordingLog::Snapshot())
@@ -277,7 +272,7 @@ TEST_F(TBindingTest, OrdinaryEngineErrorsPassUnchanged) {
     EXPECT_EQ(e.ErrorCode(), isc_dsql_error);
     EXPECT_NE(e.Message().find("NO_SUCH_TABLE"), std::string::npos);
   }
-  EXPECT_TRUE(FDb.Connected());
+  EXPECT_TRUE(FConnection.Db.Connected());
 }
 
 struct TCodeCase {
@@ -352,20 +347,14 @@ TEST(TEmbeddedTest, ARemoteNameIsRefusedUnlessAllowed) {
 TEST(TEmbeddedTest, IsqlReadsWhatTheBindingCommitted) {
   const std::string name = CreateTestDatabase("isql", "CREATE TABLE T (A INTEGER, B VARCHAR(20))");
   {
-    TUIBDataBase db;
-    db.SetDatabaseName(":" + name);  // a leading colon is a path alone
-    db.SetUserName("SYSDBA");
-    TUIBTransaction transaction;
-    transaction.SetDataBase(&db);
-    db.SetConnected(true);
-    transaction.StartTransaction();
+    TTestConnection connection(":" + name);  // a leading colon is a path alone
     auto query = TComponent::Create<TkxUIBSQLQuery>();
-    query->SetDatabase(&db);
+    query->SetDatabase(&connection.Db);
     query->SQL().SetText("INSERT INTO T (A, B) VALUES (:A, :B)");
     query->GetParam(0).SetAsInteger(42);
     query->GetParam(1).SetAsString("Grüße");
     query->ExecSQL("TEmbeddedTest.Insert");
-    transaction.Commit();
+    connection.Transaction.Commit();
     // Still attached: the engine root shares the database with isql-fb.
     const std::string out = Isql(name, "SET LIST ON; SELECT A, B FROM T;");
     EXPECT_NE(out.find("42"), std::string::npos) << out;

@@ -48,22 +48,13 @@ class TSmartConnectionTest : public TFrameworkFixture {
   }
   // The number of NOTE rows with the id, read on a connection of its own.
   static int Count(int32_t id) {
-    TUIBDataBase db;
-    db.SetDatabaseName(ServerDatabase());
-    db.SetUserName("SYSDBA");
-    TUIBTransaction transaction;
-    transaction.SetDataBase(&db);
-    db.SetConnected(true);
-    transaction.StartTransaction();
+    TTestConnection connection(ServerDatabase());
     auto query = TComponent::Create<TkxUIBSQLQuery>();
-    query->SetDatabase(&db);
+    query->SetDatabase(&connection.Db);
     query->SQL().SetText("SELECT COUNT(*) FROM NOTE WHERE ID = :ID");
     query->GetParam(0).SetAsInteger(id);
     query->Open("TSmartConnectionTest.Count");
-    const int count = query->GetField(0).AsInteger();
-    query->Close();
-    transaction.Commit();
-    return count;
+    return query->GetField(0).AsInteger();
   }
   static void Insert(IHL7DBTransaction& connection, int32_t id) {
     auto query = TComponent::Create<TkxUIBSQLQuery>();
@@ -225,18 +216,12 @@ TEST_F(TSmartConnectionTest, AutoTransactionRefusesAnUnusableDatabase) {
 }
 
 TEST_F(TSmartConnectionTest, ALostConnectionTellsTheMonitor) {
-  TUIBDataBase db;
-  db.SetDatabaseName(ServerDatabase());
-  db.SetUserName("SYSDBA");
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&db);
-  db.SetConnected(true);
-  transaction.StartTransaction();
+  TTestConnection connection(ServerDatabase());
   auto query = TComponent::Create<TkxUIBSQLQuery>();
-  query->SetDatabase(&db);
+  query->SetDatabase(&connection.Db);
   query->SQL().SetText("SELECT ID FROM NOTE");
   query->Prepare("TSmartConnectionTest.Prepare");
-  isc_tr_handle copy = *transaction.Handle();
+  isc_tr_handle copy = *connection.Transaction.Handle();
   ISC_STATUS_ARRAY status{};
   ASSERT_EQ(isc_commit_transaction(status, &copy), 0);
   EXPECT_THROW(query->Open("TSmartConnectionTest.Lost"), EHL7NetworkError);
