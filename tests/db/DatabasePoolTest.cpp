@@ -120,6 +120,11 @@ TEST(TConnectionKindTest, NamesOfKinds) {
 TEST_F(TPoolTest, ShutdownIsFinalAndCloseIsNot) {
   Start("DBPOOLSIZE=2\n");
   Lock("READ");
+  const std::string report = FIntf->GetPoolStateReport();
+  EXPECT_EQ(report.rfind("----- Begin Database Pool Connection Pool state report ---", 0), 0u);
+  EXPECT_NE(report.find("Pooled Items in Use 1/"), std::string::npos) << report;
+  EXPECT_NE(report.find("----- End Database Pool Connection Pool state report ---"),
+            std::string::npos);
   // A connection in use keeps the pool open, and no new one is lent.
   try {
     FIntf->CloseDatabase();
