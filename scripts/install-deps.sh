@@ -12,8 +12,12 @@ packages=(
   rapidjson-dev
   # libraries the system links
   libssl-dev zlib1g-dev libsqlite3-dev libxml2-dev libxslt1-dev libtidy-dev libzip-dev
+  # the server database: the Firebird client and its embedded engine (no server daemon)
+  firebird-dev libfbclient2 firebird3.0-server-core
   # programs the tests use as independent oracles and peers
   openssl sqlite3 libxml2-utils xsltproc unzip zip python3 python3-hl7 bison curl
+  # isql-fb, gbak and nbackup read and check the Firebird databases the tests write
+  firebird3.0-utils
   # systemctl: the service installation writes and enables units (tests under a temporary root)
   systemd
 )

@@ -191,6 +191,10 @@ class TServerParameters : public TConfigObjectBase, public virtual IServerParame
   void SetUpdatingSTF(bool value) override;
   bool ExchangeUpdatingSTF(bool value) override;
   bool TaskLimit(const std::string& taskName, int32_t minutes) override;
+  bool CheckForBadEscaping() override;
+  // Raises "MaxSaveWorkLists must be >= 1" below 1, writing nothing.
+  void SetMaxSaveWorkLists(int32_t value) override;
+  bool RESTHandlingAvailabilityEnabled() override;
 
  private:
   TClock FClock;
@@ -228,6 +232,22 @@ class TDBMaintenanceConfig : public TConfigObjectBase, public virtual IDBMainten
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DBMaintenanceConfig.def"
+
+  double LastBackupTimestamp() override;
+  void SetLastBackupTimestamp(double value) override;
+  double LastRestoreTimestamp() override;
+  void SetLastRestoreTimestamp(double value) override;
+  double LastAlternateBackupTimestamp() override;
+  void SetLastAlternateBackupTimestamp(double value) override;
+  double LastInlineRestore() override;
+  void SetLastInlineRestore(double value) override;
+  std::string DatabaseFileName() override;
+  std::string DatabaseFolder() override;
+  std::string DatabaseServer() override;
+
+ private:
+  double ReadHL7Date(const char* key);
+  void WriteHL7Date(const char* key, double value);
 };
 
 class TDefaultZentaroConfig : public TConfigObjectBase, public virtual IDefaultZentaroConfig {

@@ -10,6 +10,7 @@
 
 #include "config/ConfigRows.h"
 #include "config/ConfigSettings.h"
+#include "db/DbSettings.h"
 #include "framework/FrameworkSettings.h"
 #include "hl7/HL7Settings.h"
 #include "platform/Interface.h"

@@ -1,5 +1,10 @@
 #include "config/ConfigAreaClasses.h"
+#include "framework/FrameworkIntf.h"
+#include "framework/ServiceIntf.h"
+#include "framework/StoreIntf.h"
 #include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
@@ -60,6 +65,33 @@ bool TServerParameters::TaskLimit(const std::string& taskName, int32_t minutes) 
   }
   storage->WriteDateTime(TaskLimitSection, taskName, now);
   return true;
+}
+
+bool TServerParameters::CheckForBadEscaping() {
+  auto guard = AcquireReadLock();
+  const bool australian = SameText(Country(), "Australia");
+  return MainStorage()->ReadBool("SERVER", "CHECK_FOR_BAD_ESCAPING", australian);
+}
+
+void TServerParameters::SetMaxSaveWorkLists(int32_t value) {
+  if (value < 1) throw Exception("MaxSaveWorkLists must be >= 1");
+  auto guard = AcquireWriteLock();
+  config::Integer::Write(*MainStorage(), settings::MaxSaveWorkListsSetting.Section.data(),
+                         settings::MaxSaveWorkListsSetting.Key.data(), value);
+}
+
+bool TServerParameters::RESTHandlingAvailabilityEnabled() {
+  static constexpr const char* Section = "SERVER";
+  static constexpr const char* Key = "RESTHandling_Availability_Enabled";
+  auto guard = AcquireReadLock();
+  // The shared store, where there is one that holds settings, says yes first.
+  try {
+    if (const auto shared = Supports<IkxStorage>(Framework()->SharedStorage()))
+      if (shared->ReadBool(Section, Key, false)) return true;
+  } catch (const Exception&) {
+    // No shared store: the main storage alone decides.
+  }
+  return MainStorage()->ReadBool(Section, Key, false);
 }
 
 }  // namespace kx

@@ -1,7 +1,9 @@
 #include "db/DbLibrary.h"
 
+#include "db/DbAccounts.h"
 #include "db/DbSettings.h"
 #include "db/SQLQuery.h"
+#include "db/UIBDataIntf.h"
 #include "framework/Frame.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -26,6 +28,10 @@ void ApplySQLLogSwitches() {
 }
 
 void RegisterDb() {
+  RegisterUIBDataIntf();
+  // After the configuration's keys are protected (1200), so that the new
+  // passwords are sealed as they are written.
+  GetFrameworkReg().RegisterProcedures(1300, "DBAccounts", EnsureDatabaseAccountPasswords, nullptr);
   GetFrameworkReg().RegisterProcedures(101, "kxSQLQueryBase", ApplySQLLogSwitches, nullptr);
 }
 

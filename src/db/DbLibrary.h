@@ -9,8 +9,10 @@ namespace kx {
 // the settings never undo a switch given on the command line.
 void ApplySQLLogSwitches();
 
-// Registers the start-up step "kxSQLQueryBase" (priority 101) that runs
-// ApplySQLLogSwitches.
+// Registers the access object's steps (db/UIBDataIntf.h), the start-up step
+// "kxSQLQueryBase" (priority 101) that runs ApplySQLLogSwitches and the
+// start-up step "DBAccounts" (priority 1300) that makes the database account
+// passwords still missing (db/DbAccounts.h).
 void RegisterDb();
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "db/DbLog.h"
 #include "db/SQLStatementLog.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -15,16 +16,6 @@ namespace {
 
 std::atomic<bool> GSQLLogging{false};
 std::atomic<bool> GSQLResultLogging{false};
-
-// The framework's log, or nothing outside the framework's life.
-IkxLogPtr QueryLog() {
-  if (!DefaultFrameworkRunning()) return nullptr;
-  try {
-    return GetFramework()->Log();
-  } catch (const Exception&) {
-    return nullptr;
-  }
-}
 
 [[noreturn]] void RaiseIndexError(int32_t index) {
   throw EListError("List index out of bounds (" + IntToStr(index) + ")");
@@ -379,11 +370,11 @@ void TkxSQLQuery::SetSQLResultLoggingEnabled(bool value) {
 void TkxSQLQuery::Prepare(const std::string& methodName) {
   const bool logging = SQLLoggingEnabled();
   if (logging)
-    if (auto log = QueryLog()) log->Log(llInfo, methodName, SQLText());
+    if (auto log = DatabaseLog()) log->Log(llInfo, methodName, SQLText());
   try {
     InternalPrepare();
   } catch (const std::exception& e) {
-    if (auto log = QueryLog()) {
+    if (auto log = DatabaseLog()) {
       log->SendException(&e, "SQL Prepare: " + methodName, true);
       log->Log(llError, "Error Preparing SQL Query", SQLText());
     }
@@ -411,14 +402,14 @@ void TkxSQLQuery::Run(TRun kind, const std::string& methodName) {
   if (logging) {
     const TSQLLogRecord record = BuildSQLLogRecord(
         *this, {.LogType = "SQL Pre-Execution", .MethodName = methodName, .WithValues = true});
-    if (auto log = QueryLog())
+    if (auto log = DatabaseLog())
       log->SendXml(record.HadError ? llError : llInfo,
                    "SQL Pre-Execution Log: ->" + OwnerName() + ":" + methodName, record.XML);
   }
   try {
     RunInternal(kind);
   } catch (const std::exception& e) {
-    if (auto log = QueryLog()) {
+    if (auto log = DatabaseLog()) {
       log->SendException(&e, methodName, true);
       try {
         const TSQLLogRecord record =
@@ -447,7 +438,7 @@ void TkxSQLQuery::Run(TRun kind, const std::string& methodName) {
                                   .EndTime = end,
                                   .WithRows = true,
                                   .WithValues = true});
-    if (auto log = QueryLog())
+    if (auto log = DatabaseLog())
       log->SendXml(record.HadError ? llError : llInfo,
                    "SQL Execution Data Set Log: ->" + OwnerName() + " : " + methodName, record.XML);
     // The walk left the cursor at the end: run the statement once more so the

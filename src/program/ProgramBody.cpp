@@ -29,6 +29,7 @@
 #include "program/ServiceStartup.h"
 #include "program/StartupSteps.h"
 #include "program/UpgradeOnStartup.h"
+#include "server/ServerMonitor.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
 #include "servershell/StorageProtection.h"
@@ -130,6 +131,7 @@ void RegisterProgramLibraries() {
   RegisterTransport();
   RegisterHL7();
   RegisterTabularResponse();
+  RegisterServerMonitor();
   RegisterProgram();
 }
 

@@ -30,8 +30,12 @@ TEST_F(TProgramTest, StartsThroughTheFrameworkAndStopsOnSigterm) {
   // The start-up ran: the store exists and its password was sealed.
   EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys WHERE KeyValue LIKE '%pw-in-clear%';"), "0\n");
   EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID "
-                   "WHERE s.SectionName = 'DATABASE';"),
+                   "WHERE s.SectionName = 'DATABASE' AND k.KeyName = 'password';"),
             "1\n");
+  // Beside it, the database account passwords this installation generated.
+  EXPECT_EQ(Sqlite("SELECT COUNT(*) FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID "
+                   "WHERE s.SectionName = 'DATABASE' AND k.KeyName LIKE '%_PASSWORD';"),
+            "3\n");
 }
 
 }  // namespace

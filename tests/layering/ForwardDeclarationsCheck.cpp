@@ -9,6 +9,7 @@
 #include "core/object/ObjectFwd.h"
 #include "core/text/TextFwd.h"
 #include "core/threading/ThreadingFwd.h"
+#include "db/DbFwd.h"
 #include "framework/FrameworkFwd.h"
 #include "hl7/HL7Fwd.h"
 #include "json/JsonFwd.h"
@@ -33,6 +34,11 @@
 #include "core/threading/SignalServer.h"
 #include "core/threading/StringLock.h"
 #include "core/threading/ThreadSafeContainers.h"
+#include "db/DBInterface.h"
+#include "db/DatabaseGate.h"
+#include "db/DatabasePool.h"
+#include "db/FBClient.h"
+#include "db/SQLQuery.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
@@ -72,6 +78,8 @@ static_assert(std::is_polymorphic_v<IHL7Message>);
 static_assert(std::is_polymorphic_v<IJSONObject>);
 static_assert(std::is_polymorphic_v<IkxDocument>);
 static_assert(std::is_polymorphic_v<IHttpServerLog>);
+static_assert(std::is_polymorphic_v<IDBInterface>);
+static_assert(std::is_same_v<IHL7DBTransactionPtr, std::shared_ptr<IHL7DBTransaction>>);
 static_assert(std::is_same_v<IkxStorePtr, std::shared_ptr<IkxStore>>);
 
 }  // namespace kx

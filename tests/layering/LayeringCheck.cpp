@@ -30,6 +30,7 @@ const std::vector<TLayer>& Layers() {
       {"HL7", {"hl7"}},
       {"object model", {"ocl"}},
       {"database", {"db"}},
+      {"users and security", {"users"}},
       {"neighbours",
        {"sqlite", "config", "servershell", "server", "connection", "online", "decisionsupport"}},
       {"user interface", {"ui"}},

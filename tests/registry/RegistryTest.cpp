@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -180,13 +181,22 @@ TEST_F(RegistryTest, TheProtectedRowsAreProtectedInTheRunningStore) {
     EXPECT_TRUE(storage->IsKeyProtected(row.Section, row.Key));
     ++protectedRows;
   }
-  EXPECT_EQ(protectedRows, 7);  // configuration 3, database 4
+  // The configuration's four secrets and the three database account passwords.
+  EXPECT_EQ(protectedRows, 7);
 }
 
 TEST_F(RegistryTest, TheStarterConfigurationReadsBackAsEveryDefault) {
   TStringList lines;
   StarterConfiguration(lines);
   IkxStoragePtr storage = GetFramework()->Storage();
+  // Secrets the start-up itself made (the generated account passwords) are
+  // there before; the starter configuration must neither add nor change one.
+  std::map<std::string, std::string> secretsBefore;
+  for (const TSettingRow& row : settings::AllSettingRows())
+    if (row.Protected)
+      secretsBefore[row.Section + "/" + row.Key] =
+          storage->ValueExists(row.Section, row.Key) ? storage->ReadString(row.Section, row.Key, "")
+                                                     : "<absent>";
   std::string section;
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string line = lines[i];
@@ -201,7 +211,10 @@ TEST_F(RegistryTest, TheStarterConfigurationReadsBackAsEveryDefault) {
   for (const TSettingRow& row : settings::AllSettingRows()) {
     SCOPED_TRACE(row.Section + "/" + row.Key);
     if (row.Protected) {
-      EXPECT_FALSE(storage->ValueExists(row.Section, row.Key)) << "a secret has no starter value";
+      const std::string now = storage->ValueExists(row.Section, row.Key)
+                                  ? storage->ReadString(row.Section, row.Key, "")
+                                  : "<absent>";
+      EXPECT_EQ(now, secretsBefore[row.Section + "/" + row.Key]) << "a secret has no starter value";
       continue;
     }
     // Each value reads back through the row's type as the default it stands for.

@@ -1,0 +1,80 @@
+// IDBInterface: the process's one object for reaching the server store, and
+// its registry. Pooled connections by kind, the connection test, the pool's
+// state and its shutdown.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/errors/Exceptions.h"
+#include "db/DBTransactionIntf.h"
+#include "platform/Component.h"
+#include "platform/Interface.h"
+
+namespace kx {
+
+class TkxSQLQuery;
+class TPooledItem;
+
+class EDatamanagerShutdown : public EHL7Exception {
+  using EHL7Exception::EHL7Exception;
+};
+
+// The query class data managers create: an owned query of the engine's binding.
+struct TSQLQueryClass {
+  std::string Name;
+  std::function<TkxSQLQuery*(TComponent& owner)> CreateOwned;
+  std::function<TComponentPtr<TkxSQLQuery>()> Create;
+};
+
+class IDBInterface : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{9AB84843-151F-4888-AF3B-1A62CF38364F}");
+
+  // Closes the pool; the next request creates a new one.
+  virtual void CloseDatabase() = 0;
+  virtual std::string GetEngineName() = 0;
+  // Closes the pool for good: every later request raises EDatamanagerShutdown
+  // "Data manager shutting down".
+  virtual void ShutdownDatabase() = 0;
+  virtual bool IsAvailable() = 0;
+  virtual std::string GetPoolStateReport() = 0;
+  virtual TSQLQueryClass QueryClass() = 0;
+  // True when the configured database opens in this process's engine.
+  virtual bool IsEmbedded() = 0;
+  // A pooled item of the kind ("READ", "WRITE", "ROUTING", "AUDIT"; any other
+  // name is Write) and its connection.
+  virtual TPooledItem* LockConnection(const std::string& kind,
+                                      IHL7DBTransactionPtr& connection) = 0;
+  virtual void ResetConnections() = 0;
+  virtual void RefreshConnections() = 0;
+  // DATABASE/DBWAIT again, as the Read wait of the pool.
+  virtual void ApplyPoolWait() = 0;
+  // Accepted and ignored: new quotas take effect with the next pool.
+  virtual void SetPoolSize(int32_t value) = 0;
+  virtual void SetPoolTimeout(int32_t value) = 0;
+  virtual void Registered(bool value) = 0;
+  // Opens a separate connection: message "Connection Attempt...\n\rSuccessful"
+  // or "...Failed - <error>"; version Max(VERSION) of HL7VERSION, -1 when it
+  // cannot be read, 0 for an empty table.
+  virtual bool TestDBConnection(const std::string& user, const std::string& path,
+                                const std::string& password, std::string& message,
+                                int32_t& version) = 0;
+  virtual void UnlockConnection(TPooledItem* item, const std::string& kind) = 0;
+  virtual bool TestStoredDBConnection(int32_t& version) = 0;
+};
+using IDBInterfacePtr = std::shared_ptr<IDBInterface>;
+
+// Raises (assertion) "DBInterface is already Assigned - is <engine> and trying
+// to register <engine>" when one is registered; otherwise keeps it and calls
+// its Registered(true).
+void RegisterDBInterface(const IDBInterfacePtr& intf);
+// Raises "No DB Interface registered" when there is none.
+IDBInterfacePtr GetDBInterface();
+bool IsDBInterfaceRegistered();
+// Clears the registration (the shutdown step "UDBInterface").
+void UnregisterDBInterface();
+
+}  // namespace kx

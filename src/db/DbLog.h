@@ -1,0 +1,12 @@
+// The running framework's log for the database layer; nothing outside the
+// framework's life, so that database work outside it is never refused for want
+// of a log.
+#pragma once
+
+#include "framework/LogIntf.h"
+
+namespace kx {
+
+IkxLogPtr DatabaseLog();
+
+}  // namespace kx

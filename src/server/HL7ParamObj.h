@@ -1,0 +1,52 @@
+// THL7ParamObj: the processing context of one message or request: the pooled
+// connection lent to it with its data managers, the signal server, the error
+// handler and the security of the user or sender.
+//
+// Used by one thread at a time.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "db/DBTransactionIntf.h"
+#include "platform/Interface.h"
+
+namespace kx {
+
+class TSigServer;
+class TkxServerError;
+class THL7Security;
+
+class THL7ParamObj : public TObject {
+ public:
+  THL7ParamObj() = default;
+  ~THL7ParamObj() override;
+
+  TSigServer* HL7SignalServerComp() const { return FSignalServer; }
+  void SetHL7SignalServerComp(TSigServer* value) { FSignalServer = value; }
+  TkxServerError* HL7ErrorHandler() const { return FErrorHandler; }
+  void SetHL7ErrorHandler(TkxServerError* value) { FErrorHandler = value; }
+  const std::shared_ptr<THL7Security>& Security() const { return FSecurity; }
+  void SetSecurity(std::shared_ptr<THL7Security> value) { FSecurity = std::move(value); }
+
+  // Binds the connection; it registers its data managers in this context.
+  void SetPooledConnection(const IHL7DBTransactionPtr& connection);
+  const IHL7DBTransactionPtr& PooledConnection() const { return FConnection; }
+  // Forgets the connection and the data managers it lent.
+  void ReleasePooledConnection();
+
+  // The data managers lent by the connection, by upper-case data-type name.
+  void RegisterDataManager(const std::string& name, const IInterfacePtr& manager);
+  // nullptr for a name no manager was lent under.
+  IInterfacePtr FindDataManager(const std::string& name) const;
+
+ private:
+  TSigServer* FSignalServer = nullptr;
+  TkxServerError* FErrorHandler = nullptr;
+  std::shared_ptr<THL7Security> FSecurity;
+  IHL7DBTransactionPtr FConnection;
+  std::map<std::string, IInterfacePtr> FDataManagers;
+};
+
+}  // namespace kx

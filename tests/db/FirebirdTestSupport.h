@@ -1,0 +1,123 @@
+// Embedded Firebird for the database tests. Each test process gets a private
+// engine root (its own firebird.conf in SuperClassic mode, so that isql-fb
+// attaches alongside the test's own connections) and its own lock folder,
+// both in a temporary folder: no server, no root-owned path, and test
+// processes running in parallel never share engine state.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <ibase.h>
+
+#include "db/FBClient.h"
+#include "support/Process.h"
+#include "support/TempFolder.h"
+
+namespace kx::test {
+
+// Where the engine's plugins, character sets and messages are installed.
+inline constexpr const char* FirebirdInstallRoot = KX_FIREBIRD_ROOT;
+
+class TFirebirdEnvironment : public ::testing::Environment {
+ public:
+  // Once per process: the engine reads its root when it is first loaded, and
+  // a repeated run goes on in the same root.
+  void SetUp() override {
+    Instance() = this;
+    if (FRoot) return;
+    FRoot = std::make_unique<TTempFolder>();
+    const std::string root = FRoot->Path();
+    for (const char* name : {"plugins", "intl", "firebird.msg", "plugins.conf", "lib"}) {
+      const std::string target = std::string(FirebirdInstallRoot) + name;
+      if (::symlink(target.c_str(), (root + name).c_str()) != 0)
+        throw std::runtime_error("cannot link " + target);
+    }
+    FRoot->Write("firebird.conf",
+                 "ServerMode = SuperClassic\n"
+                 "Providers = Engine12\n"
+                 "DefaultDbCachePages = 256\n");
+    if (::mkdir((root + "lock").c_str(), 0700) != 0) throw std::runtime_error("cannot make lock");
+    ::setenv("FIREBIRD", root.c_str(), 1);
+    ::setenv("FIREBIRD_LOCK", (root + "lock").c_str(), 1);
+  }
+  // Stops the engine's threads before the process ends.
+  void TearDown() override { fb_shutdown(0, fb_shutrsn_exit_called); }
+
+  // A new database file name in the private root.
+  std::string NewDatabaseName(const std::string& stem) {
+    return FRoot->Path() + stem + "-" + std::to_string(++FCount) + ".fdb";
+  }
+  const std::string& Root() const { return FRoot->Path(); }
+
+  static TFirebirdEnvironment*& Instance() {
+    static TFirebirdEnvironment* instance = nullptr;
+    return instance;
+  }
+
+ private:
+  std::unique_ptr<TTempFolder> FRoot;
+  int FCount = 0;
+};
+
+inline TFirebirdEnvironment& Firebird() {
+  TFirebirdEnvironment* environment = TFirebirdEnvironment::Instance();
+  if (!environment) throw std::runtime_error("the Firebird test environment is not set up");
+  return *environment;
+}
+
+// What isql-fb answers to the script on the database, as user SYSDBA
+// (embedded: the name is trusted).
+inline std::string Isql(const std::string& database, const std::string& script,
+                        const std::string& user = "SYSDBA") {
+  return RunProcess({"isql-fb", "-q", "-user", user, "-ch", "UTF8", database},
+                    {.Input = script, .TimeoutMs = 60000, .MergeErrors = true})
+      .Output;
+}
+
+// A connection as SYSDBA to the database, attached, with its transaction
+// started; both end with the object.
+class TTestConnection {
+ public:
+  explicit TTestConnection(const std::string& name) {
+    Db.SetDatabaseName(name);
+    Db.SetUserName("SYSDBA");
+    Transaction.SetDataBase(&Db);
+    Db.SetConnected(true);
+    Transaction.StartTransaction();
+  }
+  TUIBDataBase Db;
+  TUIBTransaction Transaction;
+};
+
+// A database created for the test binary, with a small schema of its own.
+inline std::string CreateTestDatabase(const std::string& stem, const std::string& schema) {
+  const std::string name = Firebird().NewDatabaseName(stem);
+  TUIBDataBase db;
+  db.SetDatabaseName(name);
+  db.SetUserName("SYSDBA");
+  db.CreateDatabase(4096);
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&db);
+  size_t start = 0;
+  while (start < schema.size()) {
+    size_t end = schema.find(";\n", start);
+    if (end == std::string::npos) end = schema.size();
+    const std::string statement = schema.substr(start, end - start);
+    start = end + 2;
+    if (statement.find_first_not_of(" \n") == std::string::npos) continue;
+    transaction.StartTransaction();
+    db.ExecuteImmediate(transaction, statement);
+    transaction.Commit();
+  }
+  db.SetConnected(false);
+  return name;
+}
+
+}  // namespace kx::test
