@@ -158,33 +158,42 @@ void HL7AssignMSH(const IMSHPtr& Source, const IMSHPtr& Dest, bool FieldByField,
 }
 
 // OBX: every observation value (the fields' rows), then the suffix, then the
-// editing metadata when the source has any.
+// editing metadata when the source has any. A source without the editing
+// interface, or a destination without it when there is metadata to copy,
+// fails before anything is written.
 void HL7AssignOBX(const IOBXPtr& Source, const IOBXPtr& Dest, bool FieldByField, THL7Version) {
-  AssignSegment(Source, Dest, FieldByField, "OBX", [&] {
-    const IOBXSuffixPtr sourceSuffix = Supports<IOBXSuffix>(Source);
-    const IOBXSuffixPtr destSuffix = Supports<IOBXSuffix>(Dest);
-    if (sourceSuffix && destSuffix)
-      destSuffix->SetObservationIDSuffix(sourceSuffix->GetObservationIDSuffix());
-    const IOBXEditorPtr from = Supports<IOBXEditor>(Source);
-    if (!from) throw EInvalidCast("Interface not supported");
-    if (from->getEdit_ClassName().empty()) return;
-    const IOBXEditorPtr to = Supports<IOBXEditor>(Dest);
+  if (!FieldByField) {
+    if (HL7AssignShortcut(Source, Dest)) return;
+  } else if (!Source || !Dest || Source.get() == Dest.get()) {
+    return;
+  }
+  const IOBXEditorPtr from = Supports<IOBXEditor>(Source);
+  if (!from) throw EInvalidCast("Interface not supported");
+  IOBXEditorPtr to;
+  if (!from->getEdit_ClassName().empty()) {
+    to = Supports<IOBXEditor>(Dest);
     if (!to) throw EInvalidCast("Interface not supported");
-    to->setEdit_ClassName(from->getEdit_ClassName());
-    HL7AssignStringList(from->GetEdit_ValueType_List(), to->GetEdit_ValueType_List());
-    HL7AssignCEList(from->GetEdit_ValueChoices_List(), to->GetEdit_ValueChoices_List());
-    HL7AssignCEList(from->GetEdit_UnitChoices_List(), to->GetEdit_UnitChoices_List());
-    HL7AssignStringList(from->GetEdit_Snomed_Options_List(), to->GetEdit_Snomed_Options_List());
-    to->setEdit_DecimalPlaces(from->getEdit_DecimalPlaces());
-    to->setEdit_MinDatemask(from->getEdit_MinDatemask());
-    to->setEdit_MaxDatemask(from->getEdit_MaxDatemask());
-    HL7AssignStringList(from->GetEdit_ArchetypeChoices_List(), to->GetEdit_ArchetypeChoices_List());
-    to->setEdit_OriginalValue(from->getEdit_OriginalValue());
-    HL7AssignStringList(from->GetEdit_Options_List(), to->GetEdit_Options_List());
-    to->setEdit_Version(from->getEdit_Version());
-    to->setEdit_LastEditor(from->getEdit_LastEditor());
-    to->SetEdit_HasDateField(from->GetEdit_HasDateField());
-  });
+  }
+  CopyFields(Source, Dest, "OBX");
+  const IOBXSuffixPtr sourceSuffix = Supports<IOBXSuffix>(Source);
+  const IOBXSuffixPtr destSuffix = Supports<IOBXSuffix>(Dest);
+  if (sourceSuffix && destSuffix)
+    destSuffix->SetObservationIDSuffix(sourceSuffix->GetObservationIDSuffix());
+  if (!to) return;
+  to->setEdit_ClassName(from->getEdit_ClassName());
+  HL7AssignStringList(from->GetEdit_ValueType_List(), to->GetEdit_ValueType_List());
+  HL7AssignCEList(from->GetEdit_ValueChoices_List(), to->GetEdit_ValueChoices_List());
+  HL7AssignCEList(from->GetEdit_UnitChoices_List(), to->GetEdit_UnitChoices_List());
+  HL7AssignStringList(from->GetEdit_Snomed_Options_List(), to->GetEdit_Snomed_Options_List());
+  to->setEdit_DecimalPlaces(from->getEdit_DecimalPlaces());
+  to->setEdit_MinDatemask(from->getEdit_MinDatemask());
+  to->setEdit_MaxDatemask(from->getEdit_MaxDatemask());
+  HL7AssignStringList(from->GetEdit_ArchetypeChoices_List(), to->GetEdit_ArchetypeChoices_List());
+  to->setEdit_OriginalValue(from->getEdit_OriginalValue());
+  HL7AssignStringList(from->GetEdit_Options_List(), to->GetEdit_Options_List());
+  to->setEdit_Version(from->getEdit_Version());
+  to->setEdit_LastEditor(from->getEdit_LastEditor());
+  to->SetEdit_HasDateField(from->GetEdit_HasDateField());
 }
 
 // DSC: no shortcut; the continuation pointer and style of an assigned source.
