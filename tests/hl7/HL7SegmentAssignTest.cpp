@@ -14,6 +14,7 @@
 namespace kx {
 namespace {
 
+using test::TTestEditedOBX;
 using test::TTestSegOBX;
 using test::TTestSegPID;
 using test::TTestSegPV1;
@@ -42,58 +43,6 @@ template <class T>
 std::shared_ptr<T> Segment(const THL7_MessagePtr& message, int32_t index = 1) {
   return TkxInterfacedObject::Create<T>(message, index);
 }
-
-// An observation with editing metadata: the OBX stand-in with the suffix
-// and editor values kept beside the message.
-class TEditedOBX : public TTestSegOBX, public IOBXEditor, public IOBXSuffix {
- public:
-  using TTestSegOBX::TTestSegOBX;
-  std::string ClassName, Decimals, Version, Suffix;
-
-  std::string GetObservationIDSuffix() override { return Suffix; }
-  void SetObservationIDSuffix(const std::string& Value) override { Suffix = Value; }
-  std::string getEdit_ClassName() override { return ClassName; }
-  void setEdit_ClassName(const std::string& Value) override { ClassName = Value; }
-  std::string getEdit_DecimalPlaces() override { return Decimals; }
-  void setEdit_DecimalPlaces(const std::string& Value) override { Decimals = Value; }
-  std::string getEdit_Version() override { return Version; }
-  void setEdit_Version(const std::string& Value) override { Version = Value; }
-  // The rest of the metadata stays empty here: no list of it exists.
-  std::string getEdit_ValueType(int32_t) override { return {}; }
-  IHL7CEPtr getEdit_ValueChoices(int32_t) override { return nullptr; }
-  IHL7CEPtr getEdit_UnitChoices(int32_t) override { return nullptr; }
-  std::string getEdit_Snomed_Options(int32_t) override { return {}; }
-  std::string getEdit_MinDatemask() override { return {}; }
-  std::string getEdit_MaxDatemask() override { return {}; }
-  std::string getEdit_ArchetypeChoices(int32_t) override { return {}; }
-  std::string getEdit_OriginalValue() override { return {}; }
-  std::string getEdit_Options(int32_t) override { return {}; }
-  std::string getEdit_LastEditor() override { return {}; }
-  void setEdit_ValueType(int32_t, const std::string&) override {}
-  void setEdit_ValueChoices(int32_t, const IHL7CEPtr&) override {}
-  void setEdit_UnitChoices(int32_t, const IHL7CEPtr&) override {}
-  void setEdit_Snomed_Options(int32_t, const std::string&) override {}
-  void setEdit_MinDatemask(const std::string&) override {}
-  void setEdit_MaxDatemask(const std::string&) override {}
-  void setEdit_ArchetypeChoices(int32_t, const std::string&) override {}
-  void setEdit_OriginalValue(const std::string&) override {}
-  void setEdit_Options(int32_t, const std::string&) override {}
-  void setEdit_LastEditor(const std::string&) override {}
-  int32_t Edit_ValueType_count() override { return 0; }
-  int32_t Edit_ValueChoices_count() override { return 0; }
-  int32_t Edit_UnitChoices_count() override { return 0; }
-  int32_t Edit_Snomed_Options_count() override { return 0; }
-  int32_t Edit_ArchetypeChoices_count() override { return 0; }
-  int32_t Edit_Options_count() override { return 0; }
-  IHL7StringListPtr GetEdit_ValueType_List() override { return nullptr; }
-  IHL7CEListPtr GetEdit_ValueChoices_List() override { return nullptr; }
-  IHL7CEListPtr GetEdit_UnitChoices_List() override { return nullptr; }
-  IHL7StringListPtr GetEdit_Snomed_Options_List() override { return nullptr; }
-  IHL7StringListPtr GetEdit_ArchetypeChoices_List() override { return nullptr; }
-  std::string GetEdit_HasDateField() override { return {}; }
-  IHL7StringListPtr GetEdit_Options_List() override { return nullptr; }
-  void SetEdit_HasDateField(const std::string&) override {}
-};
 
 const std::string RichPID =
     "PID|1|EXT1^^^X|A^1^M10^AUSHIC&1.2.36&ISO^MC~B^^^LAB^MR|C^^^OLD^PI|Citizen^Jane^Q^^Dr^^L|"
@@ -125,7 +74,7 @@ TEST(HL7SegmentAssign, WithoutFieldByFieldTheTextIsCopiedByteForByte) {
 TEST(HL7SegmentAssign, NilOrTheSameSegmentChangesNothing) {
   auto message = Message(RichOBX);
   const std::string before = message->GetHL7MessageString();
-  auto obx = Segment<TEditedOBX>(message);
+  auto obx = Segment<TTestEditedOBX>(message);
   HL7AssignOBX(obx, obx, true, THL7Version::vNone);
   HL7AssignOBX(nullptr, obx, true, THL7Version::vNone);
   HL7AssignOBX(obx, nullptr, false, THL7Version::vNone);
@@ -168,7 +117,8 @@ TEST(HL7SegmentAssign, FieldByFieldAnOutsideReaderSeesTheSameFields) {
        "OBX|9|ST|OLD^Old|||||||||||||||||||KEEP?\r",
        19,
        [](const THL7_MessagePtr& s, const THL7_MessagePtr& d) {
-         HL7AssignOBX(Segment<TEditedOBX>(s), Segment<TEditedOBX>(d), true, THL7Version::vNone);
+         HL7AssignOBX(Segment<TTestEditedOBX>(s), Segment<TTestEditedOBX>(d), true,
+                      THL7Version::vNone);
        },
        {}},
       {"PID",
@@ -243,8 +193,8 @@ TEST(HL7SegmentAssign, DischargeAndBillingFieldsOfPV2AreCopiedToo) {
 TEST(HL7SegmentAssign, EveryObservationValueAndTheEditingMetadataArrive) {
   auto source = Message("OBX|1|NM|GLU||1~2~3\r");
   auto dest = Message("OBX|1|NM|GLU||7~8~9~10\r");
-  auto from = Segment<TEditedOBX>(source);
-  auto to = Segment<TEditedOBX>(dest);
+  auto from = Segment<TTestEditedOBX>(source);
+  auto to = Segment<TTestEditedOBX>(dest);
   from->ClassName = "TNumericEditor";
   from->Decimals = "2";
   from->Suffix = "a";
@@ -258,12 +208,12 @@ TEST(HL7SegmentAssign, EveryObservationValueAndTheEditingMetadataArrive) {
 TEST(HL7SegmentAssign, AnObservationWithoutEditingInterfaceFailsBeforeWriting) {
   auto source = Message("OBX|1|NM|GLU||1\r");
   auto dest = Message("OBX|2|ST|OLD||x\r");
-  EXPECT_THROW(HL7AssignOBX(Segment<TTestSegOBX>(source), Segment<TEditedOBX>(dest), true,
+  EXPECT_THROW(HL7AssignOBX(Segment<TTestSegOBX>(source), Segment<TTestEditedOBX>(dest), true,
                             THL7Version::vNone),
                EInvalidCast);
   EXPECT_EQ(dest->GetHL7SegmentString(1), "OBX|2|ST|OLD||x");
 
-  auto edited = Segment<TEditedOBX>(source);
+  auto edited = Segment<TTestEditedOBX>(source);
   edited->ClassName = "TNumericEditor";
   EXPECT_THROW(HL7AssignOBX(edited, Segment<TTestSegOBX>(dest), true, THL7Version::vNone),
                EInvalidCast);

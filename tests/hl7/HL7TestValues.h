@@ -408,4 +408,56 @@ KX_HL7_LISTS(KX_TEST_LIST_CLASS)
 KX_HL7_SEGMENTS(KX_TEST_SEGMENT_CLASS)
 #undef KX_TEST_SEGMENT_CLASS
 
+// An observation with editing metadata: the OBX stand-in with the suffix
+// and editor values kept beside the message.
+class TTestEditedOBX : public TTestSegOBX, public IOBXEditor, public IOBXSuffix {
+ public:
+  using TTestSegOBX::TTestSegOBX;
+  std::string ClassName, Decimals, Version, Suffix;
+
+  std::string GetObservationIDSuffix() override { return Suffix; }
+  void SetObservationIDSuffix(const std::string& Value) override { Suffix = Value; }
+  std::string getEdit_ClassName() override { return ClassName; }
+  void setEdit_ClassName(const std::string& Value) override { ClassName = Value; }
+  std::string getEdit_DecimalPlaces() override { return Decimals; }
+  void setEdit_DecimalPlaces(const std::string& Value) override { Decimals = Value; }
+  std::string getEdit_Version() override { return Version; }
+  void setEdit_Version(const std::string& Value) override { Version = Value; }
+  // The rest of the metadata stays empty here: no list of it exists.
+  std::string getEdit_ValueType(int32_t) override { return {}; }
+  IHL7CEPtr getEdit_ValueChoices(int32_t) override { return nullptr; }
+  IHL7CEPtr getEdit_UnitChoices(int32_t) override { return nullptr; }
+  std::string getEdit_Snomed_Options(int32_t) override { return {}; }
+  std::string getEdit_MinDatemask() override { return {}; }
+  std::string getEdit_MaxDatemask() override { return {}; }
+  std::string getEdit_ArchetypeChoices(int32_t) override { return {}; }
+  std::string getEdit_OriginalValue() override { return {}; }
+  std::string getEdit_Options(int32_t) override { return {}; }
+  std::string getEdit_LastEditor() override { return {}; }
+  void setEdit_ValueType(int32_t, const std::string&) override {}
+  void setEdit_ValueChoices(int32_t, const IHL7CEPtr&) override {}
+  void setEdit_UnitChoices(int32_t, const IHL7CEPtr&) override {}
+  void setEdit_Snomed_Options(int32_t, const std::string&) override {}
+  void setEdit_MinDatemask(const std::string&) override {}
+  void setEdit_MaxDatemask(const std::string&) override {}
+  void setEdit_ArchetypeChoices(int32_t, const std::string&) override {}
+  void setEdit_OriginalValue(const std::string&) override {}
+  void setEdit_Options(int32_t, const std::string&) override {}
+  void setEdit_LastEditor(const std::string&) override {}
+  int32_t Edit_ValueType_count() override { return 0; }
+  int32_t Edit_ValueChoices_count() override { return 0; }
+  int32_t Edit_UnitChoices_count() override { return 0; }
+  int32_t Edit_Snomed_Options_count() override { return 0; }
+  int32_t Edit_ArchetypeChoices_count() override { return 0; }
+  int32_t Edit_Options_count() override { return 0; }
+  IHL7StringListPtr GetEdit_ValueType_List() override { return nullptr; }
+  IHL7CEListPtr GetEdit_ValueChoices_List() override { return nullptr; }
+  IHL7CEListPtr GetEdit_UnitChoices_List() override { return nullptr; }
+  IHL7StringListPtr GetEdit_Snomed_Options_List() override { return nullptr; }
+  IHL7StringListPtr GetEdit_ArchetypeChoices_List() override { return nullptr; }
+  std::string GetEdit_HasDateField() override { return {}; }
+  IHL7StringListPtr GetEdit_Options_List() override { return nullptr; }
+  void SetEdit_HasDateField(const std::string&) override {}
+};
+
 }  // namespace kx::test

@@ -9,10 +9,15 @@ components in copy order). The script writes
   src/hl7/Interfaces.def           the catalogue rows
   src/hl7/types/<Type>.def          one component row list per data type
 
-The drafts are checked in and maintained by hand from then on; the script is
-kept so that a later listing can be drafted the same way and compared.
+  src/hl7/segments/<SEG>.def        one field row list per segment (with
+                                    --segments)
 
-Usage: DraftHL7Tables.py LISTING.md OUTPUT_DIR
+The drafts are checked in and maintained by hand from then on (a few rows
+were corrected after drafting: ORC-25/26 not copied, PV1-52's list of XCN,
+the ZUA composite and list fields); the script is kept so that a later
+listing can be drafted the same way into a scratch folder and compared.
+
+Usage: DraftHL7Tables.py LISTING.md OUTPUT_DIR [--segments]
 """
 
 import re
