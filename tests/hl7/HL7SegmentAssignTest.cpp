@@ -220,6 +220,35 @@ TEST(HL7SegmentAssign, AnObservationWithoutEditingInterfaceFailsBeforeWriting) {
   EXPECT_EQ(dest->GetHL7SegmentString(1), "OBX|2|ST|OLD||x");
 }
 
+TEST(HL7SegmentAssign, MessageHeaderApplicationsFollowTheVersion) {
+  auto source = Message("");
+  auto dest = TkxInterfacedObject::Create<THL7_Message>();
+  dest->SetHL7MessageString("MSH|^~\\&|OLD^9.9^DNS\r");
+  auto to = Segment<test::TTestSegMSH>(dest, 0);
+  HL7AssignMSH(Segment<test::TTestSegMSH>(source, 0), to, true, THL7Version::v22);
+  EXPECT_EQ(to->GetSending_Facility()->GetNameSpaceID(), "NORTH");
+  EXPECT_EQ(to->GetSending_Facility()->GetUniversalID(), "");
+  EXPECT_EQ(to->GetSending_Application()->GetNameSpaceID(), "LAB");
+  EXPECT_EQ(to->GetMessage_Control_ID(), "42");
+  HL7AssignMSH(Segment<test::TTestSegMSH>(source, 0), to, true, THL7Version::v231);
+  EXPECT_EQ(to->GetSending_Facility()->GetUniversalID(), "1.2.36.1");
+}
+
+TEST(HL7SegmentAssign, FieldsOutsideTheCopyKeepTheDestinations) {
+  auto source = Message(Line("ORC", {{1, "NW"}, {24, "SRC"}, {25, "SIGNED"}, {26, "MOD"}}));
+  auto dest = Message(Line("ORC", {{1, "XO"}, {25, "UNSIGNED"}, {26, "KEEP"}}));
+  auto orc = Segment<test::TTestSegORC>(dest);
+  auto from = Segment<test::TTestSegORC>(source);
+  from->SetPKIProcessed(true);
+  HL7AssignORC(from, orc, true, THL7Version::vNone);
+  EXPECT_EQ(orc->GetOrder_Control(), "NW");
+  ASSERT_EQ(orc->Ordering_Provider_Address_count(), 1);
+  EXPECT_EQ(orc->GetOrdering_Provider_Address(0)->GetStreetAddress(), "SRC");
+  EXPECT_EQ(orc->GetDigitalSignatureStatus(), "UNSIGNED");
+  EXPECT_EQ(orc->GetOrder_Status_Modifier()->GetIdentifier(), "KEEP");
+  EXPECT_FALSE(orc->GetPKIProcessed());
+}
+
 TEST(HL7SegmentAssign, UserSegmentFromNilIsEmptiedAndContinuationCopiesTwoFields) {
   auto dest = Message("ZUA|5|D1^Doc~D2^Doc|KEY|TOK|SRV||||||||a@b~c@d|X~Y|F1~F2|INI|N1~N2|D|HD1\r");
   auto zua = Segment<test::TTestSegZUA>(dest);

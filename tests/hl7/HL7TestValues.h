@@ -211,6 +211,8 @@ class TTestSegmentBase : public TkxInterfacedObject, public IHL7Segment {
   template <class K>
   typename THL7Kind<K>::Out FieldGet(int32_t Field, int32_t Index, const char* Name) {
     if constexpr (std::is_same_v<K, HL7Kind_Text>) {
+      // MSH-1 is no stored field: the stand-in keeps it beside the message.
+      if (Stored(Field) < 1) return FSide[Name];
       Seek(Stored(Field), Index + 1, 1, 0);
       return FMessage->GetValue();
     } else if constexpr (std::is_same_v<K, HL7Kind_Bool>) {
@@ -231,6 +233,10 @@ class TTestSegmentBase : public TkxInterfacedObject, public IHL7Segment {
   template <class K>
   void FieldPut(int32_t Field, int32_t Index, const char* Name, typename THL7Kind<K>::In Value) {
     if constexpr (std::is_same_v<K, HL7Kind_Text>) {
+      if (Stored(Field) < 1) {
+        FSide[Name] = Value;
+        return;
+      }
       Seek(Stored(Field), Index + 1, 1, 0);
       FMessage->SetValue(Value);
     } else if constexpr (std::is_same_v<K, HL7Kind_Bool>) {
