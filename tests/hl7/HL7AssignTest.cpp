@@ -101,17 +101,21 @@ bool MovedByCopies(const std::string& Name) {
                                 KX_TEST_NESTED_##Copy, Path + "." #Name, Filled);))
 #define KX_TEST_NO_O(Result, Name, Parameters, Owner)
 
-#define KX_TEST_DEFINE_WALKERS(Type, Intf, Parent, Rule, Id)                                  \
-  [[maybe_unused]] void Fill(const Intf##Ptr& Value, const std::string& Tag) {                \
-    KX_HL7_ROWS_##Type(KX_TEST_FILL_C, KX_TEST_NO_O, Own)                                     \
-  }                                                                                           \
-  [[maybe_unused]] void Diff(const Intf##Ptr& A, const Intf##Ptr& B, const std::string& Path, \
-                             std::vector<std::string>& Differences) {                         \
-    KX_HL7_ROWS_##Type(KX_TEST_DIFF_C, KX_TEST_NO_O, Own)                                     \
-  }                                                                                           \
-  [[maybe_unused]] void CollectFilled(const Intf##Ptr& Value, const std::string& Path,        \
-                                      std::vector<std::string>& Filled) {                     \
-    KX_HL7_ROWS_##Type(KX_TEST_FILLED_C, KX_TEST_NO_O, Own)                                   \
+#define KX_TEST_DEFINE_WALKERS(Type, Intf, Parent, Rule, Id)                               \
+  [[maybe_unused]] void Fill([[maybe_unused]] const Intf##Ptr& Value,                      \
+                             [[maybe_unused]] const std::string& Tag) {                    \
+    KX_HL7_ROWS_##Type(KX_TEST_FILL_C, KX_TEST_NO_O, Own)                                  \
+  }                                                                                        \
+  [[maybe_unused]] void Diff([[maybe_unused]] const Intf##Ptr& A,                          \
+                             [[maybe_unused]] const Intf##Ptr& B,                          \
+                             [[maybe_unused]] const std::string& Path,                     \
+                             [[maybe_unused]] std::vector<std::string>& Differences) {     \
+    KX_HL7_ROWS_##Type(KX_TEST_DIFF_C, KX_TEST_NO_O, Own)                                  \
+  }                                                                                        \
+  [[maybe_unused]] void CollectFilled([[maybe_unused]] const Intf##Ptr& Value,             \
+                                      [[maybe_unused]] const std::string& Path,            \
+                                      [[maybe_unused]] std::vector<std::string>& Filled) { \
+    KX_HL7_ROWS_##Type(KX_TEST_FILLED_C, KX_TEST_NO_O, Own)                                \
   }
 KX_HL7_DATATYPES(KX_TEST_DEFINE_WALKERS)
 #undef KX_TEST_DEFINE_WALKERS
