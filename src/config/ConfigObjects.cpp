@@ -1,6 +1,7 @@
 #include "config/ConfigObjects.h"
 
 #include "config/ConfigSettings.h"
+#include "config/HL7Identity.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
 #include "platform/SysUtils.h"
@@ -23,6 +24,7 @@ void ProtectConfigurationKeys() {
 
 void RegisterConfig() {
   GetFrameworkReg().RegisterProcedures(1200, "ConfigObjects", ProtectConfigurationKeys, nullptr);
+  RegisterHL7Identity();
 }
 
 }  // namespace kx

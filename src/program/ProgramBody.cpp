@@ -13,6 +13,7 @@
 #include "framework/StatusManager.h"
 #include "framework/StoreIntf.h"
 #include "framework/ThreadManager.h"
+#include "hl7/HL7Library.h"
 #include "json/Json.h"
 #include "ocl/Ocl.h"
 #include "online/OnlineInitialisation.h"
@@ -123,6 +124,7 @@ void RegisterProgramLibraries() {
   RegisterOcl();
   RegisterXml();
   RegisterTransport();
+  RegisterHL7();
   RegisterTabularResponse();
   RegisterProgram();
 }

@@ -1,0 +1,11 @@
+#include "hl7/HL7Library.h"
+
+#include "hl7/HL7RegistrarIntf.h"
+
+namespace kx {
+
+void RegisterHL7() {
+  RegisterHL7Registrar();
+}
+
+}  // namespace kx
