@@ -1,28 +1,28 @@
-// The hierarchic designator (HD) value interface and its stand-alone value
-// object, as far as the string-level message needs them (its message origin).
+// The stand-alone hierarchic designator (HD) value, expanded from the HD
+// component table: three texts given at creation or empty. One owner thread
+// at a time.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "core/object/InterfacedObject.h"
+#include "hl7/HL7DataTypesIntf.h"
 
 namespace kx {
 
-class IHL7HD : public virtual IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{84828B00-220E-11D2-9803-006097A41EF8}");
-  virtual std::string GetNameSpaceID() = 0;
-  virtual void SetNameSpaceID(const std::string& value) = 0;
-  virtual std::string GetUniversalID() = 0;
-  virtual void SetUniversalID(const std::string& value) = 0;
-  virtual std::string GetUniversalIDType() = 0;
-  virtual void SetUniversalIDType(const std::string& value) = 0;
-};
-using IHL7HDPtr = std::shared_ptr<IHL7HD>;
+// A stored text component of a stand-alone value: a member F<Name> and the
+// interface's accessors over it.
+#define KX_HL7_STORED_TEXT(Pos, Sub, Name, Kind, Access, Copy, Owner)                             \
+ private:                                                                                         \
+  std::string F##Name;                                                                            \
+                                                                                                  \
+ public:                                                                                          \
+  KX_HL7_IF_GET_##Access(std::string KX_HL7_GETTER_##Access(Name)() override { return F##Name; }) \
+      KX_HL7_IF_SET_##Access(void KX_HL7_SETTER_##Access(Name)(const std::string& Value)          \
+                                 override { F##Name = Value; })
+#define KX_HL7_NO_OPERATION(Result, Name, Parameters, Owner)
 
-// A stand-alone HD value: three texts given at creation or empty. One owner
-// thread at a time.
 class TDefaultHD : public TkxInterfacedObject, public IHL7HD {
  public:
   TDefaultHD() = default;
@@ -31,17 +31,7 @@ class TDefaultHD : public TkxInterfacedObject, public IHL7HD {
         FUniversalID(std::move(universalID)),
         FUniversalIDType(std::move(universalIDType)) {}
 
-  std::string GetNameSpaceID() override { return FNameSpaceID; }
-  void SetNameSpaceID(const std::string& value) override { FNameSpaceID = value; }
-  std::string GetUniversalID() override { return FUniversalID; }
-  void SetUniversalID(const std::string& value) override { FUniversalID = value; }
-  std::string GetUniversalIDType() override { return FUniversalIDType; }
-  void SetUniversalIDType(const std::string& value) override { FUniversalIDType = value; }
-
- private:
-  std::string FNameSpaceID;
-  std::string FUniversalID;
-  std::string FUniversalIDType;
+  KX_HL7_ROWS_HD(KX_HL7_STORED_TEXT, KX_HL7_NO_OPERATION, Own)
 };
 
 }  // namespace kx

@@ -115,6 +115,7 @@ class IHL7Message : public virtual IInterface {
   virtual int32_t AddSegmentLine(const std::string& Line) = 0;
 };
 using IHL7MessagePtr = std::shared_ptr<IHL7Message>;
+static_assert(IHL7Message::IID == HL7CatalogueIID("IHL7Message"));
 
 // Whole-segment work for the translator and the tree display.
 class IHL7MessageSegments : public virtual IInterface {
@@ -136,5 +137,6 @@ class IHL7MessageSegments : public virtual IInterface {
   virtual void SwapSegment(int32_t Index1, int32_t Index2) = 0;
 };
 using IHL7MessageSegmentsPtr = std::shared_ptr<IHL7MessageSegments>;
+static_assert(IHL7MessageSegments::IID == HL7CatalogueIID("IHL7MessageSegments"));
 
 }  // namespace kx

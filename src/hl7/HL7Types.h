@@ -23,7 +23,7 @@ using IFHSPtr = std::shared_ptr<IFHS>;
 // Copies the content of another HL7 object into this one.
 class IHL7Assign : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{65D3BC20-5CA5-11D2-8F2C-444553540000}");
+  static constexpr TGUID IID = HL7CatalogueIID("IHL7Assign");
   virtual void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) = 0;
 };
 using IHL7AssignPtr = std::shared_ptr<IHL7Assign>;

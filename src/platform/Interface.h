@@ -93,10 +93,17 @@ inline std::string SenderClassName(const TObject* sender) {
   return sender ? sender->ClassName() : std::string("Unknown");
 }
 
+// An interface that declares `using NotAskable = void` has no GUID of its own
+// and cannot be asked for: it is only held through typed references.
+template <class I>
+concept AskableInterface = !requires {
+  typename I::NotAskable;
+};
+
 // The platform's interface query. I must declare `static constexpr TGUID IID`
 // for the QueryInterface fallback to apply.
 template <class I, class T>
-std::shared_ptr<I> Supports(const std::shared_ptr<T>& object) {
+requires AskableInterface<I> std::shared_ptr<I> Supports(const std::shared_ptr<T>& object) {
   if (!object) return nullptr;
   if (auto direct = std::dynamic_pointer_cast<I>(object)) return direct;
   if constexpr (requires { I::IID; }) {
