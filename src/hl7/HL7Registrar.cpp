@@ -27,7 +27,7 @@ namespace kx {
 
 namespace {
 
-constexpr const char* kUnit = "hl7/HL7Registrar";
+constexpr const char* kRegistrarUnit = "hl7/HL7Registrar";
 constexpr const char* kIdentitySection = "MASTER IDENTIFIERS";
 constexpr const char* kDefaultTimeZone = "+1000";
 // Server schema version written into the application HD.
@@ -302,7 +302,7 @@ void THL7Registrar::LoadHDNames() {
 }
 
 std::string THL7Registrar::HDName(const IHL7HDPtr& hd, bool fullName) {
-  Assert(hd != nullptr, "HDName needs an HD", kUnit, __LINE__);
+  Assert(hd != nullptr, "HDName needs an HD", kRegistrarUnit, __LINE__);
   std::lock_guard guard(FLock);
   LoadHDNames();
   const std::string value = FHDNames.Values(HDKey(*hd));
@@ -415,7 +415,7 @@ void THL7Registrar::FetchOrderBlock(IkxStorage& storage) {
       prefix = ReadField(*message, i, 4, 3);
       break;
     }
-  Assert(first != -1, "The order-number block has no first number", kUnit, __LINE__);
+  Assert(first != -1, "The order-number block has no first number", kRegistrarUnit, __LINE__);
   storage.WriteInteger("ORDER_NUMBER", "CURRENT_VALUE", first);
   storage.WriteInteger("ORDER_NUMBER", "MAX_VALUE", first + count);
   storage.WriteString("ORDER_NUMBER", "PREFIX", prefix);

@@ -15,7 +15,7 @@ namespace kx {
 
 namespace {
 
-constexpr const char* kUnit = "hl7/HL7Validators";
+constexpr const char* kValidatorsUnit = "hl7/HL7Validators";
 constexpr std::string_view kDigits32 = "0123456789ABCDEFGHJKLPQRSTUVWXYZ";
 constexpr std::string_view kLettersB = "ABCDEFGHJKLMNPQRSTUVWXYZ";
 constexpr std::array<int, 10> kLuhnDoubled = {0, 2, 4, 6, 8, 1, 3, 5, 7, 9};
@@ -199,7 +199,7 @@ std::string GenerateProviderNumber(const std::string& providerStem,
   if (!OneOf(locationDigit[0], kProviderLocations)) throw Exception("Location digit is invalid");
   std::string number = providerStem + locationDigit;
   number += ProviderCheckCharacter(number + "A");
-  Assert(ValidateProviderNumber(number), "Generated Provider number invalid!!!", kUnit, __LINE__);
+  Assert(ValidateProviderNumber(number), "Generated Provider number invalid!!!", kValidatorsUnit, __LINE__);
   return number;
 }
 
@@ -355,7 +355,7 @@ std::string GenerateOrvaneID(const std::string& firstName, const std::string& su
 }
 
 std::string ConvertOrvaneIDFullForm(const std::string& input) {
-  Assert(ValidateOrvaneID(input, true), "Orvane ID required", kUnit, __LINE__);
+  Assert(ValidateOrvaneID(input, true), "Orvane ID required", kValidatorsUnit, __LINE__);
   return OrvaneFullForm(input);
 }
 
