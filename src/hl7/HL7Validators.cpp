@@ -77,8 +77,8 @@ char ProviderCheckCharacter(std::string_view eight) {
   return std::string_view("YXWTLKJHFBA")[sum % 11];
 }
 
-std::string PadLeft(const std::string& text, size_t width, char fill) {
-  return text.size() >= width ? text : std::string(width - text.size(), fill) + text;
+std::string ZeroPadded(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), '0') + text;
 }
 
 std::string LettersOnly(const std::string& text) {
@@ -185,7 +185,7 @@ std::string MedicareNumberMessage() {
 
 bool ValidateProviderNumber(const std::string& text) {
   if (text.size() < 5 || text.size() > 8) return false;
-  const std::string eight = UpperCase(PadLeft(text, 8, '0'));
+  const std::string eight = UpperCase(ZeroPadded(text, 8));
   if (!AllDigits(std::string_view(eight).substr(0, 6))) return false;
   if (!OneOf(eight[6], kProviderLocations) || !OneOf(eight[7], kProviderChecks)) return false;
   return ProviderCheckCharacter(eight) == eight[7];
@@ -199,7 +199,8 @@ std::string GenerateProviderNumber(const std::string& providerStem,
   if (!OneOf(locationDigit[0], kProviderLocations)) throw Exception("Location digit is invalid");
   std::string number = providerStem + locationDigit;
   number += ProviderCheckCharacter(number + "A");
-  Assert(ValidateProviderNumber(number), "Generated Provider number invalid!!!", kValidatorsUnit, __LINE__);
+  Assert(ValidateProviderNumber(number), "Generated Provider number invalid!!!", kValidatorsUnit,
+         __LINE__);
   return number;
 }
 
@@ -370,7 +371,7 @@ std::string ConvertOrvaneIDShortForm(const std::string& input) {
 
 bool GetProviderNumberKind(const std::string& text, int32_t& kind) {
   kind = 0;
-  if (ValidateProviderNumber(text) && PadLeft(text, 8, '0') != "0000000Y") {
+  if (ValidateProviderNumber(text) && ZeroPadded(text, 8) != "0000000Y") {
     kind = 1;
     return true;
   }
@@ -402,7 +403,7 @@ bool isValidRoutingID(const std::string& input) {
 }
 
 bool isValidProviderID(const std::string& input) {
-  return (ValidateProviderNumber(input) && PadLeft(input, 8, '0') != "0000000Y") ||
+  return (ValidateProviderNumber(input) && ZeroPadded(input, 8) != "0000000Y") ||
          ValidateOrvaneID(input, false);
 }
 
