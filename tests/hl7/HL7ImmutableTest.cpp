@@ -3,6 +3,7 @@
 // the HD list refuses every change.
 #include <gtest/gtest.h>
 
+#include "StoredValues.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7Immutable.h"
 #include "platform/Exception.h"
@@ -11,41 +12,7 @@
 namespace kx {
 namespace {
 
-// Plain stored values of a type's rows: the stand-in for the typed model's
-// default values, which are not built yet.
-#define KX_TEST_STORED(Pos, Sub, Name, Kind, Access, Copy, Owner)     \
- public:                                                              \
-  KX_HL7_OUT(Kind) KX_HL7_GETTER_##Access(Name)() override {          \
-    return F##Name;                                                   \
-  }                                                                   \
-  void KX_HL7_SETTER_##Access(Name)(KX_HL7_IN(Kind) Value) override { \
-    F##Name = Value;                                                  \
-  }                                                                   \
-                                                                      \
- private:                                                             \
-  KX_HL7_OUT(Kind) F##Name{};
-#define KX_TEST_NO_OPERATION(Result, Name, Parameters, Owner)
-
-class TStoredHD : public TkxInterfacedObject, public virtual IHL7HD {
-  KX_HL7_ROWS_HD(KX_TEST_STORED, KX_TEST_NO_OPERATION, Own)
-};
-class TStoredFN : public TkxInterfacedObject, public virtual IHL7FN {
-  KX_HL7_ROWS_FN(KX_TEST_STORED, KX_TEST_NO_OPERATION, Own)
-};
-class TStoredCE : public TkxInterfacedObject, public virtual IHL7CE {
-  KX_HL7_ROWS_CE(KX_TEST_STORED, KX_TEST_NO_OPERATION, Own)
-};
-class TStoredDR : public TkxInterfacedObject, public virtual IHL7DR {
-  KX_HL7_ROWS_DR(KX_TEST_STORED, KX_TEST_NO_OPERATION, Own)
-};
-class TStoredXCN : public TkxInterfacedObject, public virtual IHL7XCN {
-  KX_HL7_ROWS_XCN(KX_TEST_STORED, KX_TEST_NO_OPERATION, Own)
-};
-
-template <class T, class... Args>
-std::shared_ptr<T> Make(Args&&... args) {
-  return TkxInterfacedObject::Create<T>(std::forward<Args>(args)...);
-}
+using namespace test;  // the stored stand-in values
 
 std::shared_ptr<TStoredXCN> SourceXCN() {
   auto xcn = Make<TStoredXCN>();
