@@ -8,6 +8,7 @@
 #include "core/object/Registrar.h"
 #include "core/system/ModuleVersion.h"
 #include "core/system/SystemTexts.h"
+#include "core/text/TextCase.h"
 #include "core/text/TextFiles.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -79,32 +80,6 @@ IHL7IdentityPtr ConfiguredIdentity() {
 
 IHL7ServerAccessPtr ServerAccess() {
   return RegistrarGet<IHL7ServerAccess>("ANY", true);
-}
-
-// Words of a namespace ID with capitals: "QLD_HEALTH_DEPT" gives "QLD Health Dept"
-// (pieces of up to three characters are abbreviations and stay as written).
-std::string NameFromNamespace(const std::string& nameSpaceID) {
-  if (nameSpaceID.find('_') == std::string::npos) return Trim(nameSpaceID);
-  std::string result;
-  size_t start = 0;
-  while (start <= nameSpaceID.size()) {
-    size_t end = nameSpaceID.find('_', start);
-    if (end == std::string::npos) end = nameSpaceID.size();
-    std::string piece = nameSpaceID.substr(start, end - start);
-    start = end + 1;
-    if (Trim(piece).empty()) continue;
-    if (piece.size() > 3) {
-      bool wordStart = true;
-      for (char& c : piece) {
-        const auto u = static_cast<unsigned char>(c);
-        c = static_cast<char>(wordStart ? std::toupper(u) : std::tolower(u));
-        wordStart = std::string_view(" (-./[\\{").find(c) != std::string_view::npos;
-      }
-    }
-    if (!result.empty()) result += ' ';
-    result += piece;
-  }
-  return Trim(result);
 }
 
 std::string ReadField(IHL7Message& message, int32_t segment, int32_t field, int32_t component) {
@@ -309,7 +284,7 @@ std::string THL7Registrar::HDName(const IHL7HDPtr& hd, bool fullName) {
   const size_t bar = value.find('|');
   std::string name = fullName ? value.substr(0, bar)
                               : (bar == std::string::npos ? std::string() : value.substr(bar + 1));
-  if (name.empty()) name = NameFromNamespace(hd->GetNameSpaceID());
+  if (name.empty()) name = Trim(NameSpaceIDtoName(hd->GetNameSpaceID()));
   if (name.empty()) name = hd->GetUniversalID();
   return name;
 }

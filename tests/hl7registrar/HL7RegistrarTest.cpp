@@ -196,7 +196,8 @@ TEST_F(THL7RegistrarTest, HDNamesComeFromTheStoreThenTheDefaultsThenTheNamespace
       {"AUSHIC", "", "", true, "Health Insurance Commission"},
       {"AUSHIC", "", "", false, "HIC"},
       {"NATA", "1964", "N", true, "Our own name for it"},  // the stored entry wins
-      {"QLD_HEALTH_DEPT", "", "", true, "QLD Health Dept"},
+      {"QLD_HEALTH_DEPT", "", "", true, "Qld Health Dept"},
+      {"LOCAL_LAB_ID", "", "", true, "Local Lab ID"},
       {"pathology__north_x", "", "", true, "Pathology North x"},
       {"", "1.2.3.4", "ISO", true, "1.2.3.4"},
   };
