@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 
+#include "core/data/CsvFile.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/ObserverPattern.h"
 #include "core/object/Registrar.h"
@@ -549,6 +550,191 @@ void THL7Registrar::SetServerApplicationHD(const IHL7HDPtr& hd) {
   IHL7HDPtr copy = ImmutableHD(hd);
   std::lock_guard guard(FLock);
   FServerApplicationHD = copy;
+}
+
+// ---------------------------------------------------------------------------
+// Code groups and LOINC names
+
+namespace {
+
+constexpr const char* kCodeListNames[] = {"LOINC_CODES", "RESULT_SERVICEID", "DISEASE_GROUPS",
+                                          "GRAPHING_GROUPS", "PROVIDER_COMPOSITE"};
+
+bool IsCodeListName(const std::string& name) {
+  for (const char* known : kCodeListNames)
+    if (SameText(name, known)) return true;
+  return false;
+}
+
+// Display names of observations through the registrar, cached per manager.
+class TLOINCNameManager : public TkxInterfacedObject, public virtual ILOINCNameManager {
+ public:
+  explicit TLOINCNameManager(IHL7RegistrarPtr registrar) : FRegistrar(std::move(registrar)) {}
+  std::string ObservationName(IHL7CE& identifier) override {
+    if (identifier.GetNameOfCodingSystem() == "LN")
+      return Lookup(identifier.GetIdentifier(), identifier.GetText());
+    if (identifier.GetNameOfAlternateCodingSystem() == "LN")
+      return Lookup(identifier.GetAlternateIdentifier(), identifier.GetAlternateText());
+    return identifier.GetText().empty() ? identifier.GetIdentifier() : identifier.GetText();
+  }
+  void ClearNames() override { FCache.Clear(); }
+
+ private:
+  std::string Lookup(const std::string& code, const std::string& defaultName) {
+    const std::string upper = UpperCase(code);
+    if (const int at = FCache.IndexOfName(upper); at >= 0) return FCache.ValueFromIndex(at);
+    std::string name;
+    if (!FRegistrar->IsLOINCComment(upper))
+      name =
+          FRegistrar->HasServerAccess() ? FRegistrar->LOINCName(upper, defaultName) : defaultName;
+    FCache.Add(upper + "=" + name);
+    return name;
+  }
+
+  IHL7RegistrarPtr FRegistrar;
+  TStringList FCache;
+};
+
+}  // namespace
+
+TServiceIDList& THL7Registrar::CodeList(const std::string& listName) {
+  const std::string key = UpperCase(listName);
+  std::unique_ptr<TServiceIDList>& list = FCodeLists[key];
+  if (!list) {
+    auto loaded = std::make_unique<TServiceIDList>(key);
+    loaded->Load();
+    list = std::move(loaded);
+  }
+  return *list;
+}
+
+bool THL7Registrar::IsLOINCComment(const std::string& code) {
+  TStoreReadLock lock(GetFramework()->Sync().get());
+  return MainStorage()->ValueExists("LOINC COMMENTS", code);
+}
+
+bool THL7Registrar::IsCommentObservation(IHL7CE* identifier) {
+  Assert(identifier != nullptr, "IsCommentObservation needs an identifier", kRegistrarUnit,
+         __LINE__);
+  bool hasSection;
+  {
+    TStoreReadLock lock(GetFramework()->Sync().get());
+    hasSection = MainStorage()->SectionExists("LOINC COMMENTS");
+  }
+  if (hasSection && identifier->GetNameOfCodingSystem() == "LN")
+    return IsLOINCComment(identifier->GetIdentifier());
+  if (hasSection && identifier->GetNameOfAlternateCodingSystem() == "LN")
+    return IsLOINCComment(identifier->GetAlternateIdentifier());
+  const std::string text = UpperCase(identifier->GetText() + identifier->GetAlternateText());
+  return text.empty() || text.find("COMMENT") != std::string::npos;
+}
+
+void THL7Registrar::LoadLOINCNamesFile() {
+  std::lock_guard guard(FLOINCNamesLock);
+  if (FLOINCNames.Count() > 0) return;
+  const std::string fileName = GetFramework()->MainDirectory() + "AUSPRPv0.1.csv";
+  if (!FileExists(fileName)) return;
+  std::unique_ptr<TcsFile> csv = TcsFile::CreateWithHeaderRow();
+  csv->LoadFromFile(fileName);
+  TStringList names;
+  for (int row = 0; row < csv->Count(); ++row) {
+    csv->SetItemIndex(row);
+    names.Add(csv->FieldValue(1) + "=" + csv->FieldValue(0));
+  }
+  names.Sort();
+  FLOINCNames.Assign(names);
+}
+
+std::string THL7Registrar::LOINCName(const std::string& code, const std::string& defaultName) {
+  LoadLOINCNamesFile();
+  std::string name = defaultName;
+  {
+    std::lock_guard guard(FLOINCNamesLock);
+    if (const int at = FLOINCNames.IndexOfName(code); at >= 0)
+      name = FLOINCNames.ValueFromIndex(at);
+  }
+  if (!HasServerAccess()) return name;
+  std::lock_guard guard(FLock);
+  std::string groupCode;
+  CodeList("LOINC_CODES").LookupMember(code, name, name, groupCode);
+  return name;
+}
+
+void THL7Registrar::ReloadCodeList(const std::string& listName) {
+  std::lock_guard guard(FLock);
+  if (IsCodeListName(listName)) FCodeLists.erase(UpperCase(listName));
+}
+
+void THL7Registrar::ServiceIDLocalName(IHL7CE& identifier, std::string& localCode,
+                                       std::string& localName) {
+  if (identifier.GetNameOfCodingSystem().empty()) {
+    localCode = identifier.GetIdentifier();
+    localName = identifier.GetText().empty() ? identifier.GetIdentifier() : identifier.GetText();
+    return;
+  }
+  std::lock_guard guard(FLock);
+  CodeList("RESULT_SERVICEID")
+      .LookupMember(identifier.GetIdentifier() + "-" + identifier.GetNameOfCodingSystem(),
+                    identifier.GetText(), localName, localCode);
+}
+
+void THL7Registrar::ListCodeGroups(const std::string& listName, TStrings& target, bool reload) {
+  const std::string name = UpperCase(listName);
+  if (name == "PROVIDER_COMPOSITE" || !IsCodeListName(name)) return;
+  std::lock_guard guard(FLock);
+  CodeList(name).ListGroups(&target, reload);
+}
+
+void THL7Registrar::ExpandThenLOINC(const std::string& listName, TStrings& target,
+                                    const std::function<void(TServiceIDList&)>& expand) {
+  const std::string name = UpperCase(listName);
+  if (name == "PROVIDER_COMPOSITE" || !IsCodeListName(name)) return;
+  std::lock_guard guard(FLock);
+  const int before = target.Count();
+  expand(CodeList(name));
+  if (name != "GRAPHING_GROUPS") return;
+  const int after = target.Count();
+  for (int i = before; i < after; ++i)
+    CodeList("LOINC_CODES").ExpandGroup(target[i], target, false);
+}
+
+void THL7Registrar::ExpandCodeGroup(const std::string& listName, const std::string& groupCode,
+                                    TStrings& target) {
+  ExpandThenLOINC(listName, target,
+                  [&](TServiceIDList& list) { list.ExpandGroup(groupCode, target, true); });
+}
+
+void THL7Registrar::ExpandCodeGroupAt(const std::string& listName, int index, TStrings& target) {
+  ExpandThenLOINC(listName, target,
+                  [&](TServiceIDList& list) { list.ExpandGroupAt(index, target); });
+}
+
+void THL7Registrar::ServiceIDCodes(IHL7CE& identifier, TStrings& target) {
+  std::lock_guard guard(FLock);
+  CodeList("RESULT_SERVICEID")
+      .GroupOfMemberWithCode(identifier.GetIdentifier() + "-" + identifier.GetNameOfCodingSystem(),
+                             target);
+}
+
+ILOINCNameManagerPtr THL7Registrar::LOINCNameManager() {
+  LoadLOINCNamesFile();
+  return TkxInterfacedObject::Create<TLOINCNameManager>(SharedThis<IHL7Registrar>());
+}
+
+void THL7Registrar::ProviderCompositeCodes(const std::string& code, TStrings& target) {
+  std::lock_guard guard(FLock);
+  CodeList("PROVIDER_COMPOSITE").GroupOfMember(code, target);
+}
+
+void THL7Registrar::LOINCCode(const std::string& code, const std::string& name,
+                              std::string& localName, std::string& localCode) {
+  if (!HasServerAccess()) {
+    localCode = UpperCase(code);
+    localName = name;
+    return;
+  }
+  std::lock_guard guard(FLock);
+  CodeList("LOINC_CODES").LookupMemberKeepDefault(code, name, localName, localCode);
 }
 
 // ---------------------------------------------------------------------------

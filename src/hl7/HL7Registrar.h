@@ -6,11 +6,15 @@
 // support numbers), neither of which takes the main lock.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "core/object/InterfacedObject.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/ServiceIDList.h"
 #include "platform/StringList.h"
 
 namespace kx {
@@ -74,6 +78,21 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
   void SetAssigningFacility(const IHL7HDPtr& hd) override;
   void SetServerApplicationHD(const IHL7HDPtr& hd) override;
   void SetFollowConfiguration(bool value) override;
+  bool IsLOINCComment(const std::string& code) override;
+  bool IsCommentObservation(IHL7CE* identifier) override;
+  std::string LOINCName(const std::string& code, const std::string& defaultName) override;
+  void ReloadCodeList(const std::string& listName) override;
+  void ServiceIDLocalName(IHL7CE& identifier, std::string& localCode,
+                          std::string& localName) override;
+  void ListCodeGroups(const std::string& listName, TStrings& target, bool reload) override;
+  void ExpandCodeGroup(const std::string& listName, const std::string& groupCode,
+                       TStrings& target) override;
+  void ExpandCodeGroupAt(const std::string& listName, int index, TStrings& target) override;
+  void ServiceIDCodes(IHL7CE& identifier, TStrings& target) override;
+  ILOINCNameManagerPtr LOINCNameManager() override;
+  void ProviderCompositeCodes(const std::string& code, TStrings& target) override;
+  void LOINCCode(const std::string& code, const std::string& name, std::string& localName,
+                 std::string& localCode) override;
 
  public:
   // Reads the identity and follows the configuration's changes from now on.
@@ -81,6 +100,13 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
 
  private:
   void ConfigurationChanged(TObject* sender);
+  // The named code-group list, created and loaded on first use (main lock held).
+  TServiceIDList& CodeList(const std::string& listName);
+  // The expansion of a code group; for "GRAPHING_GROUPS" each entry is then
+  // expanded again through "LOINC_CODES".
+  void ExpandThenLOINC(const std::string& listName, TStrings& target,
+                       const std::function<void(TServiceIDList&)>& expand);
+  void LoadLOINCNamesFile();
   void LoadHDNames();
   void LoadHDValues();
   // The first number and the count of a new order-number block, and its
@@ -109,6 +135,9 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
   IkxObserversPtr FIdentityObservers;
   bool FFollowConfiguration = true;
   bool FSubscribed = false;
+  std::map<std::string, std::unique_ptr<TServiceIDList>> FCodeLists;
+  std::mutex FLOINCNamesLock;
+  TStringList FLOINCNames;
 };
 
 }  // namespace kx

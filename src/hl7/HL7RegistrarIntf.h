@@ -24,6 +24,17 @@
 namespace kx {
 
 using THDValues = std::vector<IHL7HDPtr>;
+class TStrings;
+class IHL7CE;
+
+// Display names of observations, cached per manager; one user at a time.
+class ILOINCNameManager : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{1ACF5F3C-D165-42A0-8B33-4431FE1C91BA}");
+  virtual std::string ObservationName(IHL7CE& identifier) = 0;
+  virtual void ClearNames() = 0;
+};
+using ILOINCNameManagerPtr = std::shared_ptr<ILOINCNameManager>;
 
 class IHL7Registrar : public virtual IHL7RegistrarView {
  public:
@@ -66,6 +77,24 @@ class IHL7Registrar : public virtual IHL7RegistrarView {
   virtual void SetAssigningFacility(const IHL7HDPtr& hd) = 0;
   virtual void SetServerApplicationHD(const IHL7HDPtr& hd) = 0;
   virtual void SetFollowConfiguration(bool value) = 0;
+
+  // Code groups ("LOINC_CODES", "RESULT_SERVICEID", "DISEASE_GROUPS",
+  // "GRAPHING_GROUPS", "PROVIDER_COMPOSITE") and LOINC names.
+  virtual bool IsLOINCComment(const std::string& code) = 0;
+  virtual bool IsCommentObservation(IHL7CE* identifier) = 0;
+  virtual std::string LOINCName(const std::string& code, const std::string& defaultName) = 0;
+  virtual void ReloadCodeList(const std::string& listName) = 0;
+  virtual void ServiceIDLocalName(IHL7CE& identifier, std::string& localCode,
+                                  std::string& localName) = 0;
+  virtual void ListCodeGroups(const std::string& listName, TStrings& target, bool reload) = 0;
+  virtual void ExpandCodeGroup(const std::string& listName, const std::string& groupCode,
+                               TStrings& target) = 0;
+  virtual void ExpandCodeGroupAt(const std::string& listName, int index, TStrings& target) = 0;
+  virtual void ServiceIDCodes(IHL7CE& identifier, TStrings& target) = 0;
+  virtual ILOINCNameManagerPtr LOINCNameManager() = 0;
+  virtual void ProviderCompositeCodes(const std::string& code, TStrings& target) = 0;
+  virtual void LOINCCode(const std::string& code, const std::string& name, std::string& localName,
+                         std::string& localCode) = 0;
 };
 using IHL7RegistrarPtr = std::shared_ptr<IHL7Registrar>;
 
