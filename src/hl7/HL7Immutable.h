@@ -67,6 +67,9 @@ class TImmutableHD : public TkxInterfacedObject, public virtual IHL7HD {
 
 class TImmutableFN : public TkxInterfacedObject, public virtual IHL7FN {
   KX_HL7_IMMUTABLE_BODY(FN)
+
+ public:
+  explicit TImmutableFN(std::string surname) : FSurname(std::move(surname)) {}
 };
 
 class TImmutableCE : public TkxInterfacedObject, public virtual IHL7CE {
@@ -80,6 +83,15 @@ class TImmutableDR : public TkxInterfacedObject, public virtual IHL7DR {
 // Answers both IHL7XCN and IHL7XXN; the family name is the surname of its FN.
 class TImmutableXCN : public TkxInterfacedObject, public virtual IHL7XCN {
   KX_HL7_IMMUTABLE_BODY(XCN)
+
+ public:
+  // A person known by ID number, family name and given name only.
+  TImmutableXCN(std::string idNumber, const std::string& familyName, std::string givenName) {
+    FIDNumber = std::move(idNumber);
+    FGivenName = std::move(givenName);
+    FFamilyName = familyName;
+    FFamilyNameEx = TkxInterfacedObject::Create<TImmutableFN>(familyName);
+  }
 };
 
 // An immutable list of immutable HD copies, in the order of the source.

@@ -1,5 +1,6 @@
 #include "hl7/HL7Registrar.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 
@@ -735,6 +736,82 @@ void THL7Registrar::LOINCCode(const std::string& code, const std::string& name,
   }
   std::lock_guard guard(FLock);
   CodeList("LOINC_CODES").LookupMemberKeepDefault(code, name, localName, localCode);
+}
+
+// ---------------------------------------------------------------------------
+// The user and the identifier defaults
+
+IHL7XCNPtr THL7Registrar::UserXCN() {
+  if (!HasServerAccess()) HL7RaiseError<EHL7ServerNotAccessible>(this, "Unable to contact Server");
+  IHL7UserLoginPtr login = RegistrarGet<IHL7UserLogin>("ANY", true);
+  Assert(login != nullptr, "No login service", kRegistrarUnit, __LINE__);
+  if (!login->LoggedIn()) login->LogIn();
+  const std::string text = login->UserText();
+  Assert(!text.empty(), "The logged-in user has no identity", kRegistrarUnit, __LINE__);
+  const size_t equals = text.find('=');
+  const std::string id = text.substr(0, equals);
+  const std::string names = equals == std::string::npos ? std::string() : text.substr(equals + 1);
+  const size_t caret = names.find('^');
+  IHL7XCNPtr user = TkxInterfacedObject::Create<TImmutableXCN>(
+      id, names.substr(0, caret),
+      caret == std::string::npos ? std::string() : names.substr(caret + 1));
+  std::lock_guard guard(FLock);
+  FUserXCN = user;
+  return user;
+}
+
+namespace {
+
+constexpr size_t kCXDefaultFields = 9;
+constexpr size_t kCXCodeField = 0;
+constexpr size_t kCXDescriptionField = 1;
+
+}  // namespace
+
+void THL7Registrar::LoadCXDefaults() {
+  TStringList lines;
+  {
+    TStoreReadLock lock(GetFramework()->Sync().get());
+    MainStorage()->ReadSectionValues("CX_DEFAULTS", lines);
+  }
+  std::vector<std::vector<std::string>> rows;
+  for (int i = lines.Count() - 1; i >= 0; --i) {
+    TStringList fields;
+    fields.SetCommaText(lines.ValueFromIndex(i));
+    std::vector<std::string> row(kCXDefaultFields);
+    for (int f = 0; f < fields.Count() && f < static_cast<int>(kCXDefaultFields); ++f)
+      row[static_cast<size_t>(f)] = fields[f];
+    if (row[kCXCodeField].empty()) {
+      LogProblem("Identifier default without a code", lines[i]);
+      continue;
+    }
+    rows.push_back(std::move(row));
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    return CompareText(a[kCXDescriptionField], b[kCXDescriptionField]) < 0;
+  });
+  FCXDefaults = std::move(rows);
+  FCXDefaultsLoaded = true;
+}
+
+std::vector<std::vector<std::string>> THL7Registrar::CXDefaults() {
+  std::lock_guard guard(FLock);
+  if (!FCXDefaultsLoaded) LoadCXDefaults();
+  return FCXDefaults;
+}
+
+void THL7Registrar::ReloadCXDefaults() {
+  std::lock_guard guard(FLock);
+  LoadCXDefaults();
+}
+
+std::string THL7Registrar::CXDefaultDescription(const std::string& code) {
+  std::lock_guard guard(FLock);
+  if (!FCXDefaultsLoaded) LoadCXDefaults();
+  for (const auto& row : FCXDefaults)
+    if (SameText(row[kCXCodeField], code) && !row[kCXDescriptionField].empty())
+      return row[kCXDescriptionField];
+  return code.empty() ? "Unspecified" : code;
 }
 
 // ---------------------------------------------------------------------------

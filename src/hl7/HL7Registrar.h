@@ -93,6 +93,10 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
   void ProviderCompositeCodes(const std::string& code, TStrings& target) override;
   void LOINCCode(const std::string& code, const std::string& name, std::string& localName,
                  std::string& localCode) override;
+  IHL7XCNPtr UserXCN() override;
+  std::vector<std::vector<std::string>> CXDefaults() override;
+  void ReloadCXDefaults() override;
+  std::string CXDefaultDescription(const std::string& code) override;
 
  public:
   // Reads the identity and follows the configuration's changes from now on.
@@ -107,6 +111,7 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
   void ExpandThenLOINC(const std::string& listName, TStrings& target,
                        const std::function<void(TServiceIDList&)>& expand);
   void LoadLOINCNamesFile();
+  void LoadCXDefaults();
   void LoadHDNames();
   void LoadHDValues();
   // The first number and the count of a new order-number block, and its
@@ -138,6 +143,9 @@ class THL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
   std::map<std::string, std::unique_ptr<TServiceIDList>> FCodeLists;
   std::mutex FLOINCNamesLock;
   TStringList FLOINCNames;
+  IHL7XCNPtr FUserXCN;
+  std::vector<std::vector<std::string>> FCXDefaults;
+  bool FCXDefaultsLoaded = false;
 };
 
 }  // namespace kx

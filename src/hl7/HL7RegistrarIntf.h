@@ -17,6 +17,7 @@
 
 #include "core/object/ObjectFwd.h"
 #include "framework/ServiceIntf.h"
+#include "hl7/HL7DataTypesIntf.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Enums.h"
 #include "hl7/HL7Fwd.h"
@@ -25,7 +26,6 @@ namespace kx {
 
 using THDValues = std::vector<IHL7HDPtr>;
 class TStrings;
-class IHL7CE;
 
 // Display names of observations, cached per manager; one user at a time.
 class ILOINCNameManager : public virtual IInterface {
@@ -95,6 +95,20 @@ class IHL7Registrar : public virtual IHL7RegistrarView {
   virtual void ProviderCompositeCodes(const std::string& code, TStrings& target) = 0;
   virtual void LOINCCode(const std::string& code, const std::string& name, std::string& localName,
                          std::string& localCode) = 0;
+
+  // The logged-in user as an immutable XCN (ID number, family and given
+  // name); raises EHL7ServerNotAccessible "Unable to contact Server" without
+  // server access.
+  virtual IHL7XCNPtr UserXCN() = 0;
+  // The identifier defaults ("CX_DEFAULTS"): rows of the nine fields
+  // CODEFIELD, DESCFIELD, AA_NamespaceID, AA_UniversalID, AA_UniversalIDType,
+  // AF_NamespaceID, AF_UniversalID, AF_UniversalIDType, Identifier_Type_Code,
+  // ordered by DESCFIELD; read on first use.
+  virtual std::vector<std::vector<std::string>> CXDefaults() = 0;
+  virtual void ReloadCXDefaults() = 0;
+  // The description of a code (without regard to case), else the code, else
+  // "Unspecified".
+  virtual std::string CXDefaultDescription(const std::string& code) = 0;
 };
 using IHL7RegistrarPtr = std::shared_ptr<IHL7Registrar>;
 
@@ -122,6 +136,19 @@ class IHL7ServerAccess : public virtual IInterface {
   virtual bool DefaultServerUnencrypted() = 0;
 };
 using IHL7ServerAccessPtr = std::shared_ptr<IHL7ServerAccess>;
+
+// The login service as the registrar needs it (the server's login subsystem
+// registers it): whether somebody is logged in, logging a user in, and the
+// user as "<ID>=<family name>^<given name>".
+class IHL7UserLogin : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{0F3B9A61-5D2E-4C87-B1A4-7E6C2D9F8A35}");
+  static constexpr std::string_view RegistryName = "IHL7UserLogin";
+  virtual bool LoggedIn() = 0;
+  virtual void LogIn() = 0;
+  virtual std::string UserText() = 0;
+};
+using IHL7UserLoginPtr = std::shared_ptr<IHL7UserLogin>;
 
 // The running framework's registrar as its full interface; raises when the
 // framework has none.

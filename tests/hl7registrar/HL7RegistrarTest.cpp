@@ -228,6 +228,70 @@ TEST_F(THL7RegistrarTest, KnownHDValuesWithoutTheServerComeFromTheFileAndAlwaysH
   EXPECT_EQ(values[2]->GetUniversalID(), "2184");
 }
 
+TEST_F(THL7RegistrarTest, TheUserIsAnImmutableXCNFromTheLoginService) {
+  StartDefaultFramework();
+  IHL7RegistrarPtr registrar = GetHL7Registrar();
+  {
+    std::lock_guard guard(TTestUserLogin::State().Lock);
+    TTestUserLogin::State().LoggedIn = false;
+    TTestUserLogin::State().LogIns = 0;
+    TTestUserLogin::State().UserText = "049960CT=Smith^Jane";
+  }
+  EXPECT_EQ(MessageOf<EHL7ServerNotAccessible>([&] { registrar->UserXCN(); }),
+            "Unable to contact Server");
+  TTestServerAccess::Access() = true;
+  IHL7XCNPtr user = registrar->UserXCN();
+  EXPECT_EQ(TTestUserLogin::State().LogIns, 1) << "nobody was logged in";
+  EXPECT_EQ(user->GetIDNumber(), "049960CT");
+  EXPECT_EQ(user->GetFamilyName(), "Smith");
+  EXPECT_EQ(user->GetFamilyNameEx()->GetSurname(), "Smith");
+  EXPECT_EQ(user->GetGivenName(), "Jane");
+  EXPECT_EQ(MessageOf<EHL7ImmutableViolationAttempt>([&] { user->SetGivenName("X"); }),
+            "cannot be set property on immutable object");
+  {
+    std::lock_guard guard(TTestUserLogin::State().Lock);
+    TTestUserLogin::State().UserText = "7=Nobody";
+  }
+  IHL7XCNPtr second = registrar->UserXCN();
+  EXPECT_EQ(second->GetFamilyName(), "Nobody");
+  EXPECT_EQ(second->GetGivenName(), "");
+  EXPECT_EQ(TTestUserLogin::State().LogIns, 1);
+  {
+    std::lock_guard guard(TTestUserLogin::State().Lock);
+    TTestUserLogin::State().UserText = "";
+  }
+  EXPECT_THROW(registrar->UserXCN(), EAssertionFailed);
+}
+
+TEST_F(THL7RegistrarTest, IdentifierDefaultsDescribeTheirCodes) {
+  StartDefaultFramework();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("CX_DEFAULTS", "ROW1", "MC,\"Medicare number\",AUSHIC,,,,,,MC");
+  storage->WriteString("CX_DEFAULTS", "ROW2", "DVA,\"Veterans, gold\",AUSDVA,,,,,,DVG");
+  storage->WriteString("CX_DEFAULTS", "ROW3", ",\"no code\"");
+  storage->WriteString("CX_DEFAULTS", "ROW4", "EMPTY,");
+  storage->UpdateFile();
+  IHL7RegistrarPtr registrar = GetHL7Registrar();
+  // Rows are comma texts: values holding blanks or commas are quoted.
+  struct TCase {
+    const char* Code;
+    const char* Description;
+  };
+  for (const TCase& c : {TCase{"mc", "Medicare number"}, TCase{"DVA", "Veterans, gold"},
+                         TCase{"EMPTY", "EMPTY"}, TCase{"XX", "XX"}, TCase{"", "Unspecified"}})
+    EXPECT_EQ(registrar->CXDefaultDescription(c.Code), c.Description) << c.Code;
+  const auto rows = registrar->CXDefaults();
+  ASSERT_EQ(rows.size(), 3u) << "the row without a code is left out";
+  EXPECT_EQ(rows[0][0], "EMPTY") << "ordered by description";
+  EXPECT_EQ(rows[2][8], "DVG");
+
+  storage->WriteString("CX_DEFAULTS", "ROW1", "MC,\"Medicare card\",AUSHIC,,,,,,MC");
+  storage->UpdateFile();
+  EXPECT_EQ(registrar->CXDefaultDescription("MC"), "Medicare number");
+  registrar->ReloadCXDefaults();
+  EXPECT_EQ(registrar->CXDefaultDescription("MC"), "Medicare card");
+}
+
 // A message whose header names the sending facility.
 IHL7MessagePtr MessageFrom(const std::string& facility) {
   auto message = THL7_Message::Create();

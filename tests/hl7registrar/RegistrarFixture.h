@@ -29,6 +29,35 @@ class TTestServerAccess : public TkxInterfacedObject, public virtual IHL7ServerA
   bool DefaultServerUnencrypted() override { return false; }
 };
 
+// The login subsystem is not built yet: this stand-in logs in on request and
+// answers the user text the test sets.
+class TTestUserLogin : public TkxInterfacedObject, public virtual IHL7UserLogin {
+ public:
+  struct TState {
+    std::mutex Lock;
+    bool LoggedIn = false;
+    int LogIns = 0;
+    std::string UserText;
+  };
+  static TState& State() {
+    static TState state;
+    return state;
+  }
+  bool LoggedIn() override {
+    std::lock_guard guard(State().Lock);
+    return State().LoggedIn;
+  }
+  void LogIn() override {
+    std::lock_guard guard(State().Lock);
+    State().LoggedIn = true;
+    ++State().LogIns;
+  }
+  std::string UserText() override {
+    std::lock_guard guard(State().Lock);
+    return State().UserText;
+  }
+};
+
 class TRegistrarFixture : public TFrameworkFixture {
  protected:
   void RegisterLibraries() override {
@@ -38,6 +67,7 @@ class TRegistrarFixture : public TFrameworkFixture {
       RegisterHL7();
       RegisterHL7Identity();
       RegistrarRegister<IHL7ServerAccess, TTestServerAccess>("ANY");
+      RegistrarRegister<IHL7UserLogin, TTestUserLogin>("ANY");
     });
   }
   void SetUp() override {
