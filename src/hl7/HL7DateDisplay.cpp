@@ -273,6 +273,20 @@ std::string HL7TSToDisplayStringEx(const std::string& TS, const std::string& for
   }
 }
 
+std::string HL7TSToShortDateText(const std::string& TS) {
+  TDateTime value;
+  if (!ParseValidHL7TS(TS, value)) return {};
+  std::string format = DefaultFormatSettings().ShortDateFormat;
+  if (DefaultFrameworkRunning()) {
+    try {
+      format = HTMLDateFormat();
+    } catch (const std::exception&) {
+      // The default format serves when the store cannot be read.
+    }
+  }
+  return FormatDateTime(format, value, DefaultFormatSettings());
+}
+
 std::string HL7TMtoOBXDisplayString(const std::string& TM) {
   int32_t hour, minute, second;
   double fraction;

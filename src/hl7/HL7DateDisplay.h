@@ -26,6 +26,9 @@ std::string HL7TSToDisplayString(const std::string& TS, const std::string& forma
 // With errorText, "Invalid Date" instead of any error.
 std::string HL7TSToDisplayStringEx(const std::string& TS, const std::string& format,
                                    const TFormatSettings& settings, bool errorText);
+// The TS in the configured short date format (HTML/DateFormat); empty when
+// the TS is not a valid one.
+std::string HL7TSToShortDateText(const std::string& TS);
 // A duration: "1 hrs 30 mins ".
 std::string HL7TMtoOBXDisplayString(const std::string& TM);
 

@@ -521,3 +521,71 @@ bool IsValidHD(IHL7HD* hd) {
 }
 
 }  // namespace kx
+
+namespace kx {
+
+bool IsXPNAssigned(IHL7XXN* xpn) {
+  return xpn && (!xpn->GetFamilyName().empty() || !xpn->GetGivenName().empty());
+}
+
+bool IsNameEmpty(IHL7XXN* name) {
+  return !name || (name->GetFamilyName().empty() && name->GetGivenName().empty() &&
+                   name->GetMiddleName().empty() && name->GetSuffix().empty() &&
+                   name->GetPrefix().empty() && name->GetDegree().empty());
+}
+
+bool IsCEAssigned(IHL7CE* ce) {
+  return ce && (!ce->GetIdentifier().empty() || !ce->GetNameOfCodingSystem().empty() ||
+                !ce->GetText().empty());
+}
+
+bool IsXADAssigned(IHL7XAD* xad) {
+  if (!xad) return false;
+  for (const std::string& part :
+       {xad->GetStreetAddress(), xad->GetOtherDesignation(), xad->GetCity(), xad->GetState(),
+        xad->GetPostCode(), xad->GetOtherGeographicDesignation(), xad->GetCounty(),
+        xad->GetCensusTract()})
+    if (!part.empty()) return true;
+  return false;
+}
+
+bool IsXTNAssigned(IHL7XTN* xtn) {
+  return xtn && (!xtn->GetFullNumber().empty() || !xtn->GetPhoneNumber().empty() ||
+                 !xtn->GetEmailAddress().empty());
+}
+
+bool IsXCNAssigned(IHL7XCN* xcn) {
+  return xcn && (!xcn->GetIDNumber().empty() || !xcn->GetFamilyName().empty() ||
+                 !xcn->GetGivenName().empty());
+}
+
+bool IsCompleteXCN(IHL7XCN* xcn) {
+  return xcn && !xcn->GetIDNumber().empty() && xcn->GetIDNumber().size() < 180 &&
+         !xcn->GetFamilyName().empty();
+}
+
+bool IsEIAssigned(IHL7EI* ei) {
+  return ei && !ei->GetEntityIdentifier().empty();
+}
+
+bool IsCXIDAssigned(IHL7CX* cx) {
+  return cx && !cx->GetIDNumber().empty();
+}
+
+bool IsValidCX(IHL7CX* cx) {
+  if (!cx) return false;
+  std::string id;
+  for (char c : cx->GetIDNumber())
+    if (c != '_' && c != ' ') id += c;
+  if (Trim(id).empty()) return false;
+  IHL7HDPtr authority = cx->GetAssigningAuthority();
+  if (authority && authority->GetNameSpaceID() == "AUSHIC" && cx->GetIdentifierTypeCode() == "MC")
+    return ValidateMedicareNumber(cx->GetIDNumber());
+  return true;
+}
+
+bool IsFNAssigned(IHL7FN* fn) {
+  return fn && !fn->GetSurname().empty();
+}
+
+}  // namespace kx

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "core/errors/Exceptions.h"
-#include "hl7/HL7DefaultHD.h"
+#include "hl7/HL7DataTypesIntf.h"
 
 namespace kx {
 
@@ -85,5 +85,21 @@ bool CheckDateOfBirth(const std::string& dateText, TkxErrorList* errors, bool em
 // HD values.
 bool ValidateHD(IHL7HD* hd, std::string& message);
 bool IsValidHD(IHL7HD* hd);
+
+// Whether a value holds anything worth keeping (false for none).
+bool IsXPNAssigned(IHL7XXN* xpn);
+bool IsNameEmpty(IHL7XXN* name);
+bool IsCEAssigned(IHL7CE* ce);
+bool IsXADAssigned(IHL7XAD* xad);
+bool IsXTNAssigned(IHL7XTN* xtn);
+bool IsXCNAssigned(IHL7XCN* xcn);
+// ID number present and shorter than 180 characters, family name present.
+bool IsCompleteXCN(IHL7XCN* xcn);
+bool IsEIAssigned(IHL7EI* ei);
+bool IsCXIDAssigned(IHL7CX* cx);
+// An ID number with something besides "_" and blanks; a Medicare number
+// (authority "AUSHIC", type "MC") must also pass ValidateMedicareNumber.
+bool IsValidCX(IHL7CX* cx);
+bool IsFNAssigned(IHL7FN* fn);
 
 }  // namespace kx

@@ -55,6 +55,8 @@ TEST(HL7DateDisplayTest, PartialValuesDropTheFormatPartsOfMissingFields) {
   EXPECT_EQ(HL7TSToDisplayString("202403051430+1000", "hh:nn"), "14:30");
 
   EXPECT_EQ(HL7TMToDisplayString("1430", "hh:nn:ss"), "14:30");
+  EXPECT_EQ(HL7TSToShortDateText("20240305143000"), "05/03/2024");
+  EXPECT_EQ(HL7TSToShortDateText("2024133"), "");
   EXPECT_EQ(HL7TMToDisplayString("14", "hh:nn"), "14:00");
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "StoredValues.h"
 #include "core/object/ComponentBases.h"
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Validators.h"
@@ -283,6 +284,39 @@ TEST(HL7ValidatorsTest, HDValues) {
   }
   std::string message;
   EXPECT_FALSE(ValidateHD(nullptr, message));
+}
+
+TEST(HL7ValidatorsTest, AssignedValues) {
+  auto xcn = test::XCN("", "", "");
+  EXPECT_FALSE(IsXCNAssigned(xcn.get()));
+  EXPECT_TRUE(IsNameEmpty(xcn.get()));
+  xcn->SetDegree("MD");
+  EXPECT_FALSE(IsNameEmpty(xcn.get()));
+  EXPECT_FALSE(IsXPNAssigned(xcn.get()));
+  xcn->SetIDNumber(std::string(179, '1'));
+  EXPECT_TRUE(IsXCNAssigned(xcn.get()));
+  EXPECT_FALSE(IsCompleteXCN(xcn.get())) << "no family name";
+  xcn->SetFamilyName("Smith");
+  EXPECT_TRUE(IsCompleteXCN(xcn.get()));
+  xcn->SetIDNumber(std::string(180, '1'));
+  EXPECT_FALSE(IsCompleteXCN(xcn.get()));
+  EXPECT_FALSE(IsCEAssigned(nullptr));
+  EXPECT_TRUE(IsCEAssigned(test::CE("", "", "L").get()));
+
+  auto cx = test::Make<test::TStoredCX>();
+  cx->SetIDNumber(" _ ");
+  EXPECT_FALSE(IsValidCX(cx.get()));
+  EXPECT_TRUE(IsCXIDAssigned(cx.get()));
+  auto hic = test::Make<test::TStoredHD>();
+  hic->SetNameSpaceID("AUSHIC");
+  cx->SetAssigningAuthority(hic);
+  cx->SetIdentifierTypeCode("MC");
+  cx->SetIDNumber("2123 45670 1");
+  EXPECT_TRUE(IsValidCX(cx.get()));
+  cx->SetIDNumber("2123 45671 1");
+  EXPECT_FALSE(IsValidCX(cx.get())) << "a Medicare number must pass its check";
+  cx->SetIdentifierTypeCode("MR");
+  EXPECT_TRUE(IsValidCX(cx.get()));
 }
 
 }  // namespace
