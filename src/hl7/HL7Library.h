@@ -1,9 +1,9 @@
-// Registration of the HL7 library's services with the framework's registrar.
+// Registration of the HL7 library: what start-up and the test environments
+// call once before anything of the library is used.
 #pragma once
 
 namespace kx {
 
-// Called once by start-up and by the test environments.
 void RegisterHL7();
 
 }  // namespace kx
