@@ -124,6 +124,34 @@ KX_HL7_DATATYPES(KX_HL7_FORWARD_INTERFACE)
 KX_HL7_DATATYPES(KX_HL7_DECLARE_INTERFACE)
 #undef KX_HL7_DECLARE_INTERFACE
 
+// The one value of a simple field; Wordwrapped asks for formatted text
+// decoded with word wrap.
+class IHL7SimpleTypes : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = HL7CatalogueIID("IHL7SimpleTypes");
+  virtual std::string GetSimpleTypeValue(bool Wordwrapped) = 0;
+  virtual void SetSimpleTypeValue(const std::string& NewValue) = 0;
+};
+using IHL7SimpleTypesPtr = std::shared_ptr<IHL7SimpleTypes>;
+using HL7Kind_IHL7SimpleTypes = IHL7SimpleTypes;
+void HL7AssignSimpleTypes(const IHL7SimpleTypesPtr& Source, const IHL7SimpleTypesPtr& Dest);
+
+class IHL7Message;
+// A typed segment as a whole: its 0-based position in its message, its wire
+// text, the message, and one value read at field, repetition, component and
+// sub-component (1-based, as the message cursor counts them).
+class IHL7Segment : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = HL7CatalogueIID("IHL7Segment");
+  virtual int32_t GetSegmentIndex() = 0;
+  virtual std::string GetSegmentString() = 0;
+  virtual std::shared_ptr<IHL7Message> HL7Message() = 0;
+  virtual std::string ReadValue(int32_t AFieldNo, int32_t ARepeatNo, int32_t AComponent,
+                                int32_t ASubComponent) = 0;
+  virtual void SetSegmentString(const std::string& Value) = 0;
+};
+using IHL7SegmentPtr = std::shared_ptr<IHL7Segment>;
+
 // The number of operations a type's interface declares itself, from its rows.
 namespace hl7rows {
 #define KX_HL7_COUNT_C(Pos, Sub, Name, Kind, Access, Copy, Owner) \

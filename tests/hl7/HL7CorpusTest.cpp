@@ -260,8 +260,7 @@ TEST(HL7Corpus, SameStructureAsAnIndependentParser) {
     for (size_t i = 0; i < files.size(); ++i)
       out << i << '\t' << files[i].Path.string() << '\t' << files[i].Codec << '\n';
   }
-  const std::string output =
-      test::CheckedOutput({test::Python3(), script.string(), list.string()});
+  const std::string output = test::CheckedOutput({test::Python3(), script.string(), list.string()});
 
   std::map<size_t, THL7_MessagePtr> messages;
   auto message = [&](size_t index) -> THL7_Message& {

@@ -9,10 +9,15 @@ components in copy order). The script writes
   src/hl7/Interfaces.def           the catalogue rows
   src/hl7/types/<Type>.def          one component row list per data type
 
-The drafts are checked in and maintained by hand from then on; the script is
-kept so that a later listing can be drafted the same way and compared.
+  src/hl7/segments/<SEG>.def        one field row list per segment (with
+                                    --segments)
 
-Usage: DraftHL7Tables.py LISTING.md OUTPUT_DIR
+The drafts are checked in and maintained by hand from then on (a few rows
+were corrected after drafting: ORC-25/26 not copied, PV1-52's list of XCN,
+the ZUA composite and list fields); the script is kept so that a later
+listing can be drafted the same way into a scratch folder and compared.
+
+Usage: DraftHL7Tables.py LISTING.md OUTPUT_DIR [--segments]
 """
 
 import re
@@ -109,6 +114,10 @@ CLEARED_IN_PLACE = {
 SAME_ROWS = {"CWE": "CE", "XPN": "XXN", "NA": "MA", "CM_ORC8": "CM_ORC8_OBR29"}
 
 VALUE_KINDS = {"text": "Text", "Boolean": "Bool", "integer": "Int", "TStrings": "Strings"}
+
+# Rules the copy table states in words: PRD_ID asserts an assigned
+# destination, NA forwards to MA, XXN has no routine of its own.
+RULE_OVERRIDES = {"PRD_ID": "CAssert", "NA": "Own", "XXN": "None"}
 
 # Copy members whose rule the copy routine writes by hand.
 OWN_RULES = {"HD", "MA", "CM", "SMA", "CM_OBR32_33_34_35", "QIP"}
@@ -290,8 +299,7 @@ def main():
         if tag in ("Segment", "SimpleTypes") or tag.endswith("List"):
             continue
         rule = "Own" if tag in OWN_RULES else rules.get(tag, "None")
-        if tag == "XXN":
-            rule = "None"
+        rule = RULE_OVERRIDES.get(tag, rule)
         write_type(types_dir, tag, iface, interfaces, copy_order.get(tag, []), rule)
         registry.append(f"  X({tag}, {iface.name}, {iface.parent}, {rule}, "
                         f"{'NoIID' if guids.get(iface.name) == 'none' else 'IID'})")
@@ -350,3 +358,193 @@ def write_type(types_dir, tag, iface, interfaces, order, rule):
 
 if __name__ == "__main__":
     main()
+
+
+# ---- Segment field tables ------------------------------------------------
+
+# HL7 field numbers where an interface declares its fields out of HL7 order.
+FIELD_NUMBERS = {
+    "PID": [1, 26, 22, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23,
+            24, 25, 36, 32, 31, 33, 34, 27, 28, 29, 30, 38, 10, 35, 37],
+    "PV2": list(range(1, 38)) + [45, 40, 47, 43, 38, 44, 42, 46, 41, 39],
+    "OBX": list(range(1, 18)) + [5, 18, 19],
+    "MSH": list(range(1, 21)) + [12],
+    "PV1": list(range(1, 53)) + [52],
+}
+
+# Interfaces that name some fields only in words, restated in the listing's
+# own grammar with names that follow the accessor convention.
+SEGMENT_OVERRIDES = {
+    "FHS": "Field_Separator; Encoding_Characters; Sending_Application; Sending_Facility; "
+           "Receiving_Application; Receiving_Facility; Creation_Date; Security; Name_ID; "
+           "Header_Comment; Control_ID; Reference_Control_ID",
+    "VTQ": "Query_Tag; Query_Format_Code; VT_Query_Name IHL7CE; Virtual_Table_Name IHL7CE; "
+           "Selection_Criteria IHL7QSC (repeating: count, get, set, add)",
+    "RDT": "Column_Value (repeating: count, get, set)",
+    "CTD": "Contact_Role IHL7CE (repeating: count, get, set, list); Contact_Name IHL7XPN "
+           "(repeating: count, get, set, list); Contact_Address IHL7XAD (repeating: count, get, "
+           "set, list); Contact_Location IHL7PL; Contact_Communication_Information IHL7XTN "
+           "(repeating: count, get, set, list); Preferred_Method_of_Contact IHL7CE; "
+           "Contact_Identifiers IHL7CM (repeating: count, get, set)",
+    "APR": "Time_Selection_Criteria IHL7SCV (repeating: count, get, set); "
+           "Resource_Selection_Criteria IHL7SCV (repeating: count, get, set); "
+           "Location_Selection_Criteria IHL7SCV (repeating: count, get, set); "
+           "Slot_Spacing_Criteria; Filler_Override_Criteria IHL7SCV (repeating: count, get, set)",
+    "ZUS": "Encryption_Key_Name; Encryption_Type; Public_Key; Start_Timestamp; Last_Edit; "
+           "Version_Number; Applications IHL7CE (repeating: count, get, set, list); Userlevel; "
+           "Password_hash; Providers IHL7XCN (repeating: count, get, set, list); Registered_By; "
+           "User_ZDL_ID; Key_Properties IHL7CE (repeating: count, get, set, list); Notes",
+    "MFI": "Master_File_Identifier IHL7CE; Master_File_Application_Identifier IHL7HD; "
+           "File_Level_Event_Code; Entered_Date_Time; Effective_Date_Time; Response_Level_Code",
+    "MFE": "Record_Level_Event_Code; MFN_Control_ID; Effective_Date_Time; "
+           "Primary_Key_Value IHL7CE",
+    "MFA": "Record_Level_Event_Code; MFN_Control_ID; Event_Completion_Date_Time; "
+           "Record_Level_Error_Return IHL7CE; Primary_Key_Value_MFA IHL7CE",
+    "NK1": "Set_ID; NK_Name IHL7XPN (repeating: count, get, set, list); Relationship IHL7CE; "
+           "Address IHL7XAD (repeating: count, get, set, list); Phone_Number IHL7XTN (repeating: "
+           "count, get, set, list); Business_Phone_Number IHL7XTN (repeating: count, get, set, "
+           "list); Contact_Role IHL7CE; Start_Date; End_Date; Next_of_Kin_Job_Title; "
+           "Next_of_Kin_Job_Code_Class IHL7JCC; Next_of_Kin_Employee_Number IHL7CX; "
+           "Organization_Name IHL7XON (repeating: count, get, set); Marital_Status IHL7CE; Sex; "
+           "DateofBirth; Living_Dependency (repeating: count, get, set); Ambulatory_Status "
+           "(repeating: count, get, set); Citizenship (repeating: count, get, set); "
+           "Primary_Language IHL7CE; Living_Arrangement; Publicity_Indicator IHL7CE; "
+           "Protection_Indicator; Student_Indicator; Religion IHL7CE; Mothers_Maiden_Name "
+           "IHL7XPN; Nationality IHL7CE; Ethnic_Group IHL7CE; Contact_Reason IHL7CE (repeating: "
+           "count, get, set, list); Contact_Persons_Name IHL7XPN (repeating: count, get, set, "
+           "list); Contact_Persons_Telephone_Number IHL7XTN (repeating: count, get, set, list); "
+           "Contact_Persons_Address IHL7XAD (repeating: count, get, set, list); "
+           "Next_of_Kin_Identifiers IHL7CX (repeating: count, get, set, list); Job_Status; Race "
+           "IHL7CE; Handicap; Contact_Person_Social_Security_Number",
+    "ZDL": "; ".join(
+        f"Field_{n} {t}".strip() for n, t in enumerate(
+            ["", "IHL7HD", "", "", "", "", "", "", "", "IHL7XCN (repeating: count, get, set, list)",
+             "IHL7CE", "(repeating: count, get, set, list)",
+             "IHL7SCD (repeating: count, get, set, delete)", "IHL7EMD",
+             "IHL7XAD (repeating: count, get, set, list)",
+             "IHL7XTN (repeating: count, get, set, list)",
+             "IHL7XPN (repeating: count, get, set, list)", "", "",
+             "IHL7CE (repeating: count, get, set, list)",
+             "IHL7CE (repeating: count, get, set, list)", "IHL7SimpleTypes", "IHL7CE", "IHL7CE",
+             "(repeating: count, get, set, list)", "(repeating: count, get, set, list)",
+             "IHL7HD (repeating: count, get, set, list)", "IHL7CE", "", "", "IHL7CE", "", "",
+             "IHL7EI", "IHL7HD", "IHL7HD", "IHL7XCN", "", "IHL7HD",
+             "IHL7HD (repeating: count, get, set, list)", "", "", "", ""], start=1)),
+}
+
+# Phrases that name a field in words, and the names they get.
+PHRASES = {
+    "the version ID text": "Version_ID",
+    "the character set, MSH-18": "Character_Set",
+    "assistant result interpreter, technician and transcriptionist":
+        ["Assistant_Result_Interpreter", "Technician", "Transcriptionist"],
+    "field 15": "Field_15",
+}
+
+
+def field_name(words):
+    words = re.sub(r"^(the|a|an) ", "", words.strip())
+    return "_".join(w[:1].upper() + w[1:] for w in re.split(r"[ /-]+", words) if w)
+
+
+ACCESSORS = [("get", "G"), ("set", "S"), ("count", "C"), ("list", "L"), ("add", "A"),
+             ("delete", "D")]
+
+
+def parse_field(entry):
+    """One listing entry -> [(name, kind, accessors)] or an operation tuple."""
+    entry = entry.strip().rstrip(".")
+    if entry.startswith("other operation:"):
+        name = entry.split(":")[1].split(",")[0].strip()
+        return [("op", name)]
+    m = re.match(r"the OBR orders \(IOBROrders, get\)", entry)
+    if m:
+        return [("Orders", "IOBROrders", "SingleR")]
+    m = re.match(r"(.*?) \(add only: (\w+)", entry)
+    if m:
+        return [(m.group(1).split()[0], "IInterface", "A")]
+    paren = re.search(r"\((.*)\)$", entry)
+    head = entry[:paren.start()].strip() if paren else entry
+    inside = paren.group(1) if paren else ""
+    kind = "Text"
+    m = re.match(r"(.*?)\s+(IH[lL]7\w+|Boolean)$", head)
+    if m:
+        head, kind = m.group(1), m.group(2)
+    if kind == "Boolean":
+        kind = "Bool"
+    m = re.search(r"(IH[lL]7\w+)", inside)
+    if m:
+        kind = m.group(1)
+    if "repeating value object" in inside:
+        kind, inside = "IInterface", "repeating: count, get, set"
+    if "AsXCN" in head or inside == "get only":
+        return [(head, kind, "SingleR")]
+    names = None
+    for phrase, given in PHRASES.items():
+        if head.startswith(phrase):
+            names = given if isinstance(given, list) else [given]
+    if names is None:
+        names = [field_name(head)]
+    if inside in ("", "get, set", "all text, get and set") or inside.startswith("get, set:"):
+        acc = "Single"
+    elif inside == "list":
+        acc = "L"
+    elif inside.startswith("repeating") or inside.startswith("each repeating"):
+        spec = inside.split(":", 1)[1] if ":" in inside else "count, get, set"
+        spec = spec.split(";")[0]
+        if inside.startswith("repeating,") or inside.startswith("repeating;"):
+            spec = "count, get, set" + (", list" if "list" in inside or "_List" in inside else "")
+        if "_List" in inside:
+            spec += ", list"
+        acc = "".join(code for word, code in ACCESSORS if re.search(rf"\b{word}\b", spec))
+    else:
+        raise SystemExit(f"cannot read field entry {entry!r}")
+    return [(name, kind, acc) for name in names]
+
+
+def write_segments(listing, out):
+    start = listing.index("**Interfaces**", listing.index("HL7 segment interfaces\n"))
+    block = listing[start:listing.index("**Edge cases worth testing**", start)]
+    segments = []
+    for m in re.finditer(r"^- `I(\w+)`: (.*)$", block, re.M):
+        seg, text = m.group(1), SEGMENT_OVERRIDES.get(m.group(1), m.group(2))
+        rows, ops = [], []
+        for entry in split_items(text):
+            for parsed in parse_field(entry):
+                if parsed[0] == "op":
+                    ops.append(parsed[1])
+                else:
+                    rows.append(parsed)
+        numbers = FIELD_NUMBERS.get(seg)
+        lines = [f"// I{seg}. Drafted by tools/hl7/DraftHL7Tables.py; maintained by hand.",
+                 f"#define KX_HL7_FIELDS_{seg}(F, O) \\"]
+        numbered = []
+        running = 0
+        for i, (name, kind, acc) in enumerate(rows):
+            if acc == "SingleR" or name == "PKIProcessed":
+                number = 0
+            elif numbers and i < len(numbers):
+                number = numbers[i]
+            else:
+                running += 1
+                number = running if acc != "A" else running - 1
+            running = max(running, number)
+            numbered.append((number, i, name, kind, acc))
+        for number, _, name, kind, acc in sorted(numbered, key=lambda r: (r[0] or 999, r[1])):
+            copy = "NoCopy" if name == "PKIProcessed" or acc in ("SingleR", "A") else "Copy"
+            lines.append(f"  F({number}, {name}, {kind}, {acc}, {copy}) \\")
+        for op in ops:
+            result = "IAIXPtr" if op == "AIX" else "std::string"
+            lines.append(f"  O({result}, {op}, ()) \\")
+        lines.append("")
+        (out / "segments").mkdir(exist_ok=True)
+        (out / "segments" / f"{seg}.def").write_text("\n".join(lines) + "\n")
+        segments.append(seg)
+    (out / "HL7SegmentList.def").write_text(
+        "// Drafted by tools/hl7/DraftHL7Tables.py; maintained by hand.\n"
+        "#define KX_HL7_SEGMENTS(X) \\\n" +
+        " \\\n".join(f"  X({s}, I{s})" for s in segments) + "\n")
+
+
+if __name__ == "__main__" and len(sys.argv) > 3 and sys.argv[3] == "--segments":
+    write_segments(Path(sys.argv[1]).read_text(), Path(sys.argv[2]))
