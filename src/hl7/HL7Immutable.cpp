@@ -42,13 +42,17 @@ IHL7XCNPtr ImmutableOf(const IHL7XCNPtr& source) {
 THDImmutableList::THDImmutableList(const std::vector<IHL7HDPtr>& source)
     : FItems(ImmutableHDs(source)) {}
 
-IHL7HDPtr THDImmutableList::GetItem(int32_t index) const {
+THDImmutableList::THDImmutableList(IHL7HDList& source) {
+  for (int32_t i = 0; i < source.GetCount(); ++i) FItems.push_back(ImmutableOf(source.GetItem(i)));
+}
+
+IHL7HDPtr THDImmutableList::GetItem(int32_t index) {
   if (index < 0 || index >= GetCount())
     throw EListError(Format("List index out of bounds (%d)", {index}));
   return FItems[static_cast<size_t>(index)];
 }
 
-void THDImmutableList::Add(const IHL7HDPtr&) {
+int32_t THDImmutableList::Add(const IHL7HDPtr&) {
   RaiseImmutableViolation(this, "Cannot Add to immutable object");
 }
 

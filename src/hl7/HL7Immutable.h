@@ -12,6 +12,7 @@
 
 #include "core/object/InterfacedObject.h"
 #include "hl7/HL7DataTypesIntf.h"
+#include "hl7/HL7ListsIntf.h"
 
 namespace kx {
 
@@ -95,19 +96,20 @@ class TImmutableXCN : public TkxInterfacedObject, public virtual IHL7XCN {
 };
 
 // An immutable list of immutable HD copies, in the order of the source.
-class THDImmutableList : public TkxInterfacedObject {
+class THDImmutableList : public TkxInterfacedObject, public virtual IHL7HDList {
  public:
   THDImmutableList() = default;
   explicit THDImmutableList(const std::vector<IHL7HDPtr>& source);
-  int32_t GetCount() const { return static_cast<int32_t>(FItems.size()); }
+  explicit THDImmutableList(IHL7HDList& source);
+  int32_t GetCount() override { return static_cast<int32_t>(FItems.size()); }
   // EListError for an index outside 0 .. count-1.
-  IHL7HDPtr GetItem(int32_t index) const;
+  IHL7HDPtr GetItem(int32_t index) override;
   const std::vector<IHL7HDPtr>& Items() const { return FItems; }
   // Each raises EHL7ImmutableViolationAttempt "Cannot <operation> to immutable object".
-  [[noreturn]] void Add(const IHL7HDPtr& hd);
-  [[noreturn]] void Delete(int32_t index);
-  [[noreturn]] void Swap(int32_t index1, int32_t index2);
-  [[noreturn]] void Delete_Invalid_Items();
+  int32_t Add(const IHL7HDPtr& hd) override;
+  void Delete(int32_t index) override;
+  void Swap(int32_t index1, int32_t index2) override;
+  void Delete_Invalid_Items() override;
 
  private:
   std::vector<IHL7HDPtr> FItems;

@@ -108,6 +108,10 @@ TEST(HL7ImmutableTest, ImmutableHDsAndTheirList) {
   EXPECT_EQ(Refusal([&] { list.Delete_Invalid_Items(); }),
             "Cannot Delete_Invalid_Items to immutable object");
   EXPECT_EQ(list.GetCount(), 3);
+  // Also through the list interface, and copied from another list.
+  IHL7HDListPtr asList = Make<THDImmutableList>(static_cast<IHL7HDList&>(list));
+  EXPECT_EQ(asList->GetCount(), 3);
+  EXPECT_EQ(Refusal([&] { asList->Add(hd); }), "Cannot Add to immutable object");
 }
 
 }  // namespace
