@@ -30,7 +30,7 @@ class TStrings;
 // Display names of observations, cached per manager; one user at a time.
 class ILOINCNameManager : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{1ACF5F3C-D165-42A0-8B33-4431FE1C91BA}");
+  static constexpr TGUID IID = HL7CatalogueIID("ILOINCNameManager");
   virtual std::string ObservationName(IHL7CE& identifier) = 0;
   virtual void ClearNames() = 0;
 };
@@ -38,7 +38,7 @@ using ILOINCNameManagerPtr = std::shared_ptr<ILOINCNameManager>;
 
 class IHL7Registrar : public virtual IHL7RegistrarView {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{79E67444-B7DC-11D2-8F2D-D0DB05C10000}");
+  static constexpr TGUID IID = HL7CatalogueIID("IHL7Registrar");
 
   // True only when the header's sending facility (MSH-4) is a known server or
   // one of our own facilities and equals the peer that authenticated the
