@@ -2,6 +2,7 @@
 
 #include "config/ConfigSettings.h"
 #include "config/FrameworkConfig.h"
+#include "config/HL7ConfiguredIdentity.h"
 #include "db/DbSettings.h"
 #include "framework/Frame.h"
 #include "framework/StoreIntf.h"
@@ -29,6 +30,7 @@ void RegisterConfig() {
   GetFrameworkReg().RegisterProcedures(1200, "ConfigObjects", ProtectConfigurationKeys, nullptr);
   GetFrameworkReg().RegisterProcedures(100, "ConfigObjects", nullptr,
                                        ReleaseDefaultFrameworkConfig);
+  RegisterHL7ConfiguredIdentity();
 }
 
 }  // namespace kx

@@ -28,7 +28,7 @@ class IkxLoginEx;
 class IEditConfig;
 class IProvideHelp;
 class IkxSharedStorage;
-class IHL7Registrar;
+class IHL7RegistrarView;
 class IPostCode;
 class IUserConfiguration;
 
@@ -80,7 +80,7 @@ class IFramework : public virtual IInterface {
   virtual bool DirectoryExists(const std::string& path) = 0;
   virtual std::string GetText() = 0;
   virtual uint8_t FrameworkType() = 0;
-  virtual std::shared_ptr<IHL7Registrar> HL7Registrar() = 0;
+  virtual std::shared_ptr<IHL7RegistrarView> HL7Registrar() = 0;
   virtual std::string GetName() = 0;
   virtual uint8_t ApplicationId() = 0;
   // Always raises on the server.

@@ -313,9 +313,9 @@ void TServerFramework::SetText(const std::string& text) {
   FText = text;
 }
 
-std::shared_ptr<IHL7Registrar> TServerFramework::HL7Registrar() {
+std::shared_ptr<IHL7RegistrarView> TServerFramework::HL7Registrar() {
   return KeptService(FFieldLock, FHL7Registrar, FServiceLock, [&] {
-    return Required(RegistrarGet<IHL7Registrar>("FULL", true),
+    return Required(RegistrarGet<IHL7RegistrarView>("FULL", true),
                     "Nothing to implement HL7Registrar with");
   });
 }

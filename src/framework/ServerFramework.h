@@ -65,7 +65,7 @@ class TServerFramework : public TFrameworkBase,
   bool DirectoryExists(const std::string& path) override;
   std::string GetText() override;
   uint8_t FrameworkType() override { return ftServer; }
-  std::shared_ptr<IHL7Registrar> HL7Registrar() override;
+  std::shared_ptr<IHL7RegistrarView> HL7Registrar() override;
   std::string GetName() override { return TFrameworkBase::GetName(); }
   uint8_t ApplicationId() override { return FApplicationId; }
   void OfflineDatabase() override;
@@ -95,7 +95,7 @@ class TServerFramework : public TFrameworkBase,
   std::shared_ptr<const TStringList> FCapabilityNames;
   std::shared_ptr<IkxSharedStorage> FSharedStorage;
   std::string FText;
-  std::shared_ptr<IHL7Registrar> FHL7Registrar;
+  std::shared_ptr<IHL7RegistrarView> FHL7Registrar;
   uint8_t FApplicationId = 0;
   std::string FMainDirectory;
   bool FMainDirectoryKnown = false;

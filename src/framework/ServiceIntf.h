@@ -108,16 +108,20 @@ class IProvideHelp : public virtual IInterface {
   virtual void LoadHelpImage(const std::string& name, TStream& stream) = 0;
 };
 
-// The HL7 registrar: the server's identities and registries.
-class IHL7Registrar : public virtual IInterface {
+// What the framework and the layers below the HL7 library need of the HL7
+// registrar (start-up, editions, the SQL log, alert subjects). The registrar
+// is registered under "IHL7Registrar"; its full interface (hl7/HL7RegistrarIntf.h)
+// derives from this view, so the framework's one object answers both.
+class IHL7RegistrarView : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{79E67444-B7DC-11D2-8F2D-D0DB05C10000}");
+  static constexpr TGUID IID = TGUID::Parse("{3F6A2C58-9B1E-4D07-A5C3-7E8B2D4F6A19}");
   static constexpr std::string_view RegistryName = "IHL7Registrar";
   // Namespace identifier (HD-1) of the registrar's own application identity.
   virtual std::string ApplicationNamespaceID() = 0;
-  // The first component (EI-1) of the server's own identity.
+  // The namespace identifier of the server's own facility.
   virtual std::string ServerEntityIdentifier() = 0;
-  // The server's own HD: namespace identifier, universal identifier and its type.
+  // The server's own facility HD: namespace identifier, universal identifier
+  // and its type.
   virtual void ServerHD(std::string& nameSpaceID, std::string& universalID,
                         std::string& universalIDType) = 0;
 };

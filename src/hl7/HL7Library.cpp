@@ -1,5 +1,8 @@
 #include "hl7/HL7Library.h"
 
+#include "hl7/HL7DateDisplay.h"
+#include "hl7/HL7RegistrarIntf.h"
+
 namespace kx {
 
 // Defined by the build from the resource files (kx_embed_resources).
@@ -7,6 +10,8 @@ void RegisterMessageMapResource();
 
 void RegisterHL7() {
   RegisterMessageMapResource();
+  RegisterHL7Registrar();
+  RegisterHL7DateDisplay();
 }
 
 }  // namespace kx

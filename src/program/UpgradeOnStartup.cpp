@@ -14,12 +14,12 @@
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"
 #include "framework/StoreIntf.h"
+#include "hl7/CommandLine.h"
 #include "platform/Application.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
 #include "program/ProcessWait.h"
 #include "program/ProgramSettings.h"
-#include "program/SwitchValue.h"
 #include "program/UpgradeSignature.h"
 #include "servershell/ServiceManager.h"
 #include "ui/UIUtils.h"
@@ -95,7 +95,7 @@ void ReplaceFile(const std::string& fileName, const std::string& bytes, mode_t m
 
 std::string ServiceSwitch() {
   std::string name;
-  if (!GetSwitchValue("instservice", name)) return {};
+  if (!CommandLineValue("instservice", name)) return {};
   for (char& c : name)
     if (c == ' ') c = '_';
   return name;
@@ -184,7 +184,7 @@ std::string TrustedUpgradeKeyFile() {
 
 TProcessHandle HandedOverProcess(const std::string& installedProgram) {
   std::string value;
-  if (GetSwitchValue("WAITPIDFD", value)) {
+  if (CommandLineValue("WAITPIDFD", value)) {
     const int fd = StrToInt(value);
     TFileHandle pidfd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
     if (!pidfd.Valid()) RaiseLastOSError();
@@ -195,7 +195,7 @@ TProcessHandle HandedOverProcess(const std::string& installedProgram) {
     return TProcessHandle::Adopt(pid, std::move(pidfd), installedProgram);
   }
   const pid_t parent = ::getppid();
-  if (GetSwitchValue("WAITPID", value) && StrToInt(value) != parent)
+  if (CommandLineValue("WAITPID", value) && StrToInt(value) != parent)
     throw Exception(
         Format("Process pid=%s was not handed over: only the parent is waited for", {value}));
   if (parent <= 1) throw Exception("Unable to deterimine PID to wait and kill");
@@ -265,18 +265,18 @@ std::string StartVerifiedUpgrade(const std::string& downloadedProgram,
 
 TfrmUpgradeOnStartup::TfrmUpgradeOnStartup(TApplication& application) : FApplication(application) {
   std::string facility;
-  if (GetSwitchValue("NameSpaceID", facility)) FacilityName = facility;
+  if (CommandLineValue("NameSpaceID", facility)) FacilityName = facility;
 }
 
 bool TfrmUpgradeOnStartup::CheckUpgradeNow(TApplication& application) {
   std::string target;
-  if (!GetSwitchValue("install", target)) return false;
+  if (!CommandLineValue("install", target)) return false;
   // Held at once, before the old version can end and another process take
   // its id; waited for (and perhaps ended) only once this version verifies.
   std::unique_ptr<TProcessHandle> oldVersion;
   try {
-    oldVersion = std::make_unique<TProcessHandle>(
-        HandedOverProcess(settings::UpgradeInstalledProgram()));
+    oldVersion =
+        std::make_unique<TProcessHandle>(HandedOverProcess(settings::UpgradeInstalledProgram()));
   } catch (const std::exception& e) {
     GetOVLogger()->SendExceptionMsg("TfrmUpgradeOnStartup.CheckUpgradeNow", e);
   }
@@ -446,7 +446,7 @@ bool TfrmUpgradeOnStartup::StartTarget(bool upgraded) {
     return true;
   }
   std::string parameters;
-  (void)GetSwitchValue("startparams", parameters);
+  (void)CommandLineValue("startparams", parameters);
   // An argument vector, never a joined command line: the source path stays
   // one argument whatever characters it holds.
   std::vector<std::string> arguments = SplitCommandLine(parameters);

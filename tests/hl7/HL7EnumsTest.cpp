@@ -47,11 +47,13 @@ TEST(HL7Enums, EDTypeTable) {
                                            {"multipart", THL7ED_Type::edMimeMultipart},
                                            {"JPG", THL7ED_Type::edImage},
                                            {"tx", THL7ED_Type::edMachineReadableText},
+                                           {"TEXT", THL7ED_Type::edMachineReadableText},
                                            {"si", THL7ED_Type::edScannedImage},
                                            {"", THL7ED_Type::edNone}}) {
     EXPECT_EQ(StrToEDType(c.Text), c.Type) << c.Text;
   }
-  EXPECT_EQ(EDTypeToStr(THL7ED_Type::edMachineReadableText), "TEXT");
+  // Written as HL7 spells it; the older "TEXT" is still read (table above).
+  EXPECT_EQ(EDTypeToStr(THL7ED_Type::edMachineReadableText), "TX");
   EXPECT_EQ(EDTypeToStr(THL7ED_Type::edMimeApplication), "application");
   EXPECT_EQ(EDTypeToStr(THL7ED_Type::edMimeMultipart), "multipart");
   EXPECT_EQ(EnumErrorOf([] { EDTypeToStr(THL7ED_Type::edNone); }), "Unknown ED Datatype");

@@ -40,7 +40,7 @@ class TRecordingEMailManager : public TkxInterfacedObject, public virtual IEMail
   }
 };
 
-class TTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7Registrar {
+class TTestHL7Registrar : public TkxInterfacedObject, public virtual IHL7RegistrarView {
  public:
   std::string ApplicationNamespaceID() override { return "KESTRINTRAY"; }
   std::string ServerEntityIdentifier() override { return "LAB-SERVER-7"; }
@@ -59,7 +59,7 @@ class TProgramFixture : public TFrameworkFixture {
     static std::once_flag once;
     std::call_once(once, [] {
       RegistrarRegister<IEMailManager, TRecordingEMailManager>("ANY");
-      RegistrarRegister<IHL7Registrar, TTestHL7Registrar>("FULL");
+      RegistrarRegister<IHL7RegistrarView, TTestHL7Registrar>("FULL");
     });
   }
   void SetUp() override {

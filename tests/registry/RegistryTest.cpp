@@ -64,15 +64,11 @@ class RegistryTest : public ::testing::Test {
     const char* argv[] = {"kx_registry_tests", FTarget.c_str()};
     SetCommandLine(2, argv);
     RegisterProgramLibraries();
-    // The HL7 registrar belongs to a subsystem not built yet; the slow-SQL log
-    // asks it for the server's identity when it is created.
-    RegistrarRegister<IHL7Registrar, TTestHL7Registrar>("FULL");
     StartDefaultFramework();
   }
   static void TearDownTestSuite() {
     if (DefaultFrameworkRunning()) StopDefaultFramework();
     FinalizeFrameworkReg();
-    RegistrarUnregister<IHL7Registrar, TTestHL7Registrar>("FULL");
     delete FFolder;
     FFolder = nullptr;
   }
