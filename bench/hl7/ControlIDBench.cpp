@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "config/HL7Identity.h"
+#include "config/HL7ConfiguredIdentity.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
 #include "hl7/HL7Library.h"
@@ -33,7 +33,7 @@ kx::IHL7RegistrarPtr Registrar() {
     kx::RegisterSQLiteStores();
     kx::RegisterServerShell();
     kx::RegisterHL7();
-    kx::RegisterHL7Identity();
+    kx::RegisterHL7ConfiguredIdentity();
     kx::StartDefaultFramework();
   });
   return kx::GetHL7Registrar();

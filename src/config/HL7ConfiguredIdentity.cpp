@@ -11,14 +11,14 @@ namespace kx {
 
 namespace {
 
-constexpr const char* IdentitySection = "MASTER IDENTIFIERS";
+constexpr const char* OtherFacilitiesSection = "MASTER IDENTIFIERS";
 
 // The caller's HD, lent to the area for one call (no ownership taken).
 std::shared_ptr<IHL7HD> Lent(IHL7HD& hd) {
   return std::shared_ptr<IHL7HD>(std::shared_ptr<IHL7HD>(), &hd);
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
+std::vector<std::string> SplitAt(const std::string& text, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
   for (;;) {
@@ -44,12 +44,12 @@ THDValues THL7ConfiguredIdentity::OtherAssigningFacilities() {
   std::string text;
   {
     TStoreReadLock lock(framework->Sync().get());
-    text = framework->Storage()->ReadString(IdentitySection, "OTHER ASSIGNING FACILITIES", "");
+    text = framework->Storage()->ReadString(OtherFacilitiesSection, "OTHER ASSIGNING FACILITIES", "");
   }
   THDValues facilities;
   if (text.empty()) return facilities;
-  for (const std::string& repeat : Split(text, '~')) {
-    std::vector<std::string> parts = Split(repeat, '^');
+  for (const std::string& repeat : SplitAt(text, '~')) {
+    std::vector<std::string> parts = SplitAt(repeat, '^');
     parts.resize(3);
     if (parts[0].empty() && parts[1].empty() && parts[2].empty()) continue;
     facilities.push_back(TkxInterfacedObject::Create<TDefaultHD>(parts[0], parts[1], parts[2]));
