@@ -18,6 +18,8 @@ packages=(
   openssl sqlite3 libxml2-utils xsltproc unzip zip python3 python3-hl7 bison curl
   # isql-fb, gbak and nbackup read and check the Firebird databases the tests write
   firebird3.0-utils
+  # peers of the mail, DNS and armour tests
+  python3-aiosmtpd python3-dnslib gnupg
   # systemctl: the service installation writes and enables units (tests under a temporary root)
   systemd
 )
