@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "hl7/HL7CustomHandlers.h"
+#include "hl7/HL7SegmentsIntf.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
 #include "platform/SysUtils.h"
@@ -69,7 +70,10 @@ int TkxMapNode::AcceptSegmentasChild(const std::string& id, const std::string& l
       groupName = child.GetName();
       return 2;
     }
-    if (!child.Optional() && !child.IsRepeatGroup())
+    // A repeating item the message already holds is satisfied: further
+    // segments may follow it.
+    const bool alreadyHeld = !lastName.empty() && child.GetName() == lastName;
+    if (!child.Optional() && !child.IsRepeatGroup() && !alreadyHeld)
       throw EHL7MessageRuleException("Missing required Segment: " + child.GetName(),
                                      child.GetName());
   }
@@ -434,6 +438,24 @@ void THL7Map::ParseMessage(const std::string& name, THL7Translator& translator) 
   const int32_t count = translator.SegmentCount();
   ids.reserve(static_cast<size_t>(std::max(count, 0)));
   for (int32_t i = 0; i < count; ++i) ids.push_back(translator.SegmentName(i));
+  ParseMessage(name, ids);
+}
+
+void THL7Map::ParseRecordMessage(const std::string& name, THL7Translator& translator) {
+  std::vector<std::string> ids;
+  const int32_t count = translator.SegmentCount();
+  ids.reserve(static_cast<size_t>(std::max(count, 0)));
+  for (int32_t i = 0; i < count; ++i) {
+    std::string id = translator.SegmentName(i);
+    if (id == "RDT") {
+      IInterfacePtr segment;
+      translator.GetSegment(i, segment);
+      const IRDTPtr record = Supports<IRDT>(segment);
+      if (!record) throw EHL7MessageRuleException("No record at segment " + std::to_string(i), id);
+      id = record->GetColumn_Value(0);
+    }
+    ids.push_back(std::move(id));
+  }
   ParseMessage(name, ids);
 }
 

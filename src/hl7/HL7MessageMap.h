@@ -141,6 +141,10 @@ class THL7Map : public TComponent {
   // map of name.
   void ParseMessage(const std::string& name, THL7Translator& translator);
   void ParseMessage(const std::string& name, const std::vector<std::string>& segmentIDs);
+  // As ParseMessage, with each RDT segment listed by its first column (the
+  // record's kind) in place of its ID. An RDT the translator cannot hand
+  // out as a record raises EHL7MessageRuleException.
+  void ParseRecordMessage(const std::string& name, THL7Translator& translator);
 
   int HL7SegmentCount(const std::string& path) const;
   int HL7SegmentIndex(const std::string& path) const;

@@ -13,6 +13,7 @@
 
 #include "HL7MessageTranslator.h"
 #include "HL7SegmentIDs.h"
+#include "HL7TestValues.h"
 #include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7CustomHandlers.h"
@@ -254,6 +255,66 @@ TEST_F(THL7MapTest, AnEmptyTemplateRefusesMessagesWithTheRuleError) {
   }
   Map.ParseMessage("NEXT_Z01", test::SegmentIDs("MSH"));
   EXPECT_EQ(Map.HL7SegmentIndex("MSH"), 0);
+}
+
+// A translator that hands out its RDT segments as records (the stand-in of
+// the record segment class), and nothing for any other segment.
+class TRecordTranslator : public test::THL7MessageTranslator {
+ public:
+  explicit TRecordTranslator(THL7_MessagePtr message)
+      : THL7MessageTranslator(message), FMessage(std::move(message)) {}
+  void GetSegment(int32_t Index, IInterfacePtr& Segment) override {
+    Segment.reset();
+    if (FMessage->SegmentName(Index) == "RDT")
+      Segment = TkxInterfacedObject::Create<test::TTestSegRDT>(FMessage, Index);
+  }
+
+ private:
+  THL7_MessagePtr FMessage;
+};
+
+TEST_F(THL7MapTest, RecordMessagesListEachRowByItsKind) {
+  TStringList lines;
+  lines.SetText("$$$REC_Z01\r\nMSH\r\nRDF\r\n{PATIENT}\r\n[DOCTOR]\r\n");
+  Map.SetAllTemplates(lines);
+  auto message = THL7_Message::Create();
+  message->SetHL7MessageString(
+      "MSH|^~\\&|LAB\rRDF|2|KIND^ST^10~NAME^ST^40\rRDT|PATIENT|Smith\rRDT|PATIENT|Jones\r"
+      "RDT|DOCTOR|Who\r");
+  TRecordTranslator records(message);
+  ASSERT_NO_THROW(Map.ParseRecordMessage("REC_Z01", records));
+  EXPECT_EQ(Map.HL7SegmentIndex("PATIENT=1"), 3);
+  EXPECT_EQ(Map.HL7SegmentIndex("DOCTOR"), 4);
+  EXPECT_EQ(Map.HL7SegmentCount("PATIENT"), 2);
+
+  // A required repeating item is satisfied once held, and still missed when absent.
+  EXPECT_NO_THROW(Map.ParseMessage("REC_Z01", test::SegmentIDs("MSH RDF PATIENT PATIENT DOCTOR")));
+  EXPECT_THROW(Map.ParseMessage("REC_Z01", test::SegmentIDs("MSH RDF DOCTOR")),
+               EHL7MessageRuleException);
+  // Listed by their IDs, the rows fit no template line.
+  EXPECT_THROW(Map.ParseMessage("REC_Z01", records), EHL7MessageRuleException);
+  // A row of a kind the template does not know is refused as a segment would be.
+  message->SetHL7MessageString("MSH|^~\\&|LAB\rRDF|1|KIND^ST^10\rRDT|NURSE\r");
+  EXPECT_THROW(Map.ParseRecordMessage("REC_Z01", records), EHL7MessageRuleException);
+}
+
+TEST_F(THL7MapTest, ARecordSegmentWithoutItsRecordInterfaceIsRefused) {
+  TStringList lines;
+  lines.SetText("$$$REC_Z01\r\nMSH\r\n{PATIENT}\r\n");
+  Map.SetAllTemplates(lines);
+  auto message = THL7_Message::Create();
+  message->SetHL7MessageString("MSH|^~\\&|LAB\rRDT|PATIENT\r");
+  class TNoObjects : public test::THL7MessageTranslator {
+   public:
+    using THL7MessageTranslator::THL7MessageTranslator;
+    void GetSegment(int32_t, IInterfacePtr& Segment) override { Segment.reset(); }
+  } plain(message);
+  try {
+    Map.ParseRecordMessage("REC_Z01", plain);
+    ADD_FAILURE() << "accepted";
+  } catch (const EHL7MessageRuleException& e) {
+    EXPECT_EQ(e.SegmentID(), "RDT");
+  }
 }
 
 TEST_F(THL7MapTest, TemplatesOfTheStructureGrammar) {
