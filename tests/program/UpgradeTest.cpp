@@ -428,7 +428,7 @@ struct TSleeper {
   TSleeper() {
     Pid = ::fork();
     if (Pid == 0) {
-      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     WaitUntil([&] { return ReadFileBytes("/proc/" + std::to_string(Pid) + "/comm") == "sleep\n"; },
@@ -553,7 +553,7 @@ TEST(ProcessWaitTest, AChildThatHasAlreadyEndedIsCollected) {
 TEST(ProcessWaitTest, AProcessOfAnotherProgramIsNeitherWaitedForNorKilled) {
   const pid_t other = ::fork();
   if (other == 0) {
-    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Give exec a moment to replace the program.

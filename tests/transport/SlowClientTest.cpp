@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,21 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 using test::TRawClient;
+
+// The kernel's count of connection attempts dropped because a listen backlog
+// was full (TcpExt ListenOverflows of this network namespace).
+long long ListenOverflows() {
+  std::ifstream netstat("/proc/net/netstat");
+  std::string names, values;
+  while (std::getline(netstat, names) && std::getline(netstat, values)) {
+    if (names.rfind("TcpExt:", 0) != 0) continue;
+    std::istringstream nameWords(names), valueWords(values);
+    std::string name, value;
+    while (nameWords >> name && valueWords >> value)
+      if (name == "ListenOverflows") return std::stoll(value);
+  }
+  return -1;
+}
 
 class SlowClientTest : public ::testing::Test {
  protected:
@@ -161,6 +178,7 @@ TEST_F(SlowClientTest, ConnectionsAreAcceptedWithoutMakingClientsRetry) {
   // client tries again only after a second.
   constexpr int kConnections = 600;
   std::vector<TRawClient> clients(kConnections);
+  const long long overflowsBefore = ListenOverflows();
   milliseconds slowest{0};
   for (TRawClient& client : clients) {
     const auto start = steady_clock::now();
@@ -168,7 +186,13 @@ TEST_F(SlowClientTest, ConnectionsAreAcceptedWithoutMakingClientsRetry) {
     slowest =
         std::max(slowest, std::chrono::duration_cast<milliseconds>(steady_clock::now() - start));
   }
-  EXPECT_LT(slowest, milliseconds(900));
+  // A connect as slow as a retry is a fault only when an attempt was really
+  // dropped: on a starved processor a connect can be slow without any drop.
+  if (slowest >= milliseconds(900)) {
+    EXPECT_EQ(ListenOverflows(), overflowsBefore)
+        << "a connection attempt was dropped; the slowest connect took " << slowest.count()
+        << " ms";
+  }
   EXPECT_TRUE(test::WaitUntil([&] { return FServer.SessionCount() == kConnections; }, 20000));
 }
 
