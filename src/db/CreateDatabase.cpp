@@ -19,10 +19,6 @@ namespace kx {
 
 namespace {
 
-void LogText(int32_t level, const std::string& message, const std::string& details = {}) {
-  if (const IkxLogPtr log = DatabaseLog()) log->Log(level, message, details);
-}
-
 int32_t RoundHalfEven(double value) {
   return static_cast<int32_t>(std::nearbyint(value));
 }
@@ -57,14 +53,6 @@ std::string AdministratorPassword(const TDBServer& server) {
 
 }  // namespace
 
-std::string TDBServer::ConnectionName() const {
-  return ServerName.empty() ? DatabaseFileName : ServerName + ":" + DatabaseFileName;
-}
-
-bool IsLocalServer(const std::string& host) {
-  return host.empty() || host == "127.0.0.1" || LowerCase(host) == "localhost";
-}
-
 TdmCreateDatabase::TdmCreateDatabase() {
   LoadVersionList(FVersions);
   FTransaction.SetDataBase(&FDatabase);
@@ -83,7 +71,7 @@ void TdmCreateDatabase::Progress(int32_t percent) {
 }
 
 void TdmCreateDatabase::ConnectToDatabase(const TDBServer& server) {
-  LogText(llDebug, "ConnectToDatabase - Enter");
+  LogDatabase(llDebug, "ConnectToDatabase - Enter");
   FDatabase.SetDatabaseName(server.ConnectionName());
   if (server.UserName.empty()) {
     FDatabase.SetUserName(DatabaseAccountName(TDatabaseAccount::Administrator));
@@ -94,16 +82,16 @@ void TdmCreateDatabase::ConnectToDatabase(const TDBServer& server) {
   }
   FDatabase.SetAllowRemote(!server.ServerName.empty());
   FDatabase.SetConnected(true);
-  LogText(llDebug, "ConnectToDatabase - Exit");
+  LogDatabase(llDebug, "ConnectToDatabase - Exit");
 }
 
 void TdmCreateDatabase::CloseDatabase() {
-  LogText(llDebug, "CloseDatabase - Enter");
+  LogDatabase(llDebug, "CloseDatabase - Enter");
   if (FDatabase.Connected()) {
     if (FTransaction.InTransaction()) FTransaction.Commit();
     FDatabase.SetConnected(false);
   }
-  LogText(llDebug, "CloseDatabase - Exit");
+  LogDatabase(llDebug, "CloseDatabase - Exit");
 }
 
 int64_t TdmCreateDatabase::QueryInteger(const std::string& sql) {
@@ -153,15 +141,15 @@ void TdmCreateDatabase::EnsureVersionAuditColumns() {
 void TdmCreateDatabase::RunVersions(int32_t low, int32_t high) {
   FRunner = std::make_unique<TSQLScriptRunner>(FDatabase, FTransaction);
   FRunner->OnStatement = [](const std::string& statement) {
-    LogText(llDebug, "SQL Statement", RedactSQLPasswords(statement));
+    LogDatabase(llDebug, "SQL Statement", RedactSQLPasswords(statement));
   };
   FRunner->OnError = [this](const std::string& statement, const std::exception& error) {
     const std::string shown = RedactSQLPasswords(statement);
-    LogText(llNone, "Script Error: SQL Command", shown);
+    LogDatabase(llNone, "Script Error: SQL Command", shown);
     FFailedStatement = shown;
     FFailedMessage = error.what();
     if (LowerCase(Trim(statement).substr(0, 12)) == "create index") {
-      LogText(llNone, "Script Error: Ignored", shown);
+      LogDatabase(llNone, "Script Error: Ignored", shown);
       return true;
     }
     FSuccess = false;
@@ -172,7 +160,7 @@ void TdmCreateDatabase::RunVersions(int32_t low, int32_t high) {
     Progress(RoundHalfEven(100.0 * i / count));
     TVersion& version = FVersions.Items(i);
     if (version.DBVersion() < low || version.DBVersion() > high) continue;
-    LogText(llInfo, "About to run Version", IntToStr(version.DBVersion()));
+    LogDatabase(llInfo, "About to run Version", IntToStr(version.DBVersion()));
     if (version.DBVersion() > 10) EnsureVersionAuditColumns();
     const int32_t scripts = version.ScriptCount();
     for (int32_t j = 0; j < scripts; ++j) {
@@ -193,15 +181,15 @@ void TdmCreateDatabase::RunScript(const std::string& fileName, int32_t dbVersion
   if (!FRunner) throw EkxCreateDatabase("RunScript outside a run of versions");
   const std::string text = GetScriptText(fileName);
   if (!FTransaction.InTransaction()) FTransaction.StartTransaction();
-  LogText(llSecurity, "RunScript - before execute",
-          Format("%s (version %d, script %d)", {fileName, dbVersion, scriptNo}));
+  LogDatabase(llSecurity, "RunScript - before execute",
+              Format("%s (version %d, script %d)", {fileName, dbVersion, scriptNo}));
   FSuccess = true;
   FFailedStatement.clear();
   FFailedMessage.clear();
   FRunner->Execute(text);
-  LogText(llSecurity, "RunScript - after execute", fileName);
+  LogDatabase(llSecurity, "RunScript - after execute", fileName);
   if (FTransaction.InTransaction()) FTransaction.Commit();
-  LogText(llSecurity, "RunScript - after commit", fileName);
+  LogDatabase(llSecurity, "RunScript - after commit", fileName);
 }
 
 bool TdmCreateDatabase::CreateDatabase(const std::string& path, int32_t target,
@@ -272,7 +260,7 @@ bool TdmCreateDatabase::UpgradeDatabase(const std::string& name, int32_t& curren
   if (target == -1) target = GetCurrentVersion();
   if (target <= current) return true;
   const std::string text = Format("Upgrading database from V%d to V%d", {current, target});
-  LogText(llSecurity, text);
+  LogDatabase(llSecurity, text);
   SetServerStatus(text);
   ConnectToDatabase(server);
   try {
@@ -285,7 +273,7 @@ bool TdmCreateDatabase::UpgradeDatabase(const std::string& name, int32_t& curren
   }
   CloseDatabase();
   const std::string done = Format("Upgrading to database V%d successful", {target});
-  LogText(llSecurity, done);
+  LogDatabase(llSecurity, done);
   SetServerStatus(done);
   return current == target;
 }

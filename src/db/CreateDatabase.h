@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "db/DBMaintenanceHelper.h"
 #include "db/FBClient.h"
 #include "db/SchemaScripts.h"
 #include "platform/Exception.h"
@@ -26,20 +27,6 @@ class TSQLScriptRunner;
 class EkxCreateDatabase : public Exception {
   using Exception::Exception;
 };
-
-// A database as the maintenance code addresses it.
-struct TDBServer {
-  std::string ServerName;  // host; empty for this process's embedded engine
-  std::string DatabaseFileName;
-  std::string BackupFileName;
-  std::string UserName;
-  std::string Password;
-  // "host:path", or the path alone without a host (never ":path").
-  std::string ConnectionName() const;
-};
-
-// True for an empty host, "127.0.0.1" and "localhost" (any letter case).
-bool IsLocalServer(const std::string& host);
 
 class TdmCreateDatabase {
  public:

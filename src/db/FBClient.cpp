@@ -295,6 +295,10 @@ void TUIBDataBase::ExecuteImmediate(TUIBTransaction& transaction, const std::str
         status);
 }
 
+void CheckEngineStatus(intptr_t result, const intptr_t* status) {
+  Check(result, status);
+}
+
 // ---------------------------------------------------------------------------
 // TUIBTransaction
 

@@ -222,6 +222,10 @@ class TUIBQuery : public TObject {
   std::vector<bool> FBlobRead;
 };
 
+// Raises EUIBError from an engine status vector when result reports a failure
+// (for other callers of the engine's C API in this layer).
+void CheckEngineStatus(intptr_t result, const intptr_t* status);
+
 // The GDS codes that mean the connection is gone: invalid database or
 // transaction handles and network errors (335544720 is not among them).
 bool IsLostConnectionCode(int64_t code);
