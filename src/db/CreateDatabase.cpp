@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include "db/DBMaintenanceHelper.h"
 #include "db/DbAccounts.h"
@@ -36,6 +38,31 @@ void SetServerStatus(const std::string& text) {
     if (const IStatusManagerPtr status = GetFramework()->StatusManager()) status->SetText(text);
   } catch (const Exception&) {
     // A framework without a status display: the log has the text.
+  }
+}
+
+// The rollback point of an upgrade: a copy of the file beside it, taken while
+// the database is shut down and no connection writes.
+std::string RollbackCopyName(const TDBServer& server) {
+  return server.DatabaseFileName + ".upgrade-rollback";
+}
+
+void CopyDatabaseFile(const std::string& from, const std::string& to) {
+  std::ifstream source(from, std::ios::binary);
+  if (!source) throw EkxCreateDatabase(Format("Cannot read %s", {from}));
+  const std::string partial = to + ".partial";
+  {
+    std::ofstream target(partial, std::ios::binary | std::ios::trunc);
+    target << source.rdbuf();
+    target.flush();
+    if (!target) {
+      ::unlink(partial.c_str());
+      throw EkxCreateDatabase(Format("Cannot write %s", {partial}));
+    }
+  }
+  if (::rename(partial.c_str(), to.c_str()) != 0) {
+    ::unlink(partial.c_str());
+    throw EkxCreateDatabase(Format("Cannot replace %s", {to}));
   }
 }
 
@@ -262,20 +289,43 @@ bool TdmCreateDatabase::UpgradeDatabase(const std::string& name, int32_t& curren
   const std::string text = Format("Upgrading database from V%d to V%d", {current, target});
   LogDatabase(llSecurity, text);
   SetServerStatus(text);
-  ConnectToDatabase(server);
+  LogDatabase(llSecurity, text, "Shutting down DB");
+  ShutDownDatabase(server);
+  bool reached = false;
   try {
-    GrantMissingDBAccessRights(FDatabase);
-    RunVersions(current + 1, target);
-    current = ReadDatabaseVersion();
+    LogDatabase(llSecurity, text, "Preparing rollback point DB");
+    const std::string copy = RollbackCopyName(server);
+    if (IsLocalServer(server.ServerName)) CopyDatabaseFile(server.DatabaseFileName, copy);
+    try {
+      GrantMissingDBAccessRights(server.ConnectionName());
+      LogDatabase(llSecurity, text, "Connecting to DB to run DB upgrade scripts");
+      ConnectToDatabase(server);
+      try {
+        RunVersions(current + 1, target);
+        // What the new versions brought is granted as well.
+        GrantMissingDBAccessRights(FDatabase);
+        current = ReadDatabaseVersion();
+      } catch (...) {
+        CloseDatabase();
+        throw;
+      }
+      CloseDatabase();
+      reached = current == target;
+    } catch (...) {
+      if (IsLocalServer(server.ServerName)) CopyDatabaseFile(copy, server.DatabaseFileName);
+      ::unlink(copy.c_str());
+      throw;
+    }
+    ::unlink(copy.c_str());
   } catch (...) {
-    CloseDatabase();
+    BringDatabaseOnline(server);
     throw;
   }
-  CloseDatabase();
+  BringDatabaseOnline(server);
   const std::string done = Format("Upgrading to database V%d successful", {target});
   LogDatabase(llSecurity, done);
   SetServerStatus(done);
-  return current == target;
+  return reached;
 }
 
 }  // namespace kx

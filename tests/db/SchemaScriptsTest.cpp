@@ -340,6 +340,31 @@ TEST_F(TCreateDatabaseTest, UpgradesAnOlderDatabaseVersionByVersion) {
   EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM HL7VERSION"), "99");
 }
 
+TEST_F(TCreateDatabaseTest, AFailedUpgradePutsTheRollbackCopyBackAndLeavesTheDatabaseOnline) {
+  const std::string path = NewPath();
+  {
+    TdmCreateDatabase creator;
+    ASSERT_TRUE(creator.CreateDatabase(path, 105, "UTF8", false, ""));
+  }
+  // Version 107 fails half-way: its first statement ran, the second fails.
+  const std::string broken =
+      "CREATE TABLE HALF_DONE (ID INTEGER);\nCREATE TABLE HL7VERSION (ID INTEGER);\n";
+  RegisterResource("DBSCRIPT", "V107_MIMSTableForSupplementaryFlags_20210118",
+                   reinterpret_cast<const unsigned char*>(broken.data()), broken.size());
+  TdmCreateDatabase module;
+  int32_t current = 0;
+  EXPECT_THROW(module.UpgradeDatabase(path, current, -1), EUIBError);
+  RegisterDatabaseScripts();
+  EXPECT_EQ(IsqlValue(path, "SELECT MAX(VERSION) FROM HL7VERSION", "ORVANEAPP"), "105");
+  EXPECT_EQ(
+      IsqlValue(path, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HALF_DONE'"),
+      "0");
+  EXPECT_FALSE(FileExists(path + ".upgrade-rollback"));
+  // The next attempt runs from the same point.
+  ASSERT_TRUE(module.UpgradeDatabase(path, current, -1));
+  EXPECT_EQ(current, 108);
+}
+
 TEST_F(TCreateDatabaseTest, RefusesADatabaseWithoutVersionRecordAndLeavesItUnchanged) {
   const std::string path = CreateTestDatabase("foreign", "CREATE TABLE PATIENTS (ID INTEGER)");
   const std::string before = Isql(path, "SHOW TABLES;");
