@@ -16,13 +16,6 @@
 namespace kx::test {
 namespace {
 
-// What isql-fb prints for a one-value query, trimmed.
-std::string IsqlValue(const std::string& database, const std::string& sql,
-                      const std::string& user = "SYSDBA") {
-  const std::string out = Isql(database, "SET HEADING OFF;\n" + sql + ";\n", user);
-  return Trim(out);
-}
-
 class TSchemaScriptsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { RegisterDatabaseScripts(); }
@@ -210,7 +203,7 @@ TEST_F(TScriptRunnerTest, RunsTheDialectOfTheScripts) {
   EXPECT_NE(rows.find("it's"), std::string::npos) << rows;
   EXPECT_NE(rows.find("42 gen"), std::string::npos) << rows;
   EXPECT_EQ(
-      IsqlValue(FName, "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T1'")
+      IsqlValueOf(FName, "SELECT RDB$DESCRIPTION FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'T1'")
               .find("semi;colon") != std::string::npos,
       true);
   // The procedure body came through whole, without its wrapping.
@@ -236,7 +229,7 @@ TEST_F(TScriptRunnerTest, AutoDDLOffKeepsStatementsInTheTransactionUntilCommitWo
       "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN ('T2','T3');");
   EXPECT_EQ(relations.find("T2"), std::string::npos) << relations;
   EXPECT_NE(relations.find("T3"), std::string::npos) << relations;
-  EXPECT_EQ(IsqlValue(FName, "SELECT COUNT(*) FROM SEED"), "0");
+  EXPECT_EQ(IsqlValueOf(FName, "SELECT COUNT(*) FROM SEED"), "0");
 }
 
 TEST_F(TScriptRunnerTest, AFailingStatementEndsTheRunUnlessTheHandlerLetsItGoOn) {
@@ -289,15 +282,16 @@ TEST_F(TCreateDatabaseTest, CreatesTheSchemaUpToTheExpectedVersion) {
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), 100);
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(IsqlValue(path, "SELECT MAX(VERSION) FROM HL7VERSION"), "108");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT MAX(VERSION) FROM HL7VERSION"), "108");
   // The side entries are beyond the target.
-  EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM HL7VERSION WHERE VERSION > 108"), "0");
-  EXPECT_EQ(IsqlValue(path, "SELECT * FROM DBOBJECT_ID_100", "ORVANEAPP"), "100100");
-  EXPECT_EQ(IsqlValue(path, "SELECT * FROM RESERVED_ID", "ORVANEAPP"), "99998");
-  EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL"),
-            "0");
-  EXPECT_EQ(IsqlValue(path, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "UTF8");
-  EXPECT_EQ(IsqlValue(path, "SELECT MAX(DBUSER) FROM HL7VERSION"), "ORVANEDBA");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(*) FROM HL7VERSION WHERE VERSION > 108"), "0");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT * FROM DBOBJECT_ID_100", "ORVANEAPP"), "100100");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT * FROM RESERVED_ID", "ORVANEAPP"), "99998");
+  EXPECT_EQ(
+      IsqlValueOf(path, "SELECT COUNT(*) FROM RDB$FUNCTIONS WHERE RDB$MODULE_NAME IS NOT NULL"),
+      "0");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "UTF8");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT MAX(DBUSER) FROM HL7VERSION"), "ORVANEDBA");
 }
 
 TEST_F(TCreateDatabaseTest, RefusesAnUnknownCharacterSetAndAnExistingFile) {
@@ -318,7 +312,7 @@ TEST_F(TCreateDatabaseTest, UpgradesAnOlderDatabaseVersionByVersion) {
   const std::string path = NewPath();
   TdmCreateDatabase creator;
   ASSERT_TRUE(creator.CreateDatabase(path, 100, "UTF8", false, ""));
-  EXPECT_EQ(IsqlValue(path, "SELECT MAX(VERSION) FROM HL7VERSION"), "100");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT MAX(VERSION) FROM HL7VERSION"), "100");
   std::vector<int32_t> done;
   TdmCreateDatabase module;
   module.OnVersionDone = [&](int32_t version, TdmCreateDatabase&) { done.push_back(version); };
@@ -328,7 +322,7 @@ TEST_F(TCreateDatabaseTest, UpgradesAnOlderDatabaseVersionByVersion) {
   EXPECT_EQ(done, (std::vector<int32_t>{101, 102, 103, 104, 105, 106, 107, 108}));
   EXPECT_TRUE(Logged("Upgrading database from V100 to V108"));
   EXPECT_TRUE(Logged("Upgrading to database V108 successful"));
-  EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM HL7VERSION"), "99");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(*) FROM HL7VERSION"), "99");
 
   // At the expected version nothing runs.
   TRecordingLog::Clear();
@@ -337,7 +331,7 @@ TEST_F(TCreateDatabaseTest, UpgradesAnOlderDatabaseVersionByVersion) {
   EXPECT_EQ(current, 108);
   EXPECT_TRUE(done.empty());
   EXPECT_FALSE(Logged("Upgrading database from V108 to V108"));
-  EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM HL7VERSION"), "99");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(*) FROM HL7VERSION"), "99");
 }
 
 TEST_F(TCreateDatabaseTest, AFailedUpgradePutsTheRollbackCopyBackAndLeavesTheDatabaseOnline) {
@@ -355,9 +349,9 @@ TEST_F(TCreateDatabaseTest, AFailedUpgradePutsTheRollbackCopyBackAndLeavesTheDat
   int32_t current = 0;
   EXPECT_THROW(module.UpgradeDatabase(path, current, -1), EUIBError);
   RegisterDatabaseScripts();
-  EXPECT_EQ(IsqlValue(path, "SELECT MAX(VERSION) FROM HL7VERSION", "ORVANEAPP"), "105");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT MAX(VERSION) FROM HL7VERSION", "ORVANEAPP"), "105");
   EXPECT_EQ(
-      IsqlValue(path, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HALF_DONE'"),
+      IsqlValueOf(path, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'HALF_DONE'"),
       "0");
   EXPECT_FALSE(FileExists(path + ".upgrade-rollback"));
   // The next attempt runs from the same point.
@@ -377,7 +371,8 @@ TEST_F(TCreateDatabaseTest, RefusesADatabaseWithoutVersionRecordAndLeavesItUncha
     EXPECT_NE(e.Message().find("has no version record"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(Isql(path, "SHOW TABLES;"), before);
-  EXPECT_EQ(IsqlValue(path, "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$SYSTEM_FLAG = 0"), "0");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$SYSTEM_FLAG = 0"),
+            "0");
 }
 
 TEST_F(TCreateDatabaseTest, ConditionalScriptsRunOnlyWhenTheirQuerySaysSo) {
