@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "db/CreateDatabase.h"
+#include "db/DbAccounts.h"
 #include "db/FirebirdTestSupport.h"
 #include "db/SQLStatementLog.h"
 #include "db/SchemaScripts.h"
@@ -292,6 +293,51 @@ TEST_F(TCreateDatabaseTest, CreatesTheSchemaUpToTheExpectedVersion) {
       "0");
   EXPECT_EQ(IsqlValueOf(path, "SELECT TRIM(RDB$CHARACTER_SET_NAME) FROM RDB$DATABASE"), "UTF8");
   EXPECT_EQ(IsqlValueOf(path, "SELECT MAX(DBUSER) FROM HL7VERSION"), "ORVANEDBA");
+  // The statements went to the log, the account passwords did not.
+  EXPECT_TRUE(Logged("SQL Statement"));
+  for (const auto account :
+       {TDatabaseAccount::Engine, TDatabaseAccount::Administrator, TDatabaseAccount::Application}) {
+    const std::string password = DatabaseAccountPassword(account);
+    for (const auto& entry : TRecordingLog::Snapshot())
+      EXPECT_EQ((entry.Text + entry.Details).find(password), std::string::npos) << entry.Text;
+  }
+}
+
+// The own runner and isql-fb, given the same scripts, build the same schema.
+TEST_F(TCreateDatabaseTest, IsqlRunningTheScriptsBuildsTheSameSchema) {
+  const std::string ownPath = NewPath();
+  {
+    TdmCreateDatabase module;
+    ASSERT_TRUE(module.CreateDatabase(ownPath, module.GetCurrentVersion(), "UTF8", false, ""));
+  }
+  TVersionManager versions;
+  LoadVersionList(versions);
+  std::string all;
+  for (int32_t i = 0; i < versions.Count(); ++i) {
+    const TVersion& version = versions.Items(i);
+    if (version.DBVersion() > versions.GetCurrentVersion()) continue;
+    for (int32_t j = 0; j < version.ScriptCount(); ++j) {
+      const std::string text = Trim(GetScriptText(version.Script(j)));
+      all += text + (text.ends_with(";") ? "\n" : ";\n");
+    }
+  }
+  const std::string isqlPath = CreateTestDatabase("isql", "");
+  const std::string script = FTempDb.Write("all.sql", all);
+  const TProcessResult run =
+      RunProcess({"isql-fb", "-q", "-bail", "-user", "SYSDBA", "-i", script, isqlPath},
+                 {.TimeoutMs = 120000, .MergeErrors = true});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  const char* const catalogue =
+      "SELECT TRIM(RDB$RELATION_NAME) FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0 "
+      "UNION ALL SELECT TRIM(RDB$PROCEDURE_NAME) FROM RDB$PROCEDURES WHERE RDB$SYSTEM_FLAG = 0 "
+      "UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
+      "UNION ALL SELECT TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS WHERE RDB$FIELD_NAME NOT STARTING "
+      "'RDB$' "
+      "UNION ALL SELECT LIST(VERSION) FROM (SELECT VERSION FROM HL7VERSION ORDER BY VERSION) "
+      "ORDER BY 1";
+  const std::string own = IsqlValueOf(ownPath, catalogue);
+  EXPECT_NE(own.find("DBOBJECT_ID_100"), std::string::npos) << own;
+  EXPECT_EQ(IsqlValueOf(isqlPath, catalogue), own);
 }
 
 TEST_F(TCreateDatabaseTest, RefusesAnUnknownCharacterSetAndAnExistingFile) {
