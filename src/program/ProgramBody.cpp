@@ -95,12 +95,12 @@ int RunTray(const std::string& version) {
   return application.ExitCode();
 }
 
-// "-install [database]" creates the server database (at the given "host:path"
+// "-installdatabase [database]" creates the server database (at the given "host:path"
 // or path, or at DATABASE/PATH) and ends: 0 when it was created, 1 when it
 // already answers or the creation failed; -1 without the switch.
 int InstallDatabaseSwitch() {
   for (int i = 1; i <= ParamCount(); ++i) {
-    if (LowerCase(ParamStr(i)) != "-install") continue;
+    if (LowerCase(ParamStr(i)) != "-installdatabase") continue;
     const std::string database =
         i < ParamCount() && !ParamStr(i + 1).starts_with("-") ? ParamStr(i + 1) : std::string();
     try {

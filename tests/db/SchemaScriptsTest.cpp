@@ -11,7 +11,10 @@
 #include "db/SQLStatementLog.h"
 #include "db/SchemaScripts.h"
 #include "db/ScriptRunner.h"
+#include "framework/Frame.h"
+#include "framework/FrameworkIntf.h"
 #include "framework/FrameworkTestSupport.h"
+#include "framework/StoreIntf.h"
 #include "platform/Resources.h"
 
 namespace kx::test {
@@ -338,6 +341,19 @@ TEST_F(TCreateDatabaseTest, IsqlRunningTheScriptsBuildsTheSameSchema) {
   const std::string own = IsqlValueOf(ownPath, catalogue);
   EXPECT_NE(own.find("DBOBJECT_ID_100"), std::string::npos) << own;
   EXPECT_EQ(IsqlValueOf(isqlPath, catalogue), own);
+}
+
+// Scripts run as the schema owner: a configured list of extra scripts for a
+// version is not taken up.
+TEST_F(TCreateDatabaseTest, ConfiguredScriptNamesAreNotRun) {
+  GetFramework()->Storage()->WriteString("Version18", "ScriptFileName",
+                                         "a.sql,b.sql,c.sql,d.sql,e.sql,f.sql,CurrentVersion.sql");
+  TVersionManager versions;
+  LoadVersionList(versions);
+  const TVersion& step18 = versions.Items(17);
+  ASSERT_EQ(step18.Step(), 18);
+  EXPECT_EQ(step18.ScriptCount(), 6);
+  EXPECT_EQ(step18.Script(6), "");
 }
 
 TEST_F(TCreateDatabaseTest, RefusesAnUnknownCharacterSetAndAnExistingFile) {
