@@ -1,5 +1,7 @@
 #include "db/DBMaintenanceHelper.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,94 @@ void GrantMissingDBAccessRights(const std::string& connectionString) {
   Attach(database, server, TDatabaseAccount::Engine);
   GrantMissingDBAccessRights(database);
   database.SetConnected(false);
+}
+
+namespace {
+
+void RequireIdentifier(const std::string& name) {
+  const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isupper(c) || std::isdigit(c) || c == '_' || c == '$';
+  });
+  if (!plain) throw Exception("Not a schema identifier: " + name);
+}
+
+// Runs the statement as ORVANEDBA on the named database in one committed
+// transaction.
+void ExecuteAsOwner(const std::string& connectionString, const std::string& sql) {
+  const TDBServer server = ParseDatabaseConnectionString(connectionString);
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Administrator);
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  try {
+    database.ExecuteImmediate(transaction, sql);
+  } catch (...) {
+    transaction.Rollback();
+    throw;
+  }
+  transaction.Commit();
+}
+
+}  // namespace
+
+void AddField(const std::string& connectionString, const std::string& table,
+              const std::string& column, const std::string& type) {
+  for (const std::string* name : {&table, &column, &type}) RequireIdentifier(*name);
+  LogDatabase(llDebug, Format("AddField %s to table %s type %s", {column, table, type}));
+  ExecuteAsOwner(connectionString,
+                 "EXECUTE BLOCK AS BEGIN IF ((SELECT COUNT(1) FROM RDB$RELATION_FIELDS "
+                 "WHERE RDB$RELATION_NAME = '" +
+                     table + "' AND RDB$FIELD_NAME = '" + column +
+                     "') = 0) THEN EXECUTE STATEMENT 'ALTER TABLE " + table + " ADD " + column +
+                     " " + type + "'; END");
+}
+
+void EnsureIndexIsPresent(const std::string& connectionString, const std::string& index,
+                          const std::string& table, const std::string& column) {
+  for (const std::string* name : {&index, &table, &column}) RequireIdentifier(*name);
+  ExecuteAsOwner(connectionString,
+                 "EXECUTE BLOCK AS BEGIN IF (NOT EXISTS (SELECT 1 FROM RDB$INDICES WHERE "
+                 "RDB$INDEX_NAME = '" +
+                     index +
+                     "') AND EXISTS (SELECT 1 FROM "
+                     "RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+                     table + "' AND RDB$FIELD_NAME = '" + column +
+                     "')) THEN EXECUTE STATEMENT 'CREATE INDEX " + index + " ON " + table + " (" +
+                     column + ")' WITH AUTONOMOUS TRANSACTION; END");
+}
+
+void EnsureTransportAckIndexIsPresent(const std::string& connectionString) {
+  EnsureIndexIsPresent(connectionString, "DUI_TRANSPORT_ACK_IDX", "DELIVERY_UNIT_ITEM",
+                       "TRANSPORT_ACK");
+}
+
+void EnsureCopiesToAckDeliveredIndexIsPresent(const std::string& connectionString) {
+  EnsureIndexIsPresent(connectionString, "HL7COPIESTO_ACK_DELIVERED_IDX", "HL7COPIESTO_ACK",
+                       "DELIVERED");
+}
+
+void EnsureOrderArchiveSecurityField(const std::string& connectionString) {
+  AddField(connectionString, "HL7ORM_ARC", "MSH_SECURITY", "DHASH");
+}
+
+std::string GetDatabaseDefaultCharacterSet(const std::string& connectionString) {
+  const TDBServer server = ParseDatabaseConnectionString(connectionString);
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Engine);
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  const std::vector<std::string> names =
+      ReadNames(database, transaction, "Select RDB$Character_Set_Name From RDB$Database");
+  transaction.Commit();
+  if (names.empty() || names.front().empty())
+    throw Exception("No default character set obtained in GetDatabaseDefaultCharacterSet");
+  return names.front();
+}
+
+bool IsNotUTF8Database(const std::string& connectionString) {
+  return GetDatabaseDefaultCharacterSet(connectionString) != "UTF8";
 }
 
 void GrantMissingDBAccessRights(TUIBDataBase& database) {

@@ -56,6 +56,23 @@ void GrantMissingDBAccessRights(TUIBDataBase& database);
 // The same on the named database, attached as SYSDBA.
 void GrantMissingDBAccessRights(const std::string& connectionString);
 
+// Repairs of databases that older versions left incomplete, as ORVANEDBA on
+// the named database; each does nothing when the object is there already or
+// its table lacks the column. Names are fixed identifiers of the schema
+// (letters, digits, "_" and "$"); anything else is refused.
+void AddField(const std::string& connectionString, const std::string& table,
+              const std::string& column, const std::string& type);
+void EnsureIndexIsPresent(const std::string& connectionString, const std::string& index,
+                          const std::string& table, const std::string& column);
+void EnsureTransportAckIndexIsPresent(const std::string& connectionString);
+void EnsureCopiesToAckDeliveredIndexIsPresent(const std::string& connectionString);
+void EnsureOrderArchiveSecurityField(const std::string& connectionString);
+
+// The database's default character set, trimmed; raises "No default character
+// set obtained in GetDatabaseDefaultCharacterSet" when there is none.
+std::string GetDatabaseDefaultCharacterSet(const std::string& connectionString);
+bool IsNotUTF8Database(const std::string& connectionString);
+
 // Where older engines handed every object to ORVANEDBA, Firebird 3 keeps the
 // owner: both accounts get their rights through grants.
 void ChangeOwnershipOfAllObjects(const TDBServer& server);

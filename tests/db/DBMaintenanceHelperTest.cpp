@@ -134,5 +134,39 @@ TEST_F(TMaintenanceHelperTest, GrantsReachObjectsAddedWithoutGrants) {
   EXPECT_EQ(app.find("no permission"), std::string::npos) << app;
 }
 
+TEST_F(TMaintenanceHelperTest, RepairsAddWhatIsMissingOnceAndCharacterSetsAreRead) {
+  const std::string path = CreateServerDatabase(10);
+  {
+    TTestConnection owner(path);
+    for (const char* ddl : {"CREATE TABLE DELIVERY_UNIT_ITEM (ID INTEGER, TRANSPORT_ACK INTEGER)",
+                            "CREATE TABLE HL7ORM_ARC (ID INTEGER)"}) {
+      owner.Db.ExecuteImmediate(owner.Transaction, ddl);
+      owner.Transaction.Commit();
+      owner.Transaction.StartTransaction();
+    }
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    EnsureTransportAckIndexIsPresent(path);
+    EnsureCopiesToAckDeliveredIndexIsPresent(path);  // its table is missing: nothing
+    EnsureOrderArchiveSecurityField(path);
+  }
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE RDB$INDEX_NAME "
+                        "IN ('DUI_TRANSPORT_ACK_IDX', 'HL7COPIESTO_ACK_DELIVERED_IDX')"),
+            "DUI_TRANSPORT_ACK_IDX");
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT TRIM(RDB$FIELD_SOURCE) FROM RDB$RELATION_FIELDS WHERE "
+                        "RDB$RELATION_NAME = 'HL7ORM_ARC' AND RDB$FIELD_NAME = 'MSH_SECURITY'"),
+            "DHASH");
+  EXPECT_THROW(AddField(path, "HL7ORM_ARC", "X'; DROP TABLE HL7VERSION; --", "DHASH"), Exception);
+  EXPECT_EQ(GetDatabaseDefaultCharacterSet(path), "UTF8");
+  EXPECT_FALSE(IsNotUTF8Database(path));
+  const std::string latin = FFolderDb.File("none.fdb");
+  TdmCreateDatabase module;
+  module.CreateDatabase(latin, 10, "WIN1252", false, "");
+  EXPECT_TRUE(IsNotUTF8Database(latin));
+}
+
 }  // namespace
 }  // namespace kx::test
