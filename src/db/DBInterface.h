@@ -72,6 +72,12 @@ class IDBInterface : public virtual IInterface {
   // failed upgrade sets DISABLE_DB_AUTOUPGRADE, so that the next start does
   // not try again, and raises again.
   virtual bool StartupDatabase(int32_t& version) = 0;
+  // Repairs of the stored database (db/DBMaintenanceHelper.h).
+  virtual void EnsureTransportAckIndexIsPresent() = 0;
+  virtual void EnsureOrderArchiveSecurityField() = 0;
+  virtual void EnsureCopiesToAckDeliveredIndexIsPresent() = 0;
+  // Grants what the two accounts miss on the stored database.
+  virtual void CheckDBUserAccounts() = 0;
 };
 using IDBInterfacePtr = std::shared_ptr<IDBInterface>;
 

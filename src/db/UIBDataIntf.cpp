@@ -4,6 +4,7 @@
 
 #include "core/errors/ExceptionFactory.h"
 #include "db/CreateDatabase.h"
+#include "db/DBMaintenanceHelper.h"
 #include "db/DbLog.h"
 #include "db/DbSettings.h"
 #include "db/UIBSQLQuery.h"
@@ -205,6 +206,22 @@ bool TUIBDataIntf::StartupDatabase(int32_t& version) {
     }
     throw;
   }
+}
+
+void TUIBDataIntf::EnsureTransportAckIndexIsPresent() {
+  kx::EnsureTransportAckIndexIsPresent(Settings().DatabaseName);
+}
+
+void TUIBDataIntf::EnsureOrderArchiveSecurityField() {
+  kx::EnsureOrderArchiveSecurityField(Settings().DatabaseName);
+}
+
+void TUIBDataIntf::EnsureCopiesToAckDeliveredIndexIsPresent() {
+  kx::EnsureCopiesToAckDeliveredIndexIsPresent(Settings().DatabaseName);
+}
+
+void TUIBDataIntf::CheckDBUserAccounts() {
+  GrantMissingDBAccessRights(Settings().DatabaseName);
 }
 
 void RegisterUIBDataIntf() {

@@ -44,6 +44,10 @@ class TUIBDataIntf : public TkxInterfacedObject, public virtual IDBInterface {
   bool TestStoredDBConnection(int32_t& version) override;
   int32_t LatestDatabaseVersion() override;
   bool StartupDatabase(int32_t& version) override;
+  void EnsureTransportAckIndexIsPresent() override;
+  void EnsureOrderArchiveSecurityField() override;
+  void EnsureCopiesToAckDeliveredIndexIsPresent() override;
+  void CheckDBUserAccounts() override;
 
   // The pool's quotas from the settings.
   static TDatabasePoolQuotas StoredQuotas();

@@ -66,5 +66,18 @@ TEST_F(TStartupDatabaseTest, AFailedUpgradeSwitchesAutomaticUpgradeOff) {
   EXPECT_EQ(Startup(), 106);
 }
 
+TEST_F(TStartupDatabaseTest, RepairsAndGrantsReachTheStoredDatabase) {
+  const std::string path = StoreDatabase(10, false);
+  {
+    TTestConnection owner(path);
+    owner.Db.ExecuteImmediate(owner.Transaction, "CREATE TABLE HL7ORM_ARC (ID INTEGER)");
+    owner.Transaction.Commit();
+  }
+  const auto intf = TkxInterfacedObject::Create<TUIBDataIntf>();
+  intf->EnsureOrderArchiveSecurityField();
+  intf->CheckDBUserAccounts();
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(MSH_SECURITY) FROM HL7ORM_ARC", "ORVANEAPP"), "0");
+}
+
 }  // namespace
 }  // namespace kx::test
