@@ -64,6 +64,20 @@ class IDBInterface : public virtual IInterface {
                                 int32_t& version) = 0;
   virtual void UnlockConnection(TPooledItem* item, const std::string& kind) = 0;
   virtual bool TestStoredDBConnection(int32_t& version) = 0;
+  // The newest database version the compiled-in schema scripts provide.
+  virtual int32_t LatestDatabaseVersion() = 0;
+  // The start-up check: TestStoredDBConnection; when it answers a version
+  // above 0 and DATABASE/DISABLE_DB_AUTOUPGRADE is false, the database is
+  // upgraded to LatestDatabaseVersion and version is the version reached. A
+  // failed upgrade sets DISABLE_DB_AUTOUPGRADE, so that the next start does
+  // not try again, and raises again.
+  virtual bool StartupDatabase(int32_t& version) = 0;
+  // Repairs of the stored database (db/DBMaintenanceHelper.h).
+  virtual void EnsureTransportAckIndexIsPresent() = 0;
+  virtual void EnsureOrderArchiveSecurityField() = 0;
+  virtual void EnsureCopiesToAckDeliveredIndexIsPresent() = 0;
+  // Grants what the two accounts miss on the stored database.
+  virtual void CheckDBUserAccounts() = 0;
 };
 using IDBInterfacePtr = std::shared_ptr<IDBInterface>;
 
