@@ -223,4 +223,8 @@ class TUIBQuery : public TObject {
 // transaction handles and network errors (335544720 is not among them).
 bool IsLostConnectionCode(int64_t code);
 
+// Raises the status vector of an engine call that answered result as
+// EUIBError; nothing when the call succeeded.
+void CheckEngineStatus(intptr_t result, const intptr_t* status);
+
 }  // namespace kx
