@@ -2,6 +2,7 @@
 
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
+#include "framework/StatusManagerIntf.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -13,6 +14,15 @@ IkxLogPtr DatabaseLog() {
   } catch (const Exception&) {
     return nullptr;
   }
+}
+
+void LogDatabase(int32_t level, const std::string& message, const std::string& details) {
+  if (const IkxLogPtr log = DatabaseLog()) log->Log(level, message, details);
+}
+
+void SetServerStatus(const std::string& text) {
+  if (!DefaultFrameworkRunning()) return;
+  if (const auto status = GetFramework()->StatusManager()) status->SetText(text);
 }
 
 }  // namespace kx

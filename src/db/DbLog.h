@@ -9,4 +9,9 @@ namespace kx {
 
 IkxLogPtr DatabaseLog();
 
+// A log line through DatabaseLog(), when there is a log.
+void LogDatabase(int32_t level, const std::string& message, const std::string& details = "");
+// The server status text, when the framework runs.
+void SetServerStatus(const std::string& text);
+
 }  // namespace kx
