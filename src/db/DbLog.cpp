@@ -22,7 +22,11 @@ void LogDatabase(int32_t level, const std::string& message, const std::string& d
 
 void SetServerStatus(const std::string& text) {
   if (!DefaultFrameworkRunning()) return;
-  if (const auto status = GetFramework()->StatusManager()) status->SetText(text);
+  try {
+    if (const auto status = GetFramework()->StatusManager()) status->SetText(text);
+  } catch (const Exception&) {
+    // No status manager registered: nothing shows the status.
+  }
 }
 
 }  // namespace kx

@@ -161,7 +161,13 @@ void FBServiceOnline(const TFBServiceTarget& target) {
   TServiceBlock request({isc_action_svc_properties});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
-  RunRequest(target, request);
+  try {
+    RunRequest(target, request);
+  } catch (const EUIBError& error) {
+    // Already online: the engine refuses the change of mode, which is what
+    // was asked for.
+    if (error.ErrorCode() != isc_bad_shutdown_mode) throw;
+  }
 }
 
 }  // namespace kx

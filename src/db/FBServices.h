@@ -42,7 +42,7 @@ void FBServiceIncrementalRestore(const TFBServiceTarget& target,
 // Multi-user shutdown (only the owner and the administrator still attach);
 // other attachments are ended at once.
 void FBServiceShutdown(const TFBServiceTarget& target);
-// Back to normal (online) mode.
+// Back to normal (online) mode; a database already online stays so.
 void FBServiceOnline(const TFBServiceTarget& target);
 
 }  // namespace kx

@@ -10,24 +10,11 @@
 namespace kx::test {
 namespace {
 
-std::string RowCount(const std::string& database, const std::string& table) {
-  return Isql(database, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
-}
-
-std::string Trimmed(std::string text) {
-  text.erase(0, text.find_first_not_of(" \r\n\t"));
-  text.erase(text.find_last_not_of(" \r\n\t") + 1);
-  return text;
-}
-
 // A database of rows enough to pass the size floors of the backup checks.
-std::string FilledDatabase(const std::string& stem, int rows = 3000) {
+std::string ServiceDatabase(const std::string& stem, int rows = 3000) {
   const std::string name =
       CreateTestDatabase(stem, "CREATE TABLE R (ID INTEGER NOT NULL PRIMARY KEY, T VARCHAR(2000))");
-  Isql(name, "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
-                 std::to_string(rows) +
-                 ") DO BEGIN INSERT INTO R VALUES (:I, LPAD('', 1000, 'x') || :I); I = I + 1; "
-                 "END END^\nSET TERM ;^\nCOMMIT;\n");
+  FillTestRows(name, rows);
   return name;
 }
 
@@ -36,7 +23,7 @@ TFBServiceTarget Local(const std::string& database) {
 }
 
 TEST(FBServicesTest, BackupIsReadByGbakAndRestoreReadsGbakFiles) {
-  const std::string source = FilledDatabase("svcsource");
+  const std::string source = ServiceDatabase("svcsource");
   const std::string backup = source + ".gbk";
   std::vector<std::string> lines;
   FBServiceBackup(Local(source), backup, false,
@@ -49,14 +36,14 @@ TEST(FBServicesTest, BackupIsReadByGbakAndRestoreReadsGbakFiles) {
   const auto restored = RunProcess({"gbak", "-c", "-user", "SYSDBA", backup, byGbak},
                                    {.TimeoutMs = 120000, .MergeErrors = true});
   ASSERT_EQ(restored.ExitCode, 0) << restored.Output;
-  EXPECT_EQ(Trimmed(RowCount(byGbak, "R")), "3000");
+  EXPECT_EQ(CountRows(byGbak, "R"), "3000");
 
   const std::string byService = Firebird().NewDatabaseName("byservice");
   lines.clear();
   FBServiceRestore(Local(byService), backup, 8192,
                    [&](const std::string& line) { lines.push_back(line); });
   ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(Trimmed(RowCount(byService, "R")), "3000");
+  EXPECT_EQ(CountRows(byService, "R"), "3000");
   // A restore never overwrites an existing database.
   EXPECT_THROW(FBServiceRestore(Local(byService), backup, 8192, {}), EUIBError);
 }
@@ -68,7 +55,7 @@ TEST(FBServicesTest, BackupOfMissingDatabaseRaisesEngineError) {
 }
 
 TEST(FBServicesTest, IncrementalChainIsReadByNbackup) {
-  const std::string source = FilledDatabase("svcinc", 200);
+  const std::string source = ServiceDatabase("svcinc", 200);
   const std::string level0 = source + ".L0.nbk";
   const std::string level1 = source + ".L1.nbk";
   FBServiceIncrementalBackup(Local(source), level0, 0);
@@ -79,20 +66,21 @@ TEST(FBServicesTest, IncrementalChainIsReadByNbackup) {
   const auto restored = RunProcess({"nbackup", "-R", byNbackup, level0, level1},
                                    {.TimeoutMs = 120000, .MergeErrors = true});
   ASSERT_EQ(restored.ExitCode, 0) << restored.Output;
-  EXPECT_EQ(Trimmed(RowCount(byNbackup, "R")), "201");
+  EXPECT_EQ(CountRows(byNbackup, "R"), "201");
 
   const std::string byService = Firebird().NewDatabaseName("bynrest");
   FBServiceIncrementalRestore(Local(byService), {level0, level1});
-  EXPECT_EQ(Trimmed(RowCount(byService, "R")), "201");
+  EXPECT_EQ(CountRows(byService, "R"), "201");
 }
 
 TEST(FBServicesTest, MultiShutdownLetsOnlyTheOwnerInUntilOnline) {
-  const std::string database = FilledDatabase("svcshut", 10);
+  const std::string database = ServiceDatabase("svcshut", 10);
   FBServiceShutdown(Local(database));
   EXPECT_NE(Isql(database, "SELECT COUNT(*) FROM R;\n", "SOMEONE").find("shutdown"),
             std::string::npos);
-  EXPECT_EQ(Trimmed(RowCount(database, "R")), "10");
+  EXPECT_EQ(CountRows(database, "R"), "10");
   FBServiceOnline(Local(database));
+  EXPECT_NO_THROW(FBServiceOnline(Local(database)));  // already online
   EXPECT_EQ(Isql(database, "SELECT COUNT(*) FROM R;\n", "SOMEONE").find("shutdown"),
             std::string::npos);
 }
