@@ -343,4 +343,103 @@ int32_t TDBBackupRestore::IncrementalBackupAndRestore(TDBServer& server,
   return result;
 }
 
+std::vector<std::string> SplitSQLScript(const std::string& script) {
+  std::vector<std::string> statements;
+  std::string current;
+  const auto flush = [&] {
+    const std::string statement = Trim(current);
+    if (!statement.empty()) statements.push_back(statement);
+    current.clear();
+  };
+  for (size_t i = 0; i < script.size(); ++i) {
+    const char c = script[i];
+    if (c == '\'' || c == '"') {
+      const size_t end = script.find(c, i + 1);
+      const size_t stop = end == std::string::npos ? script.size() : end + 1;
+      current.append(script, i, stop - i);
+      i = stop - 1;
+    } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
+      const size_t end = script.find('\n', i);
+      i = end == std::string::npos ? script.size() : end;
+      current += '\n';
+    } else if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
+      const size_t end = script.find("*/", i + 2);
+      i = end == std::string::npos ? script.size() : end + 1;
+      current += ' ';
+    } else if (c == ';') {
+      flush();
+    } else {
+      current += c;
+    }
+  }
+  flush();
+  return statements;
+}
+
+void TDBBackupRestore::ExecuteDBScript(const TDBServer& server, const std::string& script) {
+  const IRFMServicePtr files = FileService(server);
+  std::vector<std::string> recorded;
+  const auto report = [&](const std::string& subject) {
+    std::string body;
+    for (const std::string& line : recorded) body += line + "\r\n";
+    if (OnAdminReport)
+      OnAdminReport(subject, body);
+    else
+      LogDatabase(2, subject, body);
+  };
+  ShutDownDatabase(server);
+  std::string copy;
+  try {
+    copy =
+        server.DatabaseFileName + "_" + BackupTimeStamp(std::chrono::system_clock::now()) + ".bak";
+    files->CopyFile(server.DatabaseFileName, copy);
+    SetBAKFileName(copy);
+    const TFBServiceTarget target = ServiceTarget(server);
+    {
+      TUIBDataBase database;
+      database.SetDatabaseName(target.Host.empty() ? copy : target.Host + ":" + copy);
+      database.SetUserName(target.UserName);
+      database.SetPassWord(target.Password);
+      database.SetAllowRemote(!target.Host.empty());
+      database.SetConnected(true);
+      TUIBTransaction transaction;
+      transaction.SetDataBase(&database);
+      for (const std::string& statement : SplitSQLScript(script)) {
+        try {
+          transaction.StartTransaction();
+          database.ExecuteImmediate(transaction, statement);
+          transaction.Commit();
+        } catch (const std::exception& error) {
+          if (transaction.InTransaction()) transaction.Rollback();
+          LogDatabase(2, "Error in SQL Script", statement);
+          recorded.push_back(ExceptionClassName(error) + " error on " + statement);
+          recorded.push_back(std::string("  ErrorMsg=") + error.what());
+          recorded.push_back("");
+          if (LowerCase(statement.substr(0, 12)) != "create index") throw;
+        }
+      }
+      database.SetConnected(false);
+    }
+    if (recorded.empty()) {
+      const std::string aside = server.DatabaseFileName + ".tmp";
+      files->DeleteFile(aside);
+      files->RenameFile(server.DatabaseFileName, aside);
+      files->RenameFile(copy, server.DatabaseFileName);
+      files->DeleteFile(aside);
+    } else {
+      report("Error in SQL Script on " + ExtractFileName(server.DatabaseFileName));
+      files->DeleteFile(copy);
+    }
+    SetBAKFileName("");
+  } catch (...) {
+    if (!copy.empty()) files->DeleteFile(copy);
+    SetBAKFileName("");
+    report(ExtractFileName(server.DatabaseFileName));
+    BringDatabaseOnline(server);
+    throw;
+  }
+  BringDatabaseOnline(server);
+  if (!recorded.empty()) throw EDBBackupError("The script failed; the database is unchanged");
+}
+
 }  // namespace kx

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,12 @@ class TDBBackupRestore {
   // pruning by the server's delete strategy.
   int32_t IncrementalBackupAndRestore(TDBServer& server, std::vector<std::string>& errors);
 
+  // Runs the script's statements on a copy of the database, each in its own
+  // transaction, and swaps the copy in only when every statement succeeded.
+  // A failing "create index" does not stop the run but keeps the copy out;
+  // any other failure ends it. The failures go to the administrator.
+  void ExecuteDBScript(const TDBServer& server, const std::string& script);
+
   void ShutDownDatabase(const TDBServer& server);
   void BringDatabaseOnline(const TDBServer& server);
 
@@ -69,6 +76,9 @@ class TDBBackupRestore {
 
   const std::string& LastLine() const { return FLastLine; }
 
+  // Where reports for the administrator go (subject, body); the log without one.
+  std::function<void(const std::string&, const std::string&)> OnAdminReport;
+
  private:
   TFBServiceTarget ServiceTarget(const TDBServer& server) const;
   void Verbose(const std::string& line);
@@ -78,6 +88,10 @@ class TDBBackupRestore {
   int32_t FPageSize;
   std::string FLastLine;
 };
+
+// The statements of an SQL script: split at ";" outside quotes and comments,
+// trimmed, empty ones dropped.
+std::vector<std::string> SplitSQLScript(const std::string& script);
 
 // "yyyymmddhhnnss" of the time in local time.
 std::string BackupTimeStamp(std::chrono::system_clock::time_point time);
