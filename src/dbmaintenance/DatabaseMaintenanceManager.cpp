@@ -197,6 +197,9 @@ class TIncrementalBackupDBExecuter : public TMaintenanceExecuter {
   void Work() override {
     const auto start = TClock::now();
     TDBServer server = Source();
+    // The chain's folder may not exist yet: the engine does not create it.
+    const IRFMServicePtr files = FileServiceFor(server.ServerName, {server.BackupDirectory});
+    files->CreateDirectory(server.BackupDirectory);
     TIncrementalBackupRestoreManager chain(server.BackupDirectory, DefaultBackupIntervals,
                                            FConfig->DatabaseFileName());
     TIncrementalBackupFile& file = chain.NextBackupFile();
@@ -205,7 +208,6 @@ class TIncrementalBackupDBExecuter : public TMaintenanceExecuter {
     TDBBackupRestore().IncrementalBackupOnSource(server);
     file.Save();
     const int32_t strategy = FConfig->SourceDeleteStrategy();
-    const IRFMServicePtr files = FileServiceFor(server.ServerName, {server.BackupDirectory});
     chain.Prune(strategy >= 0 && strategy <= 2 ? 2 - strategy : 2,
                 [&](const std::string& name) { files->DeleteFile(name); });
     RecordBackup(start, server);

@@ -11,10 +11,12 @@
 #include "db/DbLibrary.h"
 #include "db/FirebirdTestSupport.h"
 #include "db/UIBDataIntf.h"
+#include "dbmaintenance/BackupTasks.h"
 #include "dbmaintenance/DatabaseMaintenanceManager.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/StatusManager.h"
 #include "server/ServerMonitor.h"
+#include "servershell/ServerMaintenanceTask.h"
 #include "support/Wait.h"
 
 namespace kx::test {
@@ -195,6 +197,33 @@ TEST_F(TMaintenanceTest, SwitchToDatabaseWritesAPathAloneAndSealsThePassword) {
   ASSERT_FALSE(password.empty());
   const std::string dump = Sqlite(".dump");
   EXPECT_EQ(dump.find(password), std::string::npos);
+}
+
+TEST_F(TMaintenanceTest, ScheduledIncrementalBackupTaskWritesTheChain) {
+  RegisterBackupTasks();
+  RegisterBackupTasks();  // once per class
+  TServerMaintenanceTaskManager& tasks = GetServerMaintenanceTaskManager();
+  const auto names = tasks.TaskClassNames();
+  ASSERT_GE(names.size(), 3u);
+  const std::vector<std::string> displayed{"Perform Firebird Backup",
+                                           "Perform Firebird Backup and Restore Inline (downtime)",
+                                           "Perform Incremental Backup"};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto task = tasks.CreateTask(names[i]);
+    EXPECT_EQ(task->DisplayName(), displayed[i]);
+    EXPECT_TRUE(task->ParameterNames().empty());
+  }
+  tasks.CreateTask("TPerformIncrementalBackupTask")->Execute();
+  WaitDone();
+  EXPECT_EQ(GetDatabaseMaintenanceManager().LastResult(), "DB Backed up incrementally");
+  const std::string level0 = FConfig->LastBackupFileName();
+  EXPECT_EQ(ExtractFileName(level0).rfind("hl7.fdb.L0.", 0), 0u) << level0;
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("BackupLevel0", level0, "absent"), "");
+  const std::string restored = FFolder + "data/nbackup.fdb";
+  const auto run =
+      RunProcess({"nbackup", "-R", restored, level0}, {.TimeoutMs = 120000, .MergeErrors = true});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(CountRows(restored, "R"), "6000");
 }
 
 }  // namespace
