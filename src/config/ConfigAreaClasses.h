@@ -354,6 +354,9 @@ class TPIDConfig : public TConfigObjectBase, public virtual IPIDConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/PIDConfig.def"
+
+  int32_t SearchValidationStrategy() override;
+  void SetSearchValidationStrategy(int32_t value) override;
 };
 
 class TPrinterLabels : public TConfigObjectBase, public virtual IPrinterLabels {
@@ -561,6 +564,26 @@ class TPasswordPolicyConfig : public TConfigObjectBase, public virtual IPassword
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/PasswordPolicyConfig.def"
+
+  int32_t MinimumLength() override;
+  void SetMinimumLength(int32_t value) override;
+  int32_t MinimumNumericalCharacters() override;
+  void SetMinimumNumericalCharacters(int32_t value) override;
+  int32_t MinimumCapitalLetters() override;
+  void SetMinimumCapitalLetters(int32_t value) override;
+  int32_t MinimumSpecialCharacters() override;
+  void SetMinimumSpecialCharacters(int32_t value) override;
+
+  static constexpr int32_t MinimumLengthFloor = 8;
+  static constexpr int32_t MinimumNumericalCharactersFloor = 1;
+  static constexpr int32_t MinimumCapitalLettersFloor = 0;
+  static constexpr int32_t MinimumSpecialCharactersFloor = 1;
+
+ protected:
+  // The stored rule (key of PASSWORD_POLICY), or the default; and the rule
+  // written raised to its floor and to 0. Every rule goes through them.
+  virtual int32_t ReadPolicyValue(const char* key, int32_t defaultValue);
+  virtual void WritePolicyValue(const char* key, int32_t floor, int32_t value);
 };
 
 class TPrescribableConfig : public TConfigObjectBase, public virtual IPrescribableConfig {

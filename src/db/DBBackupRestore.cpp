@@ -6,6 +6,7 @@
 #include "db/DbLog.h"
 #include "db/FBClient.h"
 #include "db/IncrementalBackup.h"
+#include "db/ScriptRunner.h"
 #include "db/ServerFiles.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -343,39 +344,6 @@ int32_t TDBBackupRestore::IncrementalBackupAndRestore(TDBServer& server,
   return result;
 }
 
-std::vector<std::string> SplitSQLScript(const std::string& script) {
-  std::vector<std::string> statements;
-  std::string current;
-  const auto flush = [&] {
-    const std::string statement = Trim(current);
-    if (!statement.empty()) statements.push_back(statement);
-    current.clear();
-  };
-  for (size_t i = 0; i < script.size(); ++i) {
-    const char c = script[i];
-    if (c == '\'' || c == '"') {
-      const size_t end = script.find(c, i + 1);
-      const size_t stop = end == std::string::npos ? script.size() : end + 1;
-      current.append(script, i, stop - i);
-      i = stop - 1;
-    } else if (c == '-' && i + 1 < script.size() && script[i + 1] == '-') {
-      const size_t end = script.find('\n', i);
-      i = end == std::string::npos ? script.size() : end;
-      current += '\n';
-    } else if (c == '/' && i + 1 < script.size() && script[i + 1] == '*') {
-      const size_t end = script.find("*/", i + 2);
-      i = end == std::string::npos ? script.size() : end + 1;
-      current += ' ';
-    } else if (c == ';') {
-      flush();
-    } else {
-      current += c;
-    }
-  }
-  flush();
-  return statements;
-}
-
 void TDBBackupRestore::ExecuteDBScript(const TDBServer& server, const std::string& script) {
   const IRFMServicePtr files = FileService(server);
   std::vector<std::string> recorded;
@@ -404,19 +372,23 @@ void TDBBackupRestore::ExecuteDBScript(const TDBServer& server, const std::strin
       database.SetConnected(true);
       TUIBTransaction transaction;
       transaction.SetDataBase(&database);
-      for (const std::string& statement : SplitSQLScript(script)) {
-        try {
-          transaction.StartTransaction();
-          database.ExecuteImmediate(transaction, statement);
-          transaction.Commit();
-        } catch (const std::exception& error) {
-          if (transaction.InTransaction()) transaction.Rollback();
-          LogDatabase(2, "Error in SQL Script", statement);
-          recorded.push_back(ExceptionClassName(error) + " error on " + statement);
-          recorded.push_back(std::string("  ErrorMsg=") + error.what());
-          recorded.push_back("");
-          if (LowerCase(statement.substr(0, 12)) != "create index") throw;
-        }
+      TSQLScriptRunner runner(database, transaction);
+      // A failing index creation is recorded and the run goes on; any other
+      // failure ends it.
+      runner.OnError = [&](const std::string& statement, const std::exception& error) {
+        LogDatabase(2, "Error in SQL Script", RedactSQLPasswords(statement));
+        recorded.push_back(ExceptionClassName(error) + " error on " +
+                           RedactSQLPasswords(statement));
+        recorded.push_back(std::string("  ErrorMsg=") + error.what());
+        recorded.push_back("");
+        return LowerCase(Trim(statement).substr(0, 12)) == "create index";
+      };
+      try {
+        runner.Execute(script);
+        transaction.Commit();
+      } catch (...) {
+        if (transaction.InTransaction()) transaction.Rollback();
+        throw;
       }
       database.SetConnected(false);
     }

@@ -89,10 +89,6 @@ class TDBBackupRestore {
   std::string FLastLine;
 };
 
-// The statements of an SQL script: split at ";" outside quotes and comments,
-// trimmed, empty ones dropped.
-std::vector<std::string> SplitSQLScript(const std::string& script);
-
 // "yyyymmddhhnnss" of the time in local time.
 std::string BackupTimeStamp(std::chrono::system_clock::time_point time);
 

@@ -64,6 +64,14 @@ class IDBInterface : public virtual IInterface {
                                 int32_t& version) = 0;
   virtual void UnlockConnection(TPooledItem* item, const std::string& kind) = 0;
   virtual bool TestStoredDBConnection(int32_t& version) = 0;
+  // The newest database version the compiled-in schema scripts provide.
+  virtual int32_t LatestDatabaseVersion() = 0;
+  // The start-up check: TestStoredDBConnection; when it answers a version
+  // above 0 and DATABASE/DISABLE_DB_AUTOUPGRADE is false, the database is
+  // upgraded to LatestDatabaseVersion and version is the version reached. A
+  // failed upgrade sets DISABLE_DB_AUTOUPGRADE, so that the next start does
+  // not try again, and raises again.
+  virtual bool StartupDatabase(int32_t& version) = 0;
 };
 using IDBInterfacePtr = std::shared_ptr<IDBInterface>;
 

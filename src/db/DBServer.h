@@ -1,24 +1,14 @@
-// One database on one host, as the backup, restore and maintenance
-// operations describe it.
+// The records of the backup and restore operations: one database on one host
+// (db/DBMaintenanceHelper.h) and the chain of incremental files a restore
+// reads.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace kx {
+#include "db/DBMaintenanceHelper.h"
 
-struct TDBServer {
-  std::string ServerName;        // empty, "localhost" or "127.0.0.1": this machine
-  std::string DatabaseFileName;  // full path on the host
-  std::string DatabaseFolder;
-  std::string BackupDirectory;
-  std::string BackupFileName;
-  std::string UserName;
-  std::string Password;
-  uint8_t DeleteStrategy = 0;  // 0 careful, 1 moderate, 2 aggressive
-  uint8_t BackupLevel = 0;
-};
+namespace kx {
 
 struct TIncrementalRestoreServer {
   std::string ServerName;

@@ -9,8 +9,8 @@ namespace kx {
 
 IkxLogPtr DatabaseLog();
 
-// A log line through DatabaseLog(), when there is a log.
-void LogDatabase(int32_t level, const std::string& message, const std::string& details = "");
+// Writes an entry to that log when there is one.
+void LogDatabase(int32_t level, const std::string& message, const std::string& details = {});
 // The server status text, when the framework runs.
 void SetServerStatus(const std::string& text);
 

@@ -212,7 +212,8 @@ void TUIBDataBase::CheckRemote() const {
     RaiseClient("Connections to a database server are switched off: " + name.Host);
 }
 
-std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize) const {
+std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize,
+                                               const std::string& characterSet) const {
   const TDatabaseName name = SplitDatabaseName(FDatabaseName);
   std::vector<char> block{isc_dpb_version1};
   if (!FUserName.empty()) AddText(block, isc_dpb_user_name, FUserName);
@@ -223,16 +224,16 @@ std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize) co
   AddText(block, isc_dpb_config, name.Host.empty() ? "Providers=Engine12" : "Providers=Remote");
   if (create) {
     AddInteger(block, isc_dpb_page_size, pageSize);
-    AddText(block, isc_dpb_set_db_charset, "UTF8");
+    AddText(block, isc_dpb_set_db_charset, characterSet);
   }
   return block;
 }
 
-void TUIBDataBase::Attach(bool create, int32_t pageSize) {
+void TUIBDataBase::Attach(bool create, int32_t pageSize, const std::string& characterSet) {
   CheckRemote();
   const TDatabaseName name = SplitDatabaseName(FDatabaseName);
   const std::string target = name.Host.empty() ? name.Path : name.Host + ":" + name.Path;
-  const std::vector<char> block = ParameterBlock(create, pageSize);
+  const std::vector<char> block = ParameterBlock(create, pageSize, characterSet);
   TStatus status{};
   isc_db_handle handle = 0;
   const ISC_STATUS result =
@@ -275,9 +276,11 @@ void TUIBDataBase::MarkLost() {
   FHandle = 0;
 }
 
-void TUIBDataBase::CreateDatabase(int32_t pageSize) {
+void TUIBDataBase::CreateDatabase(int32_t pageSize, const std::string& characterSet) {
   if (Connected()) RaiseClient("Database already connected");
-  Attach(true, pageSize);
+  if (characterSet != "UTF8" && characterSet != "NONE" && characterSet != "WIN1252")
+    RaiseClient("Unsupported Characterset " + characterSet);
+  Attach(true, pageSize, characterSet);
 }
 
 void TUIBDataBase::DropDatabase() {

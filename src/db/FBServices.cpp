@@ -10,15 +10,15 @@ namespace {
 
 using TStatus = ISC_STATUS_ARRAY;
 
-void CheckService(ISC_STATUS result, const ISC_STATUS* status) {
+void CheckRequestStatus(ISC_STATUS result, const ISC_STATUS* status) {
   CheckEngineStatus(result, status);
 }
 
 // Service parameter blocks: one-byte tags; attach texts carry a one-byte
 // length, request texts a two-byte length.
-class TServiceBlock {
+class TRequestBlock {
  public:
-  explicit TServiceBlock(std::vector<char> start) : FBytes(std::move(start)) {}
+  explicit TRequestBlock(std::vector<char> start) : FBytes(std::move(start)) {}
   void ShortText(char tag, const std::string& value) {
     if (value.size() > 255)
       throw EUIBError("Service parameter too long", EUIBError::ClientErrorCode);
@@ -51,10 +51,10 @@ class TServiceBlock {
 };
 
 // One attachment to a service manager, detached with the object.
-class TServiceAttachment {
+class TRequestAttachment {
  public:
-  explicit TServiceAttachment(const TFBServiceTarget& target) {
-    TServiceBlock block({isc_spb_version, isc_spb_current_version});
+  explicit TRequestAttachment(const TFBServiceTarget& target) {
+    TRequestBlock block({isc_spb_version, isc_spb_current_version});
     block.ShortText(isc_spb_user_name, target.UserName.empty() ? "SYSDBA" : target.UserName);
     if (!target.Host.empty() && !target.Password.empty())
       block.ShortText(isc_spb_password, target.Password);
@@ -63,20 +63,20 @@ class TServiceAttachment {
     const std::string name =
         target.Host.empty() ? std::string("service_mgr") : target.Host + ":service_mgr";
     TStatus status{};
-    CheckService(isc_service_attach(status, 0, name.c_str(), &FHandle, block.Size(), block.Data()),
-                 status);
+    CheckRequestStatus(
+        isc_service_attach(status, 0, name.c_str(), &FHandle, block.Size(), block.Data()), status);
   }
-  ~TServiceAttachment() {
+  ~TRequestAttachment() {
     TStatus status{};
     if (FHandle) isc_service_detach(status, &FHandle);
   }
-  TServiceAttachment(const TServiceAttachment&) = delete;
-  TServiceAttachment& operator=(const TServiceAttachment&) = delete;
+  TRequestAttachment(const TRequestAttachment&) = delete;
+  TRequestAttachment& operator=(const TRequestAttachment&) = delete;
 
-  void Start(const TServiceBlock& request) {
+  void Start(const TRequestBlock& request) {
     TStatus status{};
-    CheckService(isc_service_start(status, &FHandle, nullptr, request.Size(), request.Data()),
-                 status);
+    CheckRequestStatus(isc_service_start(status, &FHandle, nullptr, request.Size(), request.Data()),
+                       status);
   }
 
   // Reads the service's output line by line until it ends; an error of the
@@ -86,9 +86,10 @@ class TServiceAttachment {
     std::vector<char> buffer(16384);
     for (;;) {
       TStatus status{};
-      CheckService(isc_service_query(status, &FHandle, nullptr, 0, nullptr, sizeof items, items,
-                                     static_cast<unsigned short>(buffer.size()), buffer.data()),
-                   status);
+      CheckRequestStatus(
+          isc_service_query(status, &FHandle, nullptr, 0, nullptr, sizeof items, items,
+                            static_cast<unsigned short>(buffer.size()), buffer.data()),
+          status);
       if (buffer[0] != isc_info_svc_line) return;
       const auto length = static_cast<size_t>(isc_vax_integer(buffer.data() + 1, 2) & 0xFFFF);
       if (length == 0) return;
@@ -102,9 +103,9 @@ class TServiceAttachment {
   isc_svc_handle FHandle = 0;
 };
 
-void RunRequest(const TFBServiceTarget& target, const TServiceBlock& request,
-                const TFBVerboseHandler& onLine = {}) {
-  TServiceAttachment service(target);
+void RunServiceRequest(const TFBServiceTarget& target, const TRequestBlock& request,
+                       const TFBVerboseHandler& onLine = {}) {
+  TRequestAttachment service(target);
   service.Start(request);
   service.ReadLines(onLine);
 }
@@ -113,56 +114,56 @@ void RunRequest(const TFBServiceTarget& target, const TServiceBlock& request,
 
 void FBServiceBackup(const TFBServiceTarget& target, const std::string& backupFile,
                      bool skipGarbageCollection, const TFBVerboseHandler& onLine) {
-  TServiceBlock request({isc_action_svc_backup});
+  TRequestBlock request({isc_action_svc_backup});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Text(isc_spb_bkp_file, backupFile);
   request.Tag(isc_spb_verbose);
   if (skipGarbageCollection) request.Integer(isc_spb_options, isc_spb_bkp_no_garbage_collect);
-  RunRequest(target, request, onLine);
+  RunServiceRequest(target, request, onLine);
 }
 
 void FBServiceRestore(const TFBServiceTarget& target, const std::string& backupFile,
                       int32_t pageSize, const TFBVerboseHandler& onLine) {
-  TServiceBlock request({isc_action_svc_restore});
+  TRequestBlock request({isc_action_svc_restore});
   request.Text(isc_spb_bkp_file, backupFile);
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Tag(isc_spb_verbose);
   request.Integer(isc_spb_options, isc_spb_res_create);
   if (pageSize > 0) request.Integer(isc_spb_res_page_size, static_cast<uint32_t>(pageSize));
-  RunRequest(target, request, onLine);
+  RunServiceRequest(target, request, onLine);
 }
 
 void FBServiceIncrementalBackup(const TFBServiceTarget& target, const std::string& backupFile,
                                 int32_t level) {
-  TServiceBlock request({isc_action_svc_nbak});
+  TRequestBlock request({isc_action_svc_nbak});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Text(isc_spb_nbk_file, backupFile);
   request.Integer(isc_spb_nbk_level, static_cast<uint32_t>(level));
-  RunRequest(target, request);
+  RunServiceRequest(target, request);
 }
 
 void FBServiceIncrementalRestore(const TFBServiceTarget& target,
                                  const std::vector<std::string>& backupFiles) {
-  TServiceBlock request({isc_action_svc_nrest});
+  TRequestBlock request({isc_action_svc_nrest});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   for (const std::string& file : backupFiles) request.Text(isc_spb_nbk_file, file);
-  RunRequest(target, request);
+  RunServiceRequest(target, request);
 }
 
 void FBServiceShutdown(const TFBServiceTarget& target) {
-  TServiceBlock request({isc_action_svc_properties});
+  TRequestBlock request({isc_action_svc_properties});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_multi);
   request.Integer(isc_spb_prp_force_shutdown, 0);
-  RunRequest(target, request);
+  RunServiceRequest(target, request);
 }
 
 void FBServiceOnline(const TFBServiceTarget& target) {
-  TServiceBlock request({isc_action_svc_properties});
+  TRequestBlock request({isc_action_svc_properties});
   request.Text(isc_spb_dbname, target.DatabaseFileName);
   request.Byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
   try {
-    RunRequest(target, request);
+    RunServiceRequest(target, request);
   } catch (const EUIBError& error) {
     // Already online: the engine refuses the change of mode, which is what
     // was asked for.

@@ -167,10 +167,6 @@ class TRemoteFileService : public IRFMService {
 
 }  // namespace
 
-bool IsLocalServer(const std::string& host) {
-  return host.empty() || SameText(host, "localhost") || host == "127.0.0.1";
-}
-
 IRFMServicePtr CreateLocalFileService(std::vector<std::string> allowedFolders) {
   return std::make_unique<TLocalFileService>(std::move(allowedFolders));
 }

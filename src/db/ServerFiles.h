@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DBMaintenanceHelper.h"  // IsLocalServer
 #include "platform/Exception.h"
 
 namespace kx {
@@ -47,8 +48,6 @@ class IRFMService {
   virtual std::vector<std::string> GetBackupFileNames(const std::string& searchPath) = 0;
 };
 using IRFMServicePtr = std::unique_ptr<IRFMService>;
-
-bool IsLocalServer(const std::string& host);
 
 // This machine's files, confined to the allowed folders: a path outside them
 // raises ERFMException "Path \"%s\" is outside the folders of the file service".

@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "core/errors/ExceptionFactory.h"
+#include "db/CreateDatabase.h"
 #include "db/DbLog.h"
 #include "db/DbSettings.h"
 #include "db/UIBSQLQuery.h"
 #include "framework/Frame.h"
+#include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
+#include "framework/StoreIntf.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
@@ -170,6 +174,37 @@ bool TUIBDataIntf::TestStoredDBConnection(int32_t& version) {
   std::string message;
   return TestDBConnection(settings.UserName, settings.DatabaseName, settings.Password, message,
                           version);
+}
+
+int32_t TUIBDataIntf::LatestDatabaseVersion() {
+  TVersionManager versions;
+  LoadVersionList(versions);
+  return versions.GetCurrentVersion();
+}
+
+bool TUIBDataIntf::StartupDatabase(int32_t& version) {
+  const bool connected = TestStoredDBConnection(version);
+  if (!connected || version <= 0 || settings::DisableDBAutoUpgrade()) return connected;
+  TdmCreateDatabase module;
+  module.OnVersionDone = [](int32_t dbVersion, TdmCreateDatabase&) {
+    if (const IkxLogPtr log = DatabaseLog()) {
+      log->LogValue(llDebug, "DoAfterRunScripts - DBVersion", dbVersion);
+      log->Log(llSecurity, "Database startup did need to run scripts",
+               Format("Current DB Version is %d", {dbVersion}));
+    }
+  };
+  try {
+    return module.UpgradeDatabase(Settings().DatabaseName, version, -1);
+  } catch (...) {
+    const IFrameworkPtr framework = GetFramework();
+    const IkxStoragePtr storage = framework->Storage();
+    {
+      TStoreWriteLock guard(*framework->Store());
+      WriteSetting(*storage, settings::DisableDBAutoUpgradeSetting, true);
+      storage->UpdateFile();
+    }
+    throw;
+  }
 }
 
 void RegisterUIBDataIntf() {

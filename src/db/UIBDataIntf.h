@@ -42,6 +42,8 @@ class TUIBDataIntf : public TkxInterfacedObject, public virtual IDBInterface {
                         int32_t& version) override;
   void UnlockConnection(TPooledItem* item, const std::string& kind) override;
   bool TestStoredDBConnection(int32_t& version) override;
+  int32_t LatestDatabaseVersion() override;
+  bool StartupDatabase(int32_t& version) override;
 
   // The pool's quotas from the settings.
   static TDatabasePoolQuotas StoredQuotas();

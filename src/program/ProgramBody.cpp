@@ -6,6 +6,7 @@
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
 #include "db/DbLibrary.h"
+#include "db/InstallServerDatabase.h"
 #include "framework/EventTraceLog.h"
 #include "framework/Frame.h"
 #include "framework/Framework.h"
@@ -94,7 +95,29 @@ int RunTray(const std::string& version) {
   return application.ExitCode();
 }
 
+// "-installdatabase [database]" creates the server database (at the given "host:path"
+// or path, or at DATABASE/PATH) and ends: 0 when it was created, 1 when it
+// already answers or the creation failed; -1 without the switch.
+int InstallDatabaseSwitch() {
+  for (int i = 1; i <= ParamCount(); ++i) {
+    if (LowerCase(ParamStr(i)) != "-installdatabase") continue;
+    const std::string database =
+        i < ParamCount() && !ParamStr(i + 1).starts_with("-") ? ParamStr(i + 1) : std::string();
+    try {
+      const bool created = InstallServerDatabase(database);
+      std::printf(created ? "Database installed\n" : "Database installation failed\n");
+      std::fflush(stdout);
+      return created ? 0 : 1;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+  return -1;
+}
+
 int RunProgramBody(const std::string& version) {
+  if (const int installed = InstallDatabaseSwitch(); installed >= 0) return installed;
   if (InstallDllsSwitch()) return 0;
   TServiceSettings settings = ConfiguredServiceSettings();
   int exitCode = 0;

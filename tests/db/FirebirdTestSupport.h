@@ -81,6 +81,15 @@ inline std::string Isql(const std::string& database, const std::string& script,
       .Output;
 }
 
+// What isql-fb prints for a one-value query, trimmed.
+inline std::string IsqlValueOf(const std::string& database, const std::string& sql,
+                               const std::string& user = "SYSDBA") {
+  const std::string out = Isql(database, "SET HEADING OFF;\n" + sql + ";\n", user);
+  const size_t first = out.find_first_not_of(" \r\n\t");
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(" \r\n\t") - first + 1);
+}
+
 // A connection as SYSDBA to the database, attached, with its transaction
 // started; both end with the object.
 class TTestConnection {
