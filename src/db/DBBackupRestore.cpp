@@ -34,12 +34,7 @@ std::string ErrorLine(const std::exception& error) {
 }  // namespace
 
 std::string BackupTimeStamp(std::chrono::system_clock::time_point time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm parts{};
-  localtime_r(&seconds, &parts);
-  char text[20];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M%S", &parts);
-  return text;
+  return LocalTimeText(time, "%Y%m%d%H%M%S");
 }
 
 bool FileExistsOnServer(const TDBServer& server, const std::string& fileName) {
@@ -112,15 +107,19 @@ void TDBBackupRestore::BringDatabaseOnline(const TDBServer& server) {
   FBServiceOnline(ServiceTarget(server));
 }
 
-void TDBBackupRestore::CheckDatabaseOpens(const TDBServer& server) {
+void TDBBackupRestore::Attach(TUIBDataBase& database, const TDBServer& server,
+                              const std::string& fileName) const {
   const TFBServiceTarget target = ServiceTarget(server);
-  TUIBDataBase database;
-  database.SetDatabaseName(target.Host.empty() ? target.DatabaseFileName
-                                               : target.Host + ":" + target.DatabaseFileName);
+  database.SetDatabaseName(target.Host.empty() ? fileName : target.Host + ":" + fileName);
   database.SetUserName(target.UserName);
   database.SetPassWord(target.Password);
   database.SetAllowRemote(!target.Host.empty());
   database.SetConnected(true);
+}
+
+void TDBBackupRestore::CheckDatabaseOpens(const TDBServer& server) {
+  TUIBDataBase database;
+  Attach(database, server, server.DatabaseFileName);
   TUIBTransaction transaction;
   transaction.SetDataBase(&database);
   transaction.StartTransaction();
@@ -362,14 +361,9 @@ void TDBBackupRestore::ExecuteDBScript(const TDBServer& server, const std::strin
         server.DatabaseFileName + "_" + BackupTimeStamp(std::chrono::system_clock::now()) + ".bak";
     files->CopyFile(server.DatabaseFileName, copy);
     SetBAKFileName(copy);
-    const TFBServiceTarget target = ServiceTarget(server);
     {
       TUIBDataBase database;
-      database.SetDatabaseName(target.Host.empty() ? copy : target.Host + ":" + copy);
-      database.SetUserName(target.UserName);
-      database.SetPassWord(target.Password);
-      database.SetAllowRemote(!target.Host.empty());
-      database.SetConnected(true);
+      Attach(database, server, copy);
       TUIBTransaction transaction;
       transaction.SetDataBase(&database);
       TSQLScriptRunner runner(database, transaction);

@@ -24,6 +24,8 @@
 
 namespace kx {
 
+class TUIBDataBase;
+
 class EDBBackupError : public Exception {
   using Exception::Exception;
 };
@@ -84,6 +86,8 @@ class TDBBackupRestore {
   void Verbose(const std::string& line);
   // Opens the database as its owner and reads its relations.
   void CheckDatabaseOpens(const TDBServer& server);
+  // Attaches fileName on the server's host as the operation's account.
+  void Attach(TUIBDataBase& database, const TDBServer& server, const std::string& fileName) const;
 
   int32_t FPageSize;
   std::string FLastLine;

@@ -3,6 +3,7 @@
 // reads.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ struct TIncrementalRestoreServer {
   std::string Password;
   std::vector<std::string> BackupFiles;  // one chain, level 0 first
 };
+
+// The time in local time, formatted with strftime's format (the time stamps
+// of backup file names).
+std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format);
 
 }  // namespace kx

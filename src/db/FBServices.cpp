@@ -3,6 +3,7 @@
 #include <ibase.h>
 
 #include "db/FBClient.h"
+#include "db/FBService.h"
 
 namespace kx {
 
@@ -150,20 +151,15 @@ void FBServiceIncrementalRestore(const TFBServiceTarget& target,
   RunServiceRequest(target, request);
 }
 
+// The database's mode goes through the service requests of db/FBService.h.
 void FBServiceShutdown(const TFBServiceTarget& target) {
-  TRequestBlock request({isc_action_svc_properties});
-  request.Text(isc_spb_dbname, target.DatabaseFileName);
-  request.Byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_multi);
-  request.Integer(isc_spb_prp_force_shutdown, 0);
-  RunServiceRequest(target, request);
+  ShutDownDatabaseService({target.Host, target.UserName, target.Password}, target.DatabaseFileName);
 }
 
 void FBServiceOnline(const TFBServiceTarget& target) {
-  TRequestBlock request({isc_action_svc_properties});
-  request.Text(isc_spb_dbname, target.DatabaseFileName);
-  request.Byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
   try {
-    RunServiceRequest(target, request);
+    BringDatabaseOnlineService({target.Host, target.UserName, target.Password},
+                               target.DatabaseFileName);
   } catch (const EUIBError& error) {
     // Already online: the engine refuses the change of mode, which is what
     // was asked for.

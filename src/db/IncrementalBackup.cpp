@@ -4,6 +4,7 @@
 #include <ctime>
 #include <set>
 
+#include "db/DBServer.h"
 #include "db/ServerFiles.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -23,12 +24,7 @@ std::string Section(int32_t level) {
 }
 
 std::string Stamp(TTime time) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
-  std::tm parts{};
-  localtime_r(&seconds, &parts);
-  char text[16];
-  std::strftime(text, sizeof text, "%Y%m%d%H%M", &parts);
-  return text;
+  return LocalTimeText(time, "%Y%m%d%H%M");
 }
 
 TTime ParseStamp(const std::string& stamp, const std::string& fileName) {

@@ -7,9 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 
+#include "db/DBServer.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -178,6 +180,14 @@ IRFMServicePtr CreateRemoteFileService(const std::string& host) {
 IRFMServicePtr FileServiceFor(const std::string& host, std::vector<std::string> allowedFolders) {
   if (IsLocalServer(host)) return CreateLocalFileService(std::move(allowedFolders));
   return CreateRemoteFileService(host);
+}
+
+std::string LocalTimeText(std::chrono::system_clock::time_point time, const char* format) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm parts{};
+  localtime_r(&seconds, &parts);
+  char text[64];
+  return std::string(text, std::strftime(text, sizeof text, format, &parts));
 }
 
 std::string ExtractFilePath(const std::string& fileName) {
