@@ -32,15 +32,6 @@ bool FileSize(const std::string& path, int64_t& size) {
   return true;
 }
 
-void SetServerStatus(const std::string& text) {
-  if (!DefaultFrameworkRunning()) return;
-  try {
-    if (const IStatusManagerPtr status = GetFramework()->StatusManager()) status->SetText(text);
-  } catch (const Exception&) {
-    // A framework without a status display: the log has the text.
-  }
-}
-
 // The rollback point of an upgrade: a copy of the file beside it, taken while
 // the database is shut down and no connection writes.
 std::string RollbackCopyName(const TDBServer& server) {

@@ -21,6 +21,13 @@ struct TDBServer {
   std::string UserName;
   std::string Password;
   std::string Port;
+  // Backup and restore: the database's folder, the backup folder, the
+  // retention of its backups (0 careful, 1 moderate, 2 aggressive) and the
+  // level of an incremental backup.
+  std::string DatabaseFolder;
+  std::string BackupDirectory;
+  uint8_t DeleteStrategy = 0;
+  uint8_t BackupLevel = 0;
   // "host:path", or the path alone without a host (never ":path", which the
   // engine does not open).
   std::string ConnectionName() const;

@@ -2,6 +2,7 @@
 
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
+#include "framework/StatusManagerIntf.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -17,6 +18,15 @@ IkxLogPtr DatabaseLog() {
 
 void LogDatabase(int32_t level, const std::string& message, const std::string& details) {
   if (const IkxLogPtr log = DatabaseLog()) log->Log(level, message, details);
+}
+
+void SetServerStatus(const std::string& text) {
+  if (!DefaultFrameworkRunning()) return;
+  try {
+    if (const auto status = GetFramework()->StatusManager()) status->SetText(text);
+  } catch (const Exception&) {
+    // No status manager registered: nothing shows the status.
+  }
 }
 
 }  // namespace kx

@@ -11,5 +11,7 @@ IkxLogPtr DatabaseLog();
 
 // Writes an entry to that log when there is one.
 void LogDatabase(int32_t level, const std::string& message, const std::string& details = {});
+// The server status text, when the framework runs.
+void SetServerStatus(const std::string& text);
 
 }  // namespace kx

@@ -148,6 +148,10 @@ bool IsLostConnectionCode(int64_t code) {
          (code >= 335544721 && code <= 335544727);
 }
 
+void CheckEngineStatus(intptr_t result, const intptr_t* status) {
+  Check(result, status);
+}
+
 TDatabaseName SplitDatabaseName(const std::string& name) {
   if (!name.empty() && name[0] == ':') return {{}, name.substr(1)};
   const size_t colon = name.find(':');
@@ -293,10 +297,6 @@ void TUIBDataBase::ExecuteImmediate(TUIBTransaction& transaction, const std::str
   Check(isc_dsql_execute_immediate(status, &FHandle, transaction.Handle(), 0, sql.c_str(),
                                    SQL_DIALECT_V6, nullptr),
         status);
-}
-
-void CheckEngineStatus(intptr_t result, const intptr_t* status) {
-  Check(result, status);
 }
 
 // ---------------------------------------------------------------------------

@@ -129,4 +129,23 @@ inline std::string CreateTestDatabase(const std::string& stem, const std::string
   return name;
 }
 
+// Adds rows (ID, T) of width characters each, without runs that the
+// engine would compress, to the table R (ID
+// INTEGER, T VARCHAR), starting at ID 0.
+inline void FillTestRows(const std::string& database, int rows, int width = 1000) {
+  Isql(database, "SET TERM ^;\nEXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " +
+                     std::to_string(rows) + ") DO BEGIN INSERT INTO R VALUES (:I, RPAD(:I, " +
+                     std::to_string(width) +
+                     ", UUID_TO_CHAR(GEN_UUID()))); I = I + 1; END END^\n"
+                     "SET TERM ;^\nCOMMIT;\n");
+}
+
+// COUNT(*) of the table as isql-fb reads it, trimmed.
+inline std::string CountRows(const std::string& database, const std::string& table) {
+  std::string text = Isql(database, "SET HEADING OFF;\nSELECT COUNT(*) FROM " + table + ";\n");
+  text.erase(0, text.find_first_not_of(" \r\n\t"));
+  text.erase(text.find_last_not_of(" \r\n\t") + 1);
+  return text;
+}
+
 }  // namespace kx::test

@@ -33,6 +33,7 @@ const std::vector<TLayer>& Layers() {
       {"users and security", {"users"}},
       {"neighbours",
        {"sqlite", "config", "servershell", "server", "connection", "online", "decisionsupport"}},
+      {"database maintenance", {"dbmaintenance"}},
       {"user interface", {"ui"}},
       {"program", {"program"}},
   };
