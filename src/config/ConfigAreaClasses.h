@@ -85,6 +85,9 @@ class TEMailConfig : public TConfigObjectBase, public virtual IEmailConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EMailConfig.def"
+
+  std::string Admin() override;
+  std::string From() override;
 };
 
 class TGeneralConfig : public TConfigObjectBase, public virtual IGeneralConfig {
@@ -111,13 +114,33 @@ class TGNUPGConfig : public TConfigObjectBase, public virtual IGNUPGConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/GNUPGConfig.def"
+
+  std::string Passphrase(const std::string& keyIdentifier) override;
+  void SetPassphrase(const std::string& keyIdentifier, const std::string& passphrase) override;
 };
 
 class THeartBeat : public TConfigObjectBase, public virtual IHeartbeat {
  public:
+  // This server's own heartbeat: writes nothing.
   using TConfigObjectBase::TConfigObjectBase;
+  // A partner's heartbeat: writes KEY_NAME = name.
+  THeartBeat(IFrameworkPtr framework, const std::string& name);
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HeartBeat.def"
+
+  std::string GetSectionName() override {
+    return SectionName();
+  }
+  void EraseHeartbeat() override;
+  void GetContactList(TStrings& list) override;
+  void SetContactList(const TStrings& list) override;
+  void SetLastConnection(double time) override;
+
+ private:
+  std::string SectionName() const {
+    return FName.empty() ? "HEARTBEAT" : "HEARTBEAT-" + FName;
+  }
+  std::string FName;
 };
 
 class THeartbeatMonitors : public TConfigObjectBase, public virtual IHeartbeatMonitors {
@@ -125,6 +148,13 @@ class THeartbeatMonitors : public TConfigObjectBase, public virtual IHeartbeatMo
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HeartbeatMonitors.def"
+
+  int32_t GetCount() override;
+  std::shared_ptr<IHeartbeat> AddMonitor(const std::string& name) override;
+  std::shared_ptr<IHeartbeat> GetMonitor(const std::string& name) override;
+  std::shared_ptr<IHeartbeat> GetList(int32_t index) override;
+  void GetMonitorNames(TStrings& list) override;
+  void DeleteMonitor(const std::string& name) override;
 };
 
 class THL7Identity : public TConfigObjectBase, public virtual IHL7Identity {
@@ -220,6 +250,8 @@ class TDBBackupConfig : public TConfigObjectBase, public virtual IDBBackupConfig
   TDBBackupConfig(IFrameworkPtr framework, const std::string& name)
       : TConfigObjectBase(std::move(framework)), FName(name) {}
   const std::string& Name() const { return FName; }
+  // "<backup name>/DBBACKUP".
+  std::string BackupSection() const { return FName + "/DBBACKUP"; }
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DBBackupConfig.def"
 
@@ -291,6 +323,12 @@ class THTMLConfig : public TConfigObjectBase, public virtual IHTMLConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HTMLConfig.def"
+
+  void SetImagePercent(int32_t value) override;
+  void SetRenderWidth(int32_t value) override;
+  void GetAltColorChoices(TStrings& list) override;
+  void GetDisplaySegmentTypePrecedence(TStrings& list, bool defaultsOnly) override;
+  void SetDisplaySegmentTypePrecedence(TStrings& list) override;
 };
 
 class TImageClientConfig : public TConfigObjectBase, public virtual IImageClientConfig {
@@ -333,6 +371,11 @@ class TModifierConfig : public TConfigObjectBase, public virtual IModifierConfig
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ModifierConfig.def"
+
+  void GetCustomModifierNames(TStrings& list) override;
+  void DeleteCustomModifier(const std::string& name) override;
+  std::string GetCustomModifier(const std::string& name) override;
+  void SetCustomModifier(const std::string& name, const std::string& value) override;
 };
 
 class TNetworkConsole : public TConfigObjectBase, public virtual INetworkConsoleConfig {
@@ -347,6 +390,13 @@ class TOpenLLPConfig : public TConfigObjectBase, public virtual IOpenLLPConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OpenLLPConfig.def"
+
+  void DeleteListener(const std::string& sectionName) override;
+  std::shared_ptr<TLLPListenConfig> GetListener(const std::string& sectionName) override;
+  int32_t GetListenerCount() override;
+  void GetListenerNames(TStrings& list) override;
+  void SaveListener(const std::string& sectionName,
+                    const std::shared_ptr<TLLPListenConfig>& listener) override;
 };
 
 class TPIDConfig : public TConfigObjectBase, public virtual IPIDConfig {

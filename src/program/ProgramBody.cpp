@@ -34,6 +34,7 @@
 #include "servershell/MainForm.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
+#include "sqlite/SharedSQLiteStore.h"
 #include "transport/RegisterTransport.h"
 #include "xml/Xml.h"
 
@@ -122,6 +123,7 @@ void RegisterProgram() {
 void RegisterProgramLibraries() {
   RegisterFramework();
   RegisterSQLiteStores();
+  RegisterSharedSQLiteStore();
   RegisterServerShell();
   RegisterConfig();
   RegisterDb();
