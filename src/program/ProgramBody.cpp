@@ -23,6 +23,7 @@
 #include "platform/Files.h"
 #include "program/ComboService.h"
 #include "program/DataRepositoryMasterLink.h"
+#include "program/HL7SPQConnection.h"
 #include "program/HttpServerWinLog.h"
 #include "program/PostCode.h"
 #include "program/SQLPerformanceLog.h"
@@ -117,6 +118,7 @@ void RegisterProgram() {
   RegisterSQLPerformanceLog();
   RegisterPostCode();
   RegisterDataRepositoryMasterLink();
+  RegisterHL7SPQConnection();
   RegisterStartupSteps();
 }
 
