@@ -102,9 +102,12 @@ TSharedSQLiteStore::TSharedSQLiteStore()
     : TSharedSQLiteStore(CommonDirectory() + SharedStoreFileName) {}
 
 TSharedSQLiteStore::TSharedSQLiteStore(const std::string& fileName)
-    : TkxStorageInterfaceAdapter(OpenSharedFile(fileName)) {}
+    : TSharedStorageAdapter(OpenSharedFile(fileName)) {}
 
-void TSharedSQLiteStore::ReadSubSections(const std::string& prefix, TStrings& names) {
+TSharedStorageAdapter::TSharedStorageAdapter(std::unique_ptr<TCustomIniFile> engine)
+    : TkxStorageInterfaceAdapter(std::move(engine)) {}
+
+void TSharedStorageAdapter::ReadSubSections(const std::string& prefix, TStrings& names) {
   if (prefix.empty()) return;
   TStringList sections;
   ReadSections(sections);

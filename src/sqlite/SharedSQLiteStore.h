@@ -47,15 +47,21 @@ void AppendSubSections(const TStrings& sections, const std::string& prefix, TStr
 // failure, leaving no file.
 void ImportSharedSettings(const std::string& databaseFileName, const std::string& sourceFileName);
 
-class TSharedSQLiteStore : public TkxInterfacedObject,
-                           public TkxStorageInterfaceAdapter,
-                           public virtual IkxSharedStorage {
+// IkxSharedStorage over one INI engine, which it owns.
+class TSharedStorageAdapter : public TkxInterfacedObject,
+                              public TkxStorageInterfaceAdapter,
+                              public virtual IkxSharedStorage {
+ public:
+  explicit TSharedStorageAdapter(std::unique_ptr<TCustomIniFile> engine);
+
+  void ReadSubSections(const std::string& prefix, TStrings& names) override;
+};
+
+class TSharedSQLiteStore : public TSharedStorageAdapter {
  public:
   // The machine's store: CommonDirectory() + "OVSharedStore.db3".
   TSharedSQLiteStore();
   explicit TSharedSQLiteStore(const std::string& fileName);
-
-  void ReadSubSections(const std::string& prefix, TStrings& names) override;
 };
 
 // Registers the store for IkxSharedStorage under "ANY" and "TServerFramework".

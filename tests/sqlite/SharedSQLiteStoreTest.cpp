@@ -3,6 +3,8 @@
 // after a failed import, sub-section listing, observers and the registrar.
 #include "sqlite/SharedSQLiteStore.h"
 
+#include "sqlite/MobileSharedStore.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include "framework/FrameworkTestSupport.h"
 #include "platform/Files.h"
 #include "platform/StringList.h"
+#include "sqlite/DISQLite3IniFile.h"
 
 namespace kx::test {
 namespace {
@@ -127,6 +130,89 @@ TEST_F(TSharedStoreTest, UpdateFileOnlyNotifiesTheObservers) {
   shared->UpdateFile();
   EXPECT_EQ(Notified.load(), 1);
   EXPECT_EQ(SqliteOf(AllValues), before);
+}
+
+// The layered store: the machine's files are written here through plain
+// stores of their own, the program's through the aggregate.
+class TMobileStoreTest : public TSharedStoreTest {
+ protected:
+  std::string Common() { return FFolder + "common/"; }
+  std::string Own() { return FFolder + "kestrintray"; }
+  std::unique_ptr<TDISQLite3ThreadsafeIniFile> Machine(const char* name) {
+    ForceDirectories(Common());
+    return std::make_unique<TDISQLite3ThreadsafeIniFile>(Common() + name);
+  }
+  std::vector<TLogEntry> StubEntries() {
+    std::vector<TLogEntry> found;
+    for (const TLogEntry& e : TRecordingLog::Snapshot())
+      if (e.Op == "Log" && e.Text.find("stub store in use") != std::string::npos)
+        found.push_back(e);
+    return found;
+  }
+};
+
+TEST_F(TMobileStoreTest, ReadsTakeOverrideThenOwnThenDefault) {
+  auto defaults = Machine("OV_MobileSharedStore.Defaults.db3");
+  auto overrides = Machine("OV_MobileSharedStore.Overrides.db3");
+  defaults->WriteString("S", "K", "machine default");
+  defaults->WriteString("Only", "Default", "d");
+  TMobileSharedSQLiteStoreAggregate store(Own(), Common(), false);
+  EXPECT_EQ(store.ReadString("S", "K", "caller"), "machine default");
+  EXPECT_EQ(store.ReadString("S", "Missing", "caller"), "caller");
+  store.WriteString("S", "K", "own");
+  EXPECT_EQ(store.ReadString("S", "K", "caller"), "own");
+  overrides->WriteString("S", "K", "");
+  // An empty override wins too.
+  EXPECT_EQ(store.ReadString("S", "K", "caller"), "");
+  overrides->WriteInteger("S", "N", 7);
+  store.WriteInteger("S", "N", 3);
+  EXPECT_EQ(store.ReadInteger("S", "N", 0), 7);
+  EXPECT_TRUE(store.ValueExists("Only", "Default"));
+  // Writes and listings are the program's own.
+  EXPECT_EQ(defaults->ReadString("S", "K", "none"), "machine default");
+  EXPECT_EQ(overrides->ReadString("S", "K", "none"), "");
+  TStringList sections;
+  store.ReadSections(sections);
+  EXPECT_EQ(Listing(sections), "<S>");
+  EXPECT_EQ(store.GetFileName(), Own() + ".mshared.db3");
+  EXPECT_EQ(RunProcess({"sqlite3", "-batch", Own() + ".mshared.db3", AllValues}).Output,
+            "S|K|own\nS|N|3\n");
+  EXPECT_TRUE(StubEntries().empty());
+}
+
+TEST_F(TMobileStoreTest, MissingMachineFilesAreStubsUnlessForced) {
+  {
+    TMobileSharedSQLiteStoreAggregate store(Own(), Common(), false);
+    EXPECT_EQ(store.ReadString("S", "K", "caller"), "caller");
+    store.WriteString("S", "K", "own");
+    EXPECT_EQ(store.ReadString("S", "K", "caller"), "own");
+  }
+  const std::vector<TLogEntry> logged = StubEntries();
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0].Level, 3);
+  EXPECT_EQ(logged[0].Text,
+            Common() + "OV_MobileSharedStore.Overrides.db3 does not exist so stub store in use. ");
+  EXPECT_EQ(logged[0].Details,
+            "To force creation of this file use -use_common_mobile_shared_stores startup "
+            "parameter ");
+  EXPECT_FALSE(FileExists(Common() + "OV_MobileSharedStore.Defaults.db3"));
+  TMobileSharedSQLiteStoreAggregate forced(Own(), Common(), true);
+  EXPECT_TRUE(FileExists(Common() + "OV_MobileSharedStore.Defaults.db3"));
+  EXPECT_TRUE(FileExists(Common() + "OV_MobileSharedStore.Overrides.db3"));
+  EXPECT_EQ(StubEntries().size(), 2u);
+}
+
+TEST_F(TMobileStoreTest, TheLegacyFileIsImportedOnceAndRenamed) {
+  WriteText("kestrintray.srv", "[Server]\nPort=8080\n");
+  {
+    TMobileSharedSQLiteStoreAggregate store(Own(), Common(), false);
+    EXPECT_EQ(store.ReadInteger("Server", "Port", 0), 8080);
+  }
+  EXPECT_FALSE(FileExists(Own() + ".srv"));
+  EXPECT_TRUE(FileExists(Own() + ".srv.imported"));
+  WriteText("kestrintray.srv", "[Server]\nPort=1\n");
+  TMobileSharedSQLiteStoreAggregate again(Own(), Common(), false);
+  EXPECT_EQ(again.ReadInteger("Server", "Port", 0), 8080);
 }
 
 }  // namespace
