@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjectBase.h"
+#include "sqlite/RemoteableStringList.h"
 
 namespace kx {
 
@@ -40,6 +42,9 @@ class TCaptureMessage : public TConfigObjectBase, public virtual ICaptureMessage
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/CaptureMessage.def"
+
+  std::string SearchString() override;
+  void SetSearchString(const std::string& value) override;
 };
 
 class TComplianceConfig : public TConfigObjectBase, public virtual IComplianceConfig {
@@ -194,6 +199,20 @@ class TOrderConfig : public TConfigObjectBase, public virtual IOrderConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OrderConfig.def"
+
+  void GetOrderGroups(TStrings& lines) override;
+  void GetOrderNames(TStrings& lines) override;
+  void GetSendOutReports(TStrings& lines) override;
+  void SetOrderGroups(const TStrings& lines) override;
+  void SetOrderNames(const TStrings& lines) override;
+  void SetSendOutReports(const TStrings& lines) override;
+  void GetOrderGroup(const std::string& name, TStrings& list) override;
+  void GetOrderName(const std::string& name, TStrings& list) override;
+  std::string GetSendOutReport(const std::string& name) override;
+
+ private:
+  std::mutex FOrderNamesLock;
+  std::shared_ptr<IRemoteableStringList> FOrderNamesList;
 };
 
 class TScanReportsConfig : public TConfigObjectBase, public virtual IScanReportsConfig {
@@ -236,6 +255,8 @@ class TSpecificServerConfig : public TConfigObjectBase, public virtual ISpecific
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/SpecificServerConfig.def"
+
+  std::shared_ptr<IHL7HD> GetMasterFilesServerHD() override;
 };
 
 class TUpgradeConfig : public TConfigObjectBase, public virtual IUpgradeConfig {

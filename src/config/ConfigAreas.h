@@ -14,6 +14,7 @@
 #include "framework/FrameworkSettings.h"
 #include "hl7/HL7Settings.h"
 #include "platform/Interface.h"
+#include "sqlite/SQLiteSettings.h"
 
 namespace kx {
 
@@ -220,6 +221,20 @@ class IOrderConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/OrderConfig.def"
+  // The name=value lines of a list section of this server's store, appended.
+  virtual void GetOrderGroups(TStrings& lines) = 0;
+  virtual void GetOrderNames(TStrings& lines) = 0;
+  virtual void GetSendOutReports(TStrings& lines) = 0;
+  // Replace the section by the name=value lines.
+  virtual void SetOrderGroups(const TStrings& lines) = 0;
+  virtual void SetOrderNames(const TStrings& lines) = 0;
+  virtual void SetSendOutReports(const TStrings& lines) = 0;
+  // The comma list of the name in ORDER_GROUPS, into the list (replaced).
+  virtual void GetOrderGroup(const std::string& name, TStrings& list) = 0;
+  // The comma list of the name in the configuration server's ORDER_NAMES
+  // (fetched at most hourly), into the list (replaced).
+  virtual void GetOrderName(const std::string& name, TStrings& list) = 0;
+  virtual std::string GetSendOutReport(const std::string& name) = 0;
 };
 using IOrderConfigPtr = std::shared_ptr<IOrderConfig>;
 
@@ -263,6 +278,8 @@ class ISpecificServerConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/SpecificServerConfig.def"
+  // MASTER_FILES as an HD; the Master Repository Service's address when empty.
+  virtual std::shared_ptr<IHL7HD> GetMasterFilesServerHD() = 0;
 };
 using ISpecificServerConfigPtr = std::shared_ptr<ISpecificServerConfig>;
 

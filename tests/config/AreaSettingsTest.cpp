@@ -10,6 +10,7 @@
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
 #include "framework/FrameworkTestSupport.h"
+#include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Library.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -243,6 +244,49 @@ TEST_F(TAreaSettingsTest, OnlyValidMailAddressesAreAnswered) {
                   built, std::regex(R"([-._A-Za-z0-9]+@[-._A-Za-z0-9]+\.mail\.example\.org)")) ||
               built == "unknown@mail.example.org")
       << built;
+}
+
+TEST_F(TAreaSettingsTest, CaptureUpgradeServersAndOrders) {
+  ICaptureMessagePtr capture = Root()->GetCaptureMessage();
+  Storage()->WriteString("CAPTURE SETTINGS", "SEARCH_STRING", "RE:Report");
+  EXPECT_EQ(capture->SearchString(), "re:report");
+  capture->SetSearchString("FW:");
+  EXPECT_EQ(Storage()->ReadString("CAPTURE SETTINGS", "SEARCH_STRING", ""), "fw:");
+  capture->SetIgnoredProvIDs({"A", "B C"});
+  EXPECT_EQ(Storage()->ReadString("CAPTURE_MESSAGE", "IGNORED_PROV_IDs", ""), "A,\"B C\"");
+  EXPECT_EQ(capture->IgnoredProvIDs(), (std::vector<std::string>{"A", "B C"}));
+  EXPECT_EQ(capture->HotKey(), "F11");
+
+  EXPECT_EQ(Root()->GetUpgradeConfig()->Frequency(), 1);
+  EXPECT_TRUE(Root()->GetUpgradeConfig()->Enabled());
+
+  ISpecificServerConfigPtr servers = Root()->GetSpecificServerConfig();
+  std::shared_ptr<IHL7HD> master = servers->GetMasterFilesServerHD();
+  EXPECT_EQ(master->GetNameSpaceID(), "Master Repository Service");
+  EXPECT_EQ(master->GetUniversalID(), "F7DCADA8-AB2F-4058-BC5A-9A13ECDB594F");
+  EXPECT_EQ(master->GetUniversalIDType(), "GUID");
+  servers->SetMasterFiles("MASTER^1.2.3^ISO");
+  master = servers->GetMasterFilesServerHD();
+  EXPECT_EQ(master->GetNameSpaceID(), "MASTER");
+  EXPECT_EQ(master->GetUniversalID(), "1.2.3");
+
+  IOrderConfigPtr orders = Root()->GetOrderConfig();
+  EXPECT_EQ(orders->OrderDefaultSpecimenSite(), "BLDV");
+  EXPECT_EQ(orders->OldCount(), 10);
+  EXPECT_EQ(orders->PathLab(), nullptr);
+  TStringList groups;
+  groups.Add("Renal=UEC,\"Urine MCS\"");
+  groups.Add("Liver=LFT");
+  orders->SetOrderGroups(groups);
+  TStringList members;
+  members.Add("dropped");
+  orders->GetOrderGroup("Renal", members);
+  EXPECT_EQ(Lines(members), "UEC,Urine MCS");
+  TStringList read;
+  orders->GetOrderGroups(read);
+  EXPECT_EQ(Lines(read), "Renal=UEC,\"Urine MCS\",Liver=LFT");
+  orders->SetOrderGroups(TStringList());
+  EXPECT_FALSE(Storage()->SectionExists("ORDER_GROUPS"));
 }
 
 }  // namespace
