@@ -4,30 +4,16 @@
 // at start, and remote readers are refused.
 #include <gtest/gtest.h>
 
+#include "ConfigAreaFixture.h"
 #include "config/ConfigAreaClasses.h"
-#include "config/ConfigObjects.h"
-#include "config/FrameworkConfig.h"
 #include "core/digests/Base64.h"
-#include "framework/FrameworkTestSupport.h"
 #include "platform/Exception.h"
 
 namespace kx::test {
 namespace {
 
-class TAreaSecretsTest : public TFrameworkFixture {
+class TAreaSecretsTest : public TConfigAreaFixture {
  protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
-    RegisterConfig();
-  }
-  void TearDown() override {
-    TFrameworkFixture::TearDown();
-    ReleaseDefaultFrameworkConfig();
-  }
-  IFrameworkConfigPtr Start() {
-    StartDefaultFramework();
-    return GetFrameworkConfig();
-  }
   std::string StoredValue(const std::string& section, const std::string& key) {
     return Sqlite(
         "SELECT k.KeyValue FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID "
@@ -88,7 +74,7 @@ TEST_F(TAreaSecretsTest, LegacyValuesReadBackAndAreSealedAtStart) {
 
 TEST_F(TAreaSecretsTest, RemoteReadersAreRefusedEverySecret) {
   Start();
-  IkxStoragePtr storage = GetFramework()->Storage();
+  IkxStoragePtr storage = Storage();
   struct TCase {
     const char* Section;
     const char* Key;

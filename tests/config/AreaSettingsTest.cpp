@@ -6,10 +6,8 @@
 #include <mutex>
 #include <regex>
 
+#include "ConfigAreaFixture.h"
 #include "config/ConfigAreaClasses.h"
-#include "config/ConfigObjects.h"
-#include "config/FrameworkConfig.h"
-#include "framework/FrameworkTestSupport.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Library.h"
 #include "platform/DateTime.h"
@@ -19,25 +17,18 @@
 namespace kx::test {
 namespace {
 
-class TAreaSettingsTest : public TFrameworkFixture {
+class TAreaSettingsTest : public TConfigAreaFixture {
  protected:
   // The sender address is built from the HL7 registrar's identities.
   void RegisterLibraries() override {
-    TFrameworkFixture::RegisterLibraries();
+    TConfigAreaFixture::RegisterLibraries();
     static std::once_flag once;
     std::call_once(once, [] { RegisterHL7(); });
   }
   void SetUp() override {
-    TFrameworkFixture::SetUp();
-    RegisterConfig();
-    StartDefaultFramework();
+    TConfigAreaFixture::SetUp();
+    Start();
   }
-  void TearDown() override {
-    TFrameworkFixture::TearDown();
-    ReleaseDefaultFrameworkConfig();
-  }
-  IFrameworkConfigPtr Root() { return GetFrameworkConfig(); }
-  IkxStoragePtr Storage() { return GetFramework()->Storage(); }
   static std::string Lines(const TStrings& list) {
     std::string text;
     for (int i = 0; i < list.Count(); ++i) text += (i ? "," : "") + list[i];
