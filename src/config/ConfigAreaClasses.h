@@ -83,6 +83,13 @@ class TEditingDefaults : public TConfigObjectBase, public virtual IEditingDefaul
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EditingDefaults.def"
+
+ private:
+  // The default for the stored country: Australia's, New Zealand's or any other's.
+  std::string CountryDefault(const char* australia, const char* newZealand, const char* other) {
+    const std::string country = CountryISO3166_1();
+    return country == "AUS" ? australia : country == "NZL" ? newZealand : other;
+  }
 };
 
 class TEMailConfig : public TConfigObjectBase, public virtual IEmailConfig {

@@ -280,5 +280,38 @@ TEST_F(TAreaSettingsTest, CaptureUpgradeServersAndOrders) {
   EXPECT_FALSE(Storage()->SectionExists("ORDER_GROUPS"));
 }
 
+TEST_F(TAreaSettingsTest, TelephoneDefaultsFollowTheCountry) {
+  IEditingDefaultsPtr defaults = Root()->GetEditingDefaults();
+  struct TCase {
+    const char* Country;
+    const char* Area;
+    const char* CountryCode;
+    const char* Mobile;
+  };
+  const TCase cases[] = {{"AUS", "07", "61", "04"},
+                         {"NZL", "09", "64", "2"},
+                         {"GBR", "09", "", ""},
+                         {"aus", "09", "", ""}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Country);
+    defaults->SetCountryISO3166_1(c.Country);
+    EXPECT_EQ(defaults->AreaCode(), c.Area);
+    EXPECT_EQ(defaults->CountryCode(), c.CountryCode);
+    EXPECT_EQ(defaults->MobileAreaCode(), c.Mobile);
+  }
+  defaults->SetAreaCode("03");
+  EXPECT_EQ(defaults->AreaCode(), "03");
+}
+
+// The ticker is each user's own: it lives in the user storage, not the main one.
+TEST_F(TAreaSettingsTest, TheTickerIsKeptPerUser) {
+  ITickerConfigPtr ticker = Root()->GetTickerConfig();
+  EXPECT_EQ(ticker->Speed(), 20);
+  ticker->SetSpeed(35);
+  EXPECT_EQ(ticker->Speed(), 35);
+  EXPECT_EQ(GetFramework()->Store()->UserStorage()->ReadInteger("TICKER", "SPEED", 0), 35);
+  EXPECT_FALSE(Storage()->ValueExists("TICKER", "SPEED"));
+}
+
 }  // namespace
 }  // namespace kx::test
