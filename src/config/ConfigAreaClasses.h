@@ -740,6 +740,14 @@ class TDocumentNotificationConfig : public TConfigObjectBase,
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DocumentNotificationConfig.def"
+
+  void ListNotificationUsers(TStrings& names) override;
+  bool NotificationUserExists(const std::string& name) override;
+  bool GetNotificationUser(const std::string& name, TNotificationUser& user) override;
+  void SetNotificationUser(const std::string& name, const TNotificationUser& user,
+                           bool keepSalt) override;
+  void DeleteNotificationUser(const std::string& name) override;
+  void RemoveNotificationUsersExcept(const TStrings& keep) override;
 };
 
 class TBreakGlassConfig : public TConfigObjectBase, public virtual IBreakGlassConfig {

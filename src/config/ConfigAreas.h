@@ -720,10 +720,34 @@ class IRecentInboundOrderConfig : public virtual IInterface {
 };
 using IRecentInboundOrderConfigPtr = std::shared_ptr<IRecentInboundOrderConfig>;
 
+// One subscriber of the document notification service.
+struct TNotificationUser {
+  bool Enabled = false;
+  std::string Address;
+  std::string Interval;
+  double LastSent = 0;
+  int32_t DocumentCount = 0;
+  std::string Salt;
+};
+
 class IDocumentNotificationConfig : public virtual IInterface {
  public:
+  static constexpr int32_t DefaultRunIntervalSeconds = 60;
+  static constexpr int32_t DefaultSendIntervalMinutes = 10;
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/DocumentNotificationConfig.def"
+  // The names of the subscribed users (the keys user_<name>), in the store's order.
+  virtual void ListNotificationUsers(TStrings& names) = 0;
+  // False for an empty name.
+  virtual bool NotificationUserExists(const std::string& name) = 0;
+  // False (the record untouched) for a user that does not exist.
+  virtual bool GetNotificationUser(const std::string& name, TNotificationUser& user) = 0;
+  // Writes the record; with keepSalt the stored salt stays.
+  virtual void SetNotificationUser(const std::string& name, const TNotificationUser& user,
+                                   bool keepSalt) = 0;
+  virtual void DeleteNotificationUser(const std::string& name) = 0;
+  // Deletes every user whose name (any letter case) is not in the list.
+  virtual void RemoveNotificationUsersExcept(const TStrings& keep) = 0;
 };
 using IDocumentNotificationConfigPtr = std::shared_ptr<IDocumentNotificationConfig>;
 

@@ -313,5 +313,51 @@ TEST_F(TAreaSettingsTest, TheTickerIsKeptPerUser) {
   EXPECT_FALSE(Storage()->ValueExists("TICKER", "SPEED"));
 }
 
+TEST_F(TAreaSettingsTest, NotificationUsersAreKeptAsRecordsOfKeys) {
+  IDocumentNotificationConfigPtr notification = Root()->GetDocumentNotificationConfig();
+  EXPECT_EQ(notification->RunIntervalSeconds(), 60);
+  EXPECT_EQ(notification->SendIntervalMinutes(), 10);
+  EXPECT_FALSE(notification->NotificationUserExists(""));
+  notification->SetSenderEmail("results@lab.example.org");
+  TNotificationUser ann;
+  ann.Enabled = true;
+  ann.Address = "ann@example.org";
+  ann.DocumentCount = 3;
+  ann.Salt = "s1";
+  notification->SetNotificationUser("Ann", ann, false);
+  ann.Salt = "changed";
+  ann.DocumentCount = 4;
+  notification->SetNotificationUser("Ann", ann, true);
+  Storage()->WriteString("DocumentNotification", "user_Bob", "0");
+  Storage()->WriteString("DocumentNotification", "user_Cy", "1");
+
+  TStringList names;
+  names.Add("dropped");
+  notification->ListNotificationUsers(names);
+  EXPECT_EQ(Lines(names), "Ann,Bob,Cy");
+  TNotificationUser read;
+  ASSERT_TRUE(notification->GetNotificationUser("Ann", read));
+  EXPECT_TRUE(read.Enabled);
+  EXPECT_EQ(read.Address, "ann@example.org");
+  EXPECT_EQ(read.DocumentCount, 4);
+  EXPECT_EQ(read.Salt, "s1");
+  // A user whose only key is user_<name> exists with an empty record.
+  ASSERT_TRUE(notification->GetNotificationUser("Bob", read));
+  EXPECT_EQ(read.Address, "");
+  EXPECT_EQ(read.DocumentCount, 0);
+  EXPECT_FALSE(notification->GetNotificationUser("Nobody", read));
+
+  TStringList keep;
+  keep.Add("ann");
+  keep.Add("CY");
+  notification->RemoveNotificationUsersExcept(keep);
+  names.Clear();
+  notification->ListNotificationUsers(names);
+  EXPECT_EQ(Lines(names), "Ann,Cy");
+  notification->DeleteNotificationUser("Ann");
+  EXPECT_EQ(Sqlite("SELECT count(*) FROM Keys WHERE KeyName LIKE '%Ann';"), "0\n");
+  EXPECT_EQ(notification->SenderEmail(), "results@lab.example.org");
+}
+
 }  // namespace
 }  // namespace kx::test
