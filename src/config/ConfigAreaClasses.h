@@ -12,7 +12,7 @@
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjectBase.h"
-#include "sqlite/RemoteableStringList.h"
+#include "framework/RemoteableStringList.h"
 
 namespace kx {
 

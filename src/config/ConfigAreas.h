@@ -14,7 +14,6 @@
 #include "framework/FrameworkSettings.h"
 #include "hl7/HL7Settings.h"
 #include "platform/Interface.h"
-#include "sqlite/SQLiteSettings.h"
 
 namespace kx {
 

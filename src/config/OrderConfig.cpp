@@ -37,8 +37,7 @@ std::shared_ptr<IHL7HD> TSpecificServerConfig::GetMasterFilesServerHD() {
   std::shared_ptr<IHL7HD> stored;
   {
     auto guard = AcquireReadLock();
-    stored = config::HD::Read(*MainStorage(), settings::MasterFilesSetting.Section.data(),
-                              settings::MasterFilesSetting.Key.data(), nullptr);
+    stored = config::HD::Read(*MainStorage(), "SERVER", "MASTER_FILES", nullptr);
   }
   if (stored) return stored;
   return TkxInterfacedObject::Create<TDefaultHD>("Master Repository Service",

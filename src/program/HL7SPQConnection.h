@@ -7,7 +7,7 @@
 
 #include "core/object/InterfacedObject.h"
 #include "hl7/HL7Fwd.h"
-#include "sqlite/RemoteableStringList.h"
+#include "framework/RemoteableStringList.h"
 
 namespace kx {
 

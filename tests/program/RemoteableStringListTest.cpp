@@ -2,7 +2,7 @@
 // on 127.0.0.1 that answers with the tabular response builder: one fetch an
 // hour, refusals logged and the old lines kept, saving, and whole lists for
 // readers while a fetch is under way.
-#include "sqlite/RemoteableStringList.h"
+#include "framework/RemoteableStringList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sqlite/RemoteableStringList.h"
+#include "framework/RemoteableStringList.h"
 
 #include "core/object/Registrar.h"
 #include "framework/Frame.h"
