@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjectBase.h"
+#include "framework/RemoteableStringList.h"
 
 namespace kx {
 
@@ -40,6 +42,9 @@ class TCaptureMessage : public TConfigObjectBase, public virtual ICaptureMessage
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/CaptureMessage.def"
+
+  std::string SearchString() override;
+  void SetSearchString(const std::string& value) override;
 };
 
 class TComplianceConfig : public TConfigObjectBase, public virtual IComplianceConfig {
@@ -78,6 +83,13 @@ class TEditingDefaults : public TConfigObjectBase, public virtual IEditingDefaul
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EditingDefaults.def"
+
+ private:
+  // The default for the stored country: Australia's, New Zealand's or any other's.
+  std::string CountryDefault(const char* australia, const char* newZealand, const char* other) {
+    const std::string country = CountryISO3166_1();
+    return country == "AUS" ? australia : country == "NZL" ? newZealand : other;
+  }
 };
 
 class TEMailConfig : public TConfigObjectBase, public virtual IEmailConfig {
@@ -85,6 +97,9 @@ class TEMailConfig : public TConfigObjectBase, public virtual IEmailConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EMailConfig.def"
+
+  std::string Admin() override;
+  std::string From() override;
 };
 
 class TGeneralConfig : public TConfigObjectBase, public virtual IGeneralConfig {
@@ -111,13 +126,33 @@ class TGNUPGConfig : public TConfigObjectBase, public virtual IGNUPGConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/GNUPGConfig.def"
+
+  std::string Passphrase(const std::string& keyIdentifier) override;
+  void SetPassphrase(const std::string& keyIdentifier, const std::string& passphrase) override;
 };
 
 class THeartBeat : public TConfigObjectBase, public virtual IHeartbeat {
  public:
+  // This server's own heartbeat: writes nothing.
   using TConfigObjectBase::TConfigObjectBase;
+  // A partner's heartbeat: writes KEY_NAME = name.
+  THeartBeat(IFrameworkPtr framework, const std::string& name);
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HeartBeat.def"
+
+  std::string GetSectionName() override {
+    return SectionName();
+  }
+  void EraseHeartbeat() override;
+  void GetContactList(TStrings& list) override;
+  void SetContactList(const TStrings& list) override;
+  void SetLastConnection(double time) override;
+
+ private:
+  std::string SectionName() const {
+    return FName.empty() ? "HEARTBEAT" : "HEARTBEAT-" + FName;
+  }
+  std::string FName;
 };
 
 class THeartbeatMonitors : public TConfigObjectBase, public virtual IHeartbeatMonitors {
@@ -125,6 +160,13 @@ class THeartbeatMonitors : public TConfigObjectBase, public virtual IHeartbeatMo
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HeartbeatMonitors.def"
+
+  int32_t GetCount() override;
+  std::shared_ptr<IHeartbeat> AddMonitor(const std::string& name) override;
+  std::shared_ptr<IHeartbeat> GetMonitor(const std::string& name) override;
+  std::shared_ptr<IHeartbeat> GetList(int32_t index) override;
+  void GetMonitorNames(TStrings& list) override;
+  void DeleteMonitor(const std::string& name) override;
 };
 
 class THL7Identity : public TConfigObjectBase, public virtual IHL7Identity {
@@ -164,6 +206,20 @@ class TOrderConfig : public TConfigObjectBase, public virtual IOrderConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OrderConfig.def"
+
+  void GetOrderGroups(TStrings& lines) override;
+  void GetOrderNames(TStrings& lines) override;
+  void GetSendOutReports(TStrings& lines) override;
+  void SetOrderGroups(const TStrings& lines) override;
+  void SetOrderNames(const TStrings& lines) override;
+  void SetSendOutReports(const TStrings& lines) override;
+  void GetOrderGroup(const std::string& name, TStrings& list) override;
+  void GetOrderName(const std::string& name, TStrings& list) override;
+  std::string GetSendOutReport(const std::string& name) override;
+
+ private:
+  std::mutex FOrderNamesLock;
+  std::shared_ptr<IRemoteableStringList> FOrderNamesList;
 };
 
 class TScanReportsConfig : public TConfigObjectBase, public virtual IScanReportsConfig {
@@ -206,6 +262,8 @@ class TSpecificServerConfig : public TConfigObjectBase, public virtual ISpecific
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/SpecificServerConfig.def"
+
+  std::shared_ptr<IHL7HD> GetMasterFilesServerHD() override;
 };
 
 class TUpgradeConfig : public TConfigObjectBase, public virtual IUpgradeConfig {
@@ -220,6 +278,8 @@ class TDBBackupConfig : public TConfigObjectBase, public virtual IDBBackupConfig
   TDBBackupConfig(IFrameworkPtr framework, const std::string& name)
       : TConfigObjectBase(std::move(framework)), FName(name) {}
   const std::string& Name() const { return FName; }
+  // "<backup name>/DBBACKUP".
+  std::string BackupSection() const { return FName + "/DBBACKUP"; }
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DBBackupConfig.def"
 
@@ -291,6 +351,12 @@ class THTMLConfig : public TConfigObjectBase, public virtual IHTMLConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HTMLConfig.def"
+
+  void SetImagePercent(int32_t value) override;
+  void SetRenderWidth(int32_t value) override;
+  void GetAltColorChoices(TStrings& list) override;
+  void GetDisplaySegmentTypePrecedence(TStrings& list, bool defaultsOnly) override;
+  void SetDisplaySegmentTypePrecedence(TStrings& list) override;
 };
 
 class TImageClientConfig : public TConfigObjectBase, public virtual IImageClientConfig {
@@ -333,6 +399,11 @@ class TModifierConfig : public TConfigObjectBase, public virtual IModifierConfig
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ModifierConfig.def"
+
+  void GetCustomModifierNames(TStrings& list) override;
+  void DeleteCustomModifier(const std::string& name) override;
+  std::string GetCustomModifier(const std::string& name) override;
+  void SetCustomModifier(const std::string& name, const std::string& value) override;
 };
 
 class TNetworkConsole : public TConfigObjectBase, public virtual INetworkConsoleConfig {
@@ -347,6 +418,13 @@ class TOpenLLPConfig : public TConfigObjectBase, public virtual IOpenLLPConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OpenLLPConfig.def"
+
+  void DeleteListener(const std::string& sectionName) override;
+  std::shared_ptr<TLLPListenConfig> GetListener(const std::string& sectionName) override;
+  int32_t GetListenerCount() override;
+  void GetListenerNames(TStrings& list) override;
+  void SaveListener(const std::string& sectionName,
+                    const std::shared_ptr<TLLPListenConfig>& listener) override;
 };
 
 class TPIDConfig : public TConfigObjectBase, public virtual IPIDConfig {
@@ -685,6 +763,14 @@ class TDocumentNotificationConfig : public TConfigObjectBase,
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DocumentNotificationConfig.def"
+
+  void ListNotificationUsers(TStrings& names) override;
+  bool NotificationUserExists(const std::string& name) override;
+  bool GetNotificationUser(const std::string& name, TNotificationUser& user) override;
+  void SetNotificationUser(const std::string& name, const TNotificationUser& user,
+                           bool keepSalt) override;
+  void DeleteNotificationUser(const std::string& name) override;
+  void RemoveNotificationUsersExcept(const TStrings& keep) override;
 };
 
 class TBreakGlassConfig : public TConfigObjectBase, public virtual IBreakGlassConfig {

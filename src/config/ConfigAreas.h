@@ -19,6 +19,23 @@ namespace kx {
 
 class TStrings;
 
+// One open LLP listener: its section ("LLPLISTENER\\<name>"), port, connection
+// limit and login. The password is plain here; the store keeps it encrypted.
+struct TLLPListenConfig {
+  static constexpr const char* SectionPrefix = "LLPLISTENER\\";
+  std::string SectionName;
+  int32_t Port = 0;
+  int32_t MaxConnections = 2;
+  std::string UserName;
+  std::string Password;
+};
+
+// The secret keys of the areas beyond the settings table, which the store
+// protects: every key of GNUPG but DEFAULT_KEY and KEYRING_FOLDER (a saved
+// passphrase) and PASSWORD of a listener section.
+bool IsGnuPGPassphraseKey(const std::string& section, const std::string& key);
+bool IsListenerPasswordKey(const std::string& section, const std::string& key);
+
 class IAckSubscribersConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
@@ -126,6 +143,10 @@ class IGNUPGConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/GNUPGConfig.def"
+  // The saved passphrase of a GnuPG key, empty when none: kept as its Base64
+  // text under GNUPG, <key identifier>, encrypted at rest by the store.
+  virtual std::string Passphrase(const std::string& keyIdentifier) = 0;
+  virtual void SetPassphrase(const std::string& keyIdentifier, const std::string& passphrase) = 0;
 };
 using IGNUPGConfigPtr = std::shared_ptr<IGNUPGConfig>;
 
@@ -133,6 +154,15 @@ class IHeartbeat : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/HeartBeat.def"
+  // "HEARTBEAT" for this server's own heartbeat, "HEARTBEAT-<name>" for a partner's.
+  virtual std::string GetSectionName() = 0;
+  virtual void EraseHeartbeat() = 0;
+  // Appends the addresses of CONTACT_LIST (comma text).
+  virtual void GetContactList(TStrings& list) = 0;
+  virtual void SetContactList(const TStrings& list) = 0;
+  // Writes LAST_CONNECTION and LAST_EMAIL_TIME one calendar month earlier, so
+  // the first silence after a contact is reported at once.
+  virtual void SetLastConnection(double time) = 0;
 };
 using IHeartbeatPtr = std::shared_ptr<IHeartbeat>;
 
@@ -140,6 +170,14 @@ class IHeartbeatMonitors : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/HeartbeatMonitors.def"
+  virtual int32_t GetCount() = 0;
+  // Lists the name, then answers its heartbeat.
+  virtual std::shared_ptr<IHeartbeat> AddMonitor(const std::string& name) = 0;
+  virtual std::shared_ptr<IHeartbeat> GetMonitor(const std::string& name) = 0;
+  // The heartbeat of the name at the index; raises the list's index error.
+  virtual std::shared_ptr<IHeartbeat> GetList(int32_t index) = 0;
+  virtual void GetMonitorNames(TStrings& list) = 0;
+  virtual void DeleteMonitor(const std::string& name) = 0;
 };
 using IHeartbeatMonitorsPtr = std::shared_ptr<IHeartbeatMonitors>;
 
@@ -182,6 +220,20 @@ class IOrderConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/OrderConfig.def"
+  // The name=value lines of a list section of this server's store, appended.
+  virtual void GetOrderGroups(TStrings& lines) = 0;
+  virtual void GetOrderNames(TStrings& lines) = 0;
+  virtual void GetSendOutReports(TStrings& lines) = 0;
+  // Replace the section by the name=value lines.
+  virtual void SetOrderGroups(const TStrings& lines) = 0;
+  virtual void SetOrderNames(const TStrings& lines) = 0;
+  virtual void SetSendOutReports(const TStrings& lines) = 0;
+  // The comma list of the name in ORDER_GROUPS, into the list (replaced).
+  virtual void GetOrderGroup(const std::string& name, TStrings& list) = 0;
+  // The comma list of the name in the configuration server's ORDER_NAMES
+  // (fetched at most hourly), into the list (replaced).
+  virtual void GetOrderName(const std::string& name, TStrings& list) = 0;
+  virtual std::string GetSendOutReport(const std::string& name) = 0;
 };
 using IOrderConfigPtr = std::shared_ptr<IOrderConfig>;
 
@@ -225,6 +277,8 @@ class ISpecificServerConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/SpecificServerConfig.def"
+  // MASTER_FILES as an HD; the Master Repository Service's address when empty.
+  virtual std::shared_ptr<IHL7HD> GetMasterFilesServerHD() = 0;
 };
 using ISpecificServerConfigPtr = std::shared_ptr<ISpecificServerConfig>;
 
@@ -288,6 +342,14 @@ class IHTMLConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/HTMLConfig.def"
+  // The offered alternate row colours, appended.
+  virtual void GetAltColorChoices(TStrings& list) = 0;
+  // The display segment types in order of precedence: the stored list (or,
+  // with defaultsOnly, none) keeping only the known types, the missing ones
+  // appended in their canonical order.
+  virtual void GetDisplaySegmentTypePrecedence(TStrings& list, bool defaultsOnly) = 0;
+  // Normalises the list in place and stores it.
+  virtual void SetDisplaySegmentTypePrecedence(TStrings& list) = 0;
 };
 using IHTMLConfigPtr = std::shared_ptr<IHTMLConfig>;
 
@@ -331,6 +393,11 @@ class IModifierConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/ModifierConfig.def"
+  // The names of the custom modifiers (the keys of CUSTOM_MODIFIERS).
+  virtual void GetCustomModifierNames(TStrings& list) = 0;
+  virtual void DeleteCustomModifier(const std::string& name) = 0;
+  virtual std::string GetCustomModifier(const std::string& name) = 0;
+  virtual void SetCustomModifier(const std::string& name, const std::string& value) = 0;
 };
 using IModifierConfigPtr = std::shared_ptr<IModifierConfig>;
 
@@ -345,6 +412,16 @@ class IOpenLLPConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/OpenLLPConfig.def"
+  // Erases a listener's section; raises "Invalid key" for a section that is
+  // not a listener's.
+  virtual void DeleteListener(const std::string& sectionName) = 0;
+  // The listener of the section, with the defaults where keys are missing.
+  virtual std::shared_ptr<TLLPListenConfig> GetListener(const std::string& sectionName) = 0;
+  virtual int32_t GetListenerCount() = 0;
+  // Appends the section name of every listener, in the store's order.
+  virtual void GetListenerNames(TStrings& list) = 0;
+  virtual void SaveListener(const std::string& sectionName,
+                            const std::shared_ptr<TLLPListenConfig>& listener) = 0;
 };
 using IOpenLLPConfigPtr = std::shared_ptr<IOpenLLPConfig>;
 
@@ -642,10 +719,34 @@ class IRecentInboundOrderConfig : public virtual IInterface {
 };
 using IRecentInboundOrderConfigPtr = std::shared_ptr<IRecentInboundOrderConfig>;
 
+// One subscriber of the document notification service.
+struct TNotificationUser {
+  bool Enabled = false;
+  std::string Address;
+  std::string Interval;
+  double LastSent = 0;
+  int32_t DocumentCount = 0;
+  std::string Salt;
+};
+
 class IDocumentNotificationConfig : public virtual IInterface {
  public:
+  static constexpr int32_t DefaultRunIntervalSeconds = 60;
+  static constexpr int32_t DefaultSendIntervalMinutes = 10;
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/DocumentNotificationConfig.def"
+  // The names of the subscribed users (the keys user_<name>), in the store's order.
+  virtual void ListNotificationUsers(TStrings& names) = 0;
+  // False for an empty name.
+  virtual bool NotificationUserExists(const std::string& name) = 0;
+  // False (the record untouched) for a user that does not exist.
+  virtual bool GetNotificationUser(const std::string& name, TNotificationUser& user) = 0;
+  // Writes the record; with keepSalt the stored salt stays.
+  virtual void SetNotificationUser(const std::string& name, const TNotificationUser& user,
+                                   bool keepSalt) = 0;
+  virtual void DeleteNotificationUser(const std::string& name) = 0;
+  // Deletes every user whose name (any letter case) is not in the list.
+  virtual void RemoveNotificationUsersExcept(const TStrings& keep) = 0;
 };
 using IDocumentNotificationConfigPtr = std::shared_ptr<IDocumentNotificationConfig>;
 

@@ -1,5 +1,6 @@
 #include "config/ConfigObjects.h"
 
+#include "config/ConfigAreas.h"
 #include "config/ConfigSettings.h"
 #include "config/FrameworkConfig.h"
 #include "config/HL7ConfiguredIdentity.h"
@@ -22,6 +23,9 @@ void ProtectConfigurationKeys() {
     const std::string name = Trim(section);
     return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix) &&
            SameText(key, "ACME_State");
+  });
+  protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
+    return IsGnuPGPassphraseKey(section, key) || IsListenerPasswordKey(section, key);
   });
   framework->Store()->SealProtectedKeys();
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/StoreIntf.h"
 #include "platform/Interface.h"
 
 namespace kx {
@@ -71,11 +72,16 @@ class IEditConfig : public virtual IInterface {
   static constexpr std::string_view RegistryName = "IEditConfig";
 };
 
-// Storage shared between the servers of a cluster.
-class IkxSharedStorage : public virtual IInterface {
+// Storage that every server program of the machine sees.
+class IkxSharedStorage : public virtual IkxStorage {
  public:
   static constexpr TGUID IID = TGUID::Parse("{47C2A636-662A-4F49-84CB-A6915D49C789}");
   static constexpr std::string_view RegistryName = "IkxSharedStorage";
+  // Appends the rest of the name of every section below the prefix (after
+  // the prefix and one separator: "Routes" of "Server\Routes" for "Server"
+  // or "Server\"); a section equal to the prefix gives an empty name. An
+  // empty prefix gives nothing.
+  virtual void ReadSubSections(const std::string& prefix, TStrings& names) = 0;
 };
 
 // Postcode look-up.

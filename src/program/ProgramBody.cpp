@@ -24,6 +24,7 @@
 #include "platform/Files.h"
 #include "program/ComboService.h"
 #include "program/DataRepositoryMasterLink.h"
+#include "program/HL7SPQConnection.h"
 #include "program/HttpServerWinLog.h"
 #include "program/PostCode.h"
 #include "program/SQLPerformanceLog.h"
@@ -35,6 +36,7 @@
 #include "servershell/MainForm.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
+#include "sqlite/SharedSQLiteStore.h"
 #include "transport/RegisterTransport.h"
 #include "xml/Xml.h"
 
@@ -139,12 +141,14 @@ void RegisterProgram() {
   RegisterSQLPerformanceLog();
   RegisterPostCode();
   RegisterDataRepositoryMasterLink();
+  RegisterHL7SPQConnection();
   RegisterStartupSteps();
 }
 
 void RegisterProgramLibraries() {
   RegisterFramework();
   RegisterSQLiteStores();
+  RegisterSharedSQLiteStore();
   RegisterServerShell();
   RegisterConfig();
   RegisterDb();

@@ -1,0 +1,110 @@
+// Secrets of the configuration areas in a real store: GnuPG passphrases and
+// open LLP listener passwords are kept encrypted (sqlite3 finds no clear
+// text), values of an older store (Base64 or clear) read back and are sealed
+// at start, and remote readers are refused.
+#include <gtest/gtest.h>
+
+#include "ConfigAreaFixture.h"
+#include "config/ConfigAreaClasses.h"
+#include "core/digests/Base64.h"
+#include "platform/Exception.h"
+
+namespace kx::test {
+namespace {
+
+class TAreaSecretsTest : public TConfigAreaFixture {
+ protected:
+  std::string StoredValue(const std::string& section, const std::string& key) {
+    return Sqlite(
+        "SELECT k.KeyValue FROM Keys k JOIN Sections s ON s.SectionID = k.SectionID "
+        "WHERE s.SectionName = '" +
+        section + "' AND k.KeyName = '" + key + "';");
+  }
+  std::string WholeStore() { return Sqlite(".dump"); }
+};
+
+const std::string Passphrase = "  two words \xC3\xBC\xC3\xA9 \xE2\x82\xAC ";
+
+TEST_F(TAreaSecretsTest, APassphraseRoundTripsAndIsNeverStoredInClear) {
+  IGNUPGConfigPtr gnupg = Start()->GetGNUPGConfig();
+  EXPECT_EQ(gnupg->Passphrase("0xNEVER"), "");
+  gnupg->SetPassphrase("0xA1B2", Passphrase);
+  gnupg->SetDefaultKey("0xA1B2");
+  EXPECT_EQ(gnupg->Passphrase("0xA1B2"), Passphrase);
+  EXPECT_EQ(gnupg->DefaultKey(), "0xA1B2");
+  const std::string dump = WholeStore();
+  EXPECT_EQ(dump.find("two words"), std::string::npos);
+  EXPECT_EQ(dump.find(Base64Encode(Passphrase)), std::string::npos);
+  EXPECT_NE(StoredValue("GNUPG", "0xA1B2"), "");
+  // The key's name and the default key are no secrets.
+  EXPECT_EQ(StoredValue("GNUPG", "DEFAULT_KEY"), "0xA1B2\n");
+}
+
+TEST_F(TAreaSecretsTest, AListenerPasswordIsEncryptedAndTheRestIsNot) {
+  IOpenLLPConfigPtr llp = Start()->GetOpenLLPConfig();
+  auto listener = std::make_shared<TLLPListenConfig>();
+  listener->Port = 2575;
+  listener->MaxConnections = 5;
+  listener->UserName = "lab";
+  listener->Password = "s3cret pass";
+  llp->SaveListener("LLPLISTENER\\A", listener);
+  auto read = llp->GetListener("LLPLISTENER\\A");
+  EXPECT_EQ(read->SectionName, "LLPLISTENER\\A");
+  EXPECT_EQ(read->Port, 2575);
+  EXPECT_EQ(read->MaxConnections, 5);
+  EXPECT_EQ(read->UserName, "lab");
+  EXPECT_EQ(read->Password, "s3cret pass");
+  EXPECT_EQ(WholeStore().find("s3cret"), std::string::npos);
+  EXPECT_EQ(StoredValue("LLPLISTENER\\A", "USERNAME"), "lab\n");
+}
+
+// An older store's values are imported in clear; the start seals them, and
+// the areas read them as before.
+TEST_F(TAreaSecretsTest, LegacyValuesReadBackAndAreSealedAtStart) {
+  WriteText("kestrin.ini", "[GNUPG]\nDEFAULT_KEY=0xOLD\n0xOLD=" + Base64Encode("old phrase") +
+                               "\n[LLPLISTENER\\B]\nPORT=2576\nPASSWORD=plainpw\n");
+  IFrameworkConfigPtr root = Start();
+  EXPECT_EQ(root->GetGNUPGConfig()->Passphrase("0xOLD"), "old phrase");
+  EXPECT_EQ(root->GetOpenLLPConfig()->GetListener("LLPLISTENER\\B")->Password, "plainpw");
+  const std::string dump = WholeStore();
+  EXPECT_EQ(dump.find(Base64Encode("old phrase")), std::string::npos);
+  EXPECT_EQ(dump.find("plainpw"), std::string::npos);
+  EXPECT_EQ(StoredValue("LLPLISTENER\\B", "PORT"), "2576\n");
+}
+
+TEST_F(TAreaSecretsTest, RemoteReadersAreRefusedEverySecret) {
+  Start();
+  IkxStoragePtr storage = Storage();
+  struct TCase {
+    const char* Section;
+    const char* Key;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"GNUPG", "0xA1B2", true},
+      {"gnupg", "0xA1B2", true},
+      {"GNUPG", "DEFAULT_KEY", false},
+      {"GNUPG", "KEYRING_FOLDER", false},
+      {"LLPLISTENER\\A", "PASSWORD", true},
+      {"llplistener\\a", "password", true},
+      {"LLPLISTENER\\A", "USERNAME", false},
+      {"COMPLIANCE", "ZUVA_Password", true},
+      {"OTHER", "USERNAME", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+    if (c.Refused) {
+      try {
+        storage->CheckKeyAccess(c.Section, c.Key);
+        ADD_FAILURE() << "not refused";
+      } catch (const std::exception& e) {
+        EXPECT_EQ(ExceptionMessage(e), "Access Denied");
+      }
+    } else {
+      EXPECT_NO_THROW(storage->CheckKeyAccess(c.Section, c.Key));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kx::test
