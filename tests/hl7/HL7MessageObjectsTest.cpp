@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/errors/Exceptions.h"
+#include "hl7/HL7DataTypeClasses.h"
+#include "hl7/HL7Decoder.h"
+#include "hl7/HL7Defaults.h"
+#include "hl7/HL7NullValues.h"
+#include "support/Exceptions.h"
+#include "support/Process.h"
+
+namespace kx {
+namespace {
+
+const std::string kMessage =
+    "MSH|^~\\&|LAB|NORTH|GP|SOUTH|20240316101500||ORU^R01|CTRL42|P|2.3.1\r"
+    "PID|1||111^^^NORTH^MR||Citizen^Jane^Q||19700101|F\r"
+    "OBR|1||ACC9|FBC^Full blood count^LN\r"
+    "OBX|1|CE|HB^Haemoglobin^LN||ABN^Abnormal^L\r";
+
+std::shared_ptr<THL7_Message> Parse(const std::string& text) {
+  auto message = THL7_Message::Create();
+  message->SetHL7MessageString(text);
+  return message;
+}
+
+// The value at HL7 field `field` (1-based, MSH-1 being the separator) of the
+// first segment `segment` as python3-hl7 reads the encoded text.
+std::string OracleField(const std::string& encoded, const std::string& segment, int field,
+                        int component) {
+  const std::string script =
+      "import sys, hl7\n"
+      "m = hl7.parse(sys.stdin.read())\n"
+      "s = m.segment(sys.argv[1])\n"
+      "f = s[int(sys.argv[2])]\n"
+      "c = int(sys.argv[3])\n"
+      "v = f if c == 0 else f[0][c - 1]\n"
+      "sys.stdout.write(str(v))\n";
+  return test::CheckedOutput(
+      {test::Python3(), "-c", script, segment, std::to_string(field), std::to_string(component)},
+      {.Input = encoded});
+}
+
+TEST(HL7MessageSegment, ReadsOnTheCodecNumbering) {
+  auto message = Parse(kMessage);
+  auto msh = HL7SegmentAt(message, 0);
+  auto pid = HL7SegmentAt(message, 1);
+  EXPECT_EQ(pid->ReadValue(8, 0, 0, 0), "F");  // PID-8
+  EXPECT_EQ(pid->ReadValue(5, 0, 2, 0), "Jane");
+  EXPECT_EQ(msh->ReadValue(9, 0, 0, 0), "CTRL42");  // stored field 9 is MSH-10
+  EXPECT_EQ(pid->ReadValue(30, 0, 0, 0), "");
+  EXPECT_EQ(pid->GetSegmentString(), "PID|1||111^^^NORTH^MR||Citizen^Jane^Q||19700101|F");
+}
+
+TEST(HL7MessageSegment, WritesAreEscapedAndTheOracleAgrees) {
+  auto message = Parse(kMessage);
+  auto pid = HL7SegmentAt(message, 1);
+  pid->SetField(18);
+  pid->SetValue("a^b", 0, 0);
+  EXPECT_EQ(pid->ReadValue(18, 0, 0, 0), "a^b");
+  const std::string encoded = message->GetHL7MessageString();
+  EXPECT_NE(encoded.find("|a\\S\\b"), std::string::npos) << encoded;
+  EXPECT_EQ(OracleField(encoded, "PID", 18, 0), "a\\S\\b");
+
+  auto msh = HL7SegmentAt(message, 0);
+  msh->SetField(1);
+  msh->SetValue("#|x", 0, 0);
+  msh->SetField(9);
+  msh->SetValue("CTRL43", 0, 0);
+  const std::string after = message->GetHL7MessageString();
+  EXPECT_EQ(after.rfind("MSH|^~\\&|LAB|", 0), 0u) << after;
+  EXPECT_EQ(OracleField(after, "MSH", 10, 0), "CTRL43");
+}
+
+TEST(HL7MessageSegment, EmptyWritesKeepTheValueUnlessReplacing) {
+  auto message = Parse(kMessage);
+  message->SetReplaceOnWrite(false);
+  auto pid = HL7SegmentAt(message, 1);
+  pid->SetField(8);
+  pid->SetValue("", 0, 0);
+  EXPECT_EQ(pid->ReadValue(8, 0, 0, 0), "F");
+  {
+    THL7ReplaceOnWriteScope replacing(*message, true);
+    pid->SetField(8);
+    pid->SetValue("", 0, 0);
+  }
+  EXPECT_FALSE(message->ReplaceOnWrite());
+  EXPECT_EQ(pid->ReadValue(8, 0, 0, 0), "");
+}
+
+TEST(HL7MessageSegment, RepetitionAppliesToOneAccessOnly) {
+  auto message = Parse("MSH|^~\\&|A\rPID|1||a~b~c\r");
+  auto pid = HL7SegmentAt(message, 1);
+  EXPECT_EQ(pid->ReadValue(3, 3, 0, 0), "c");
+  EXPECT_EQ(pid->ReadValue(3, 0, 0, 0), "a");
+  pid->SetField(3);
+  EXPECT_EQ(pid->GetCount(), 3);
+}
+
+TEST(HL7MessageSegment, HeldSegmentFollowsItsOwnSegmentOrRaises) {
+  auto message = Parse(kMessage);
+  auto obr = HL7SegmentAt(message, 2);
+  message->DeleteSegment(1);  // the PID in front of it
+  EXPECT_EQ(obr->GetSegmentIndex(), 1);
+  EXPECT_EQ(obr->ReadValue(3, 0, 0, 0), "ACC9");
+  message->InsertSegment(0, "ZZZ");
+  EXPECT_EQ(obr->ReadValue(3, 0, 0, 0), "ACC9");
+  message->DeleteSegment(obr->GetSegmentIndex());
+  // The OBX now sits where the OBR was: the held OBR must not read it.
+  EXPECT_THROW(obr->ReadValue(3, 0, 0, 0), EHL7Exception);
+}
+
+TEST(HL7DataType, SegmentIndexOnlyOnSegments) {
+  auto message = Parse(kMessage);
+  auto pid = HL7SegmentAt(message, 1);
+  THL7CX cx(pid.get());
+  EXPECT_EQ(test::MessageOf<Exception>([&] { cx.SetSegmentIndex(3); }),
+            "Should only be set on Segment Object");
+}
+
+TEST(HL7DataType, ComponentsOfAFieldAndSubComponentsWhenNested) {
+  auto message = Parse(kMessage);
+  auto pid = HL7SegmentAt(message, 1);
+  IHL7CXPtr cx = HL7DataTypeAt<IHL7CX>(pid, 3);
+  EXPECT_EQ(cx->GetIDNumber(), "111");
+  EXPECT_EQ(cx->GetAssigningAuthority()->GetNameSpaceID(), "NORTH");
+  EXPECT_EQ(cx->GetIdentifierTypeCode(), "MR");
+
+  cx->GetAssigningAuthority()->SetUniversalID("1.2.36");
+  cx->SetAssigningFacility(std::make_shared<TDefaultHD>("FAC", "", ""));
+  EXPECT_EQ(pid->ReadValue(3, 0, 4, 1), "NORTH");
+  EXPECT_EQ(pid->ReadValue(3, 0, 4, 2), "1.2.36");
+  EXPECT_EQ(pid->ReadValue(3, 0, 6, 1), "FAC");
+  EXPECT_EQ(OracleField(message->GetHL7MessageString(), "PID", 3, 4), "NORTH&1.2.36");
+
+  IHL7XCNPtr xcn = HL7DataTypeAt<IHL7XCN>(pid, 20);
+  xcn->SetFamilyName("Smith");
+  xcn->GetFamilyNameEx()->SetOwnSurname("Own");
+  xcn->GetNameContext()->SetIdentifier("CTX");
+  EXPECT_EQ(pid->ReadValue(20, 0, 2, 1), "Smith");
+  EXPECT_EQ(pid->ReadValue(20, 0, 2, 3), "Own");
+  EXPECT_EQ(pid->ReadValue(20, 0, 16, 1), "CTX");
+  EXPECT_EQ(pid->ReadValue(20, 0, 1, 0), "");
+}
+
+TEST(HL7DataType, RepeatedCompositeIsOneObjectMovedBetweenRepetitions) {
+  auto message = Parse("MSH|^~\\&|A\rPID|1||a^^^X~b^^^Y\r");
+  auto pid = HL7SegmentAt(message, 1);
+  IHL7CXPtr first = HL7DataTypeAt<IHL7CX>(pid, 3);
+  IHL7CXPtr again = HL7DataTypeAt<IHL7CX>(pid, 3);
+  EXPECT_EQ(first.get(), again.get());
+  dynamic_cast<THL7MessageBase*>(first.get())->SetRepeat(2);
+  EXPECT_EQ(first->GetIDNumber(), "b");
+  EXPECT_EQ(first->GetAssigningAuthority()->GetNameSpaceID(), "Y");
+}
+
+TEST(HL7DataType, SubObjectOutlivesSegmentAndMessage) {
+  IHL7CEPtr ce;
+  {
+    auto message = Parse(kMessage);
+    ce = HL7DataTypeAt<IHL7CE>(HL7SegmentAt(message, 2), 4);
+  }
+  EXPECT_EQ(ce->GetText(), "Full blood count");
+  ce->SetNameOfCodingSystem("L");
+  EXPECT_EQ(ce->GetNameOfCodingSystem(), "L");
+}
+
+TEST(HL7DataType, CompositeSetterCopiesAndKeepsNothing) {
+  auto message = Parse(kMessage);
+  auto obx = HL7SegmentAt(message, 3);
+  IHL7CEPtr value = HL7DataTypeAt<IHL7CE>(obx, 5);
+  auto given = TkxInterfacedObject::Create<TDefaultCE>();
+  given->SetIdentifier("NOR");
+  given->SetText("Normal");
+  given->SetNameOfCodingSystem("L");
+  Supports<IHL7Assign>(value)->HL7Assign(given, false, THL7Version::vNone);
+  given->SetIdentifier("CHANGED");
+  EXPECT_EQ(obx->ReadValue(5, 0, 0, 0), "NOR");
+  EXPECT_EQ(OracleField(message->GetHL7MessageString(), "OBX", 5, 2), "Normal");
+}
+
+TEST(HL7DataType, SpecialRules) {
+  auto message = Parse("MSH|^~\\&|A\rPV1|1||||||DR1^Who^Doc^^^^^^^^9\rPID|1\r");
+  message->SetReplaceOnWrite(false);  // the check digit is cleared all the same
+  auto pv1 = HL7SegmentAt(message, 1);
+  IHL7XCNPtr doctor = HL7DataTypeAt<IHL7XCN>(pv1, 7);
+  doctor->SetIdentifierCheckDigit("upin");
+  EXPECT_EQ(pv1->ReadValue(7, 0, 13, 0), "upin");
+  EXPECT_EQ(pv1->ReadValue(7, 0, 11, 0), "");
+  EXPECT_FALSE(message->ReplaceOnWrite());
+  doctor->SetIdentifierCheckDigit("7");
+  EXPECT_EQ(pv1->ReadValue(7, 0, 11, 0), "7");
+
+  auto other = Parse("MSH|^~\\&|A\rPV1|1||||||DR1^^^^^^^^^^UPIN\r");
+  IHL7XCNPtr fallback = HL7DataTypeAt<IHL7XCN>(HL7SegmentAt(other, 1), 7);
+  EXPECT_EQ(fallback->GetIdentifierTypeCode(), "UPIN");
+
+  auto pid = HL7SegmentAt(message, 2);
+  IHL7XTNPtr phone = HL7DataTypeAt<IHL7XTN>(pid, 13);
+  phone->SetFullNumber("(07) 3555-1234");
+  phone->SetPhoneNumber("(07) 3555-1234");
+  EXPECT_EQ(pid->ReadValue(13, 0, 7, 0), "0735551234");
+  EXPECT_EQ(phone->GetFullNumber(), "(07) 3555-1234");
+}
+
+TEST(HL7NullType, AnswersEveryInterfaceEmptyAndIgnoresWrites) {
+  std::shared_ptr<TNullHl7Type> null = HL7NullObject();
+  IHL7XCNPtr xcn = null;
+  xcn->SetFamilyName("x");
+  xcn->SetIDNumber("x");
+  xcn->SetIdentifierCheckDigit("x");
+  EXPECT_EQ(xcn->GetFamilyName(), "");
+  EXPECT_EQ(xcn->GetIDNumber(), "");
+  EXPECT_EQ(xcn->GetIdentifierCheckDigit(), "");
+  IHL7HDPtr hd = null;
+  EXPECT_EQ(xcn->GetAssigningAuthority().get(), hd.get());
+  EXPECT_EQ(xcn->GetFamilyNameEx()->GetSurname(), "");
+  EXPECT_EQ(xcn->GetNameValidityRange()->GetRangeStartDate(), "");
+  IHL7CXPtr cx = null;
+  cx->SetCheckDigit("1");
+  EXPECT_EQ(cx->GetCheckDigit(), "");
+  EXPECT_EQ(HL7NullCE().get(), static_cast<IHL7CE*>(null.get()));
+}
+
+TEST(HL7NullType, ManyThreadsGetOneObject) {
+  constexpr int kThreads = 8;
+  std::vector<IHL7CE*> seen(kThreads);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&seen, i] { seen[static_cast<size_t>(i)] = HL7NullCE().get(); });
+  for (std::thread& t : threads) t.join();
+  for (IHL7CE* ce : seen) EXPECT_EQ(ce, seen[0]);
+  EXPECT_NE(seen[0], nullptr);
+}
+
+TEST(HL7Defaults, TelecomPresets) {
+  auto mobile = HL7TelecomPreset(TXTNType::xtHomeMobile);
+  EXPECT_EQ(mobile->GetTelecommunicationUseCode(), "PRN");
+  EXPECT_EQ(mobile->GetTelecommunicationEquipmentType(), "CP");
+  EXPECT_EQ(mobile->GetCountryCode(), "61");
+  EXPECT_EQ(mobile->GetAreaCode(), "04");
+  EXPECT_TRUE(XTNIsOfKind(mobile, TXTNType::xtHomeMobile));
+  EXPECT_FALSE(XTNIsOfKind(mobile, TXTNType::xtWorkMobile));
+  EXPECT_TRUE(XTNIsOfKind(mobile, TXTNType::xtOther));
+  auto email = HL7TelecomPreset(TXTNType::xtEMail);
+  EXPECT_EQ(email->GetTelecommunicationEquipmentType(), "Internet");
+  EXPECT_EQ(email->GetAreaCode(), "");
+  EXPECT_THROW(HL7TelecomPreset(TXTNType::xtNone), EHL7Exception);
+}
+
+}  // namespace
+}  // namespace kx
