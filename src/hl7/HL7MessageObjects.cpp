@@ -9,13 +9,13 @@
 namespace kx {
 
 namespace {
-constexpr const char* kUnit = "hl7/HL7MessageObjects";
+constexpr const char* kObjectsUnit = "hl7/HL7MessageObjects";
 }
 
 THL7MessageBase::THL7MessageBase(THL7MessageSegment* Root) : FRootObject(Root) {}
 
 int32_t THL7MessageBase::AddChild(THL7MessageBase* Child) {
-  if (!FRootObject) RaiseAssertion("setting nil root object on " + ClassName(), kUnit, __LINE__);
+  if (!FRootObject) RaiseAssertion("setting nil root object on " + ClassName(), kObjectsUnit, __LINE__);
   Child->FRootObject = FRootObject;
   FChildren.push_back(Child);
   return static_cast<int32_t>(FChildren.size()) - 1;
@@ -47,13 +47,13 @@ void THL7MessageBase::SetSegmentIndex(int32_t) {
 
 int32_t THL7MessageBase::GetSegmentIndex() {
   if (!FRootObject)
-    RaiseAssertion("RootObject is nil in GetSegmentIndex in" + ClassName(), kUnit, __LINE__);
+    RaiseAssertion("RootObject is nil in GetSegmentIndex in" + ClassName(), kObjectsUnit, __LINE__);
   return FRootObject->GetSegmentIndex();
 }
 
 IHL7MessagePtr THL7MessageBase::HL7Message() {
   if (!FRootObject)
-    RaiseAssertion("FRootObject is not assigned in call to HL7Message in " + ClassName(), kUnit,
+    RaiseAssertion("FRootObject is not assigned in call to HL7Message in " + ClassName(), kObjectsUnit,
                    __LINE__);
   return FRootObject->HL7Message();
 }

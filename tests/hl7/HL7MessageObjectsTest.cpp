@@ -4,13 +4,14 @@
 #include <thread>
 #include <vector>
 
+#include "HL7Oracle.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7DataTypeClasses.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7Defaults.h"
+#include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7NullValues.h"
 #include "support/Exceptions.h"
-#include "support/Process.h"
 
 namespace kx {
 namespace {
@@ -25,23 +26,6 @@ std::shared_ptr<THL7_Message> Parse(const std::string& text) {
   auto message = THL7_Message::Create();
   message->SetHL7MessageString(text);
   return message;
-}
-
-// The value at HL7 field `field` (1-based, MSH-1 being the separator) of the
-// first segment `segment` as python3-hl7 reads the encoded text.
-std::string OracleField(const std::string& encoded, const std::string& segment, int field,
-                        int component) {
-  const std::string script =
-      "import sys, hl7\n"
-      "m = hl7.parse(sys.stdin.read())\n"
-      "s = m.segment(sys.argv[1])\n"
-      "f = s[int(sys.argv[2])]\n"
-      "c = int(sys.argv[3])\n"
-      "v = f if c == 0 else f[0][c - 1]\n"
-      "sys.stdout.write(str(v))\n";
-  return test::CheckedOutput(
-      {test::Python3(), "-c", script, segment, std::to_string(field), std::to_string(component)},
-      {.Input = encoded});
 }
 
 TEST(HL7MessageSegment, ReadsOnTheCodecNumbering) {
@@ -63,7 +47,7 @@ TEST(HL7MessageSegment, WritesAreEscapedAndTheOracleAgrees) {
   EXPECT_EQ(pid->ReadValue(18, 0, 0, 0), "a^b");
   const std::string encoded = message->GetHL7MessageString();
   EXPECT_NE(encoded.find("|a\\S\\b"), std::string::npos) << encoded;
-  EXPECT_EQ(OracleField(encoded, "PID", 18, 0), "a\\S\\b");
+  EXPECT_EQ(test::OracleField(encoded, "PID", 18, 0), "a\\S\\b");
 
   auto msh = HL7SegmentAt(message, 0);
   msh->SetField(1);
@@ -72,7 +56,7 @@ TEST(HL7MessageSegment, WritesAreEscapedAndTheOracleAgrees) {
   msh->SetValue("CTRL43", 0, 0);
   const std::string after = message->GetHL7MessageString();
   EXPECT_EQ(after.rfind("MSH|^~\\&|LAB|", 0), 0u) << after;
-  EXPECT_EQ(OracleField(after, "MSH", 10, 0), "CTRL43");
+  EXPECT_EQ(test::OracleField(after, "MSH", 10, 0), "CTRL43");
 }
 
 TEST(HL7MessageSegment, EmptyWritesKeepTheValueUnlessReplacing) {
@@ -134,7 +118,7 @@ TEST(HL7DataType, ComponentsOfAFieldAndSubComponentsWhenNested) {
   EXPECT_EQ(pid->ReadValue(3, 0, 4, 1), "NORTH");
   EXPECT_EQ(pid->ReadValue(3, 0, 4, 2), "1.2.36");
   EXPECT_EQ(pid->ReadValue(3, 0, 6, 1), "FAC");
-  EXPECT_EQ(OracleField(message->GetHL7MessageString(), "PID", 3, 4), "NORTH&1.2.36");
+  EXPECT_EQ(test::OracleField(message->GetHL7MessageString(), "PID", 3, 4), "NORTH&1.2.36");
 
   IHL7XCNPtr xcn = HL7DataTypeAt<IHL7XCN>(pid, 20);
   xcn->SetFamilyName("Smith");
@@ -179,7 +163,7 @@ TEST(HL7DataType, CompositeSetterCopiesAndKeepsNothing) {
   Supports<IHL7Assign>(value)->HL7Assign(given, false, THL7Version::vNone);
   given->SetIdentifier("CHANGED");
   EXPECT_EQ(obx->ReadValue(5, 0, 0, 0), "NOR");
-  EXPECT_EQ(OracleField(message->GetHL7MessageString(), "OBX", 5, 2), "Normal");
+  EXPECT_EQ(test::OracleField(message->GetHL7MessageString(), "OBX", 5, 2), "Normal");
 }
 
 TEST(HL7DataType, SpecialRules) {
@@ -249,6 +233,78 @@ TEST(HL7Defaults, TelecomPresets) {
   EXPECT_EQ(email->GetTelecommunicationEquipmentType(), "Internet");
   EXPECT_EQ(email->GetAreaCode(), "");
   EXPECT_THROW(HL7TelecomPreset(TXTNType::xtNone), EHL7Exception);
+}
+
+}  // namespace
+}  // namespace kx
+
+namespace kx {
+namespace {
+
+const std::string kBatch =
+    "FHS|^~\\&|A\rBHS|^~\\&|A\r"
+    "MSH|^~\\&|A|B|||20240316||ORU^R01|M1|P|2.3.1\rPID|1||one\rOBX|1|ST|X||a\r"
+    "MSH|^~\\&|A|B|||20240316||ORU^R01|M2|P|2.3.1\rPID|1||two\r"
+    "BTS|2\rFTS|1\r";
+
+TEST(HL7MsgTranslator, IndividualMessagesOfABatch) {
+  auto message = Parse(kBatch);
+  THL7MsgTranslator translator(message);
+  EXPECT_EQ(translator.SegmentCount(), 9);
+  translator.SetIndividualMessages(true);
+  EXPECT_EQ(translator.GetMessageCount(), 2);
+  translator.SetMessageIndex(1);
+  EXPECT_EQ(translator.SegmentCount(), 2);
+  EXPECT_EQ(translator.SegmentAt(1)->ReadValue(3, 0, 0, 0), "two");
+  std::string text;
+  translator.GetMessageText(text);
+  EXPECT_EQ(text, "MSH|^~\\&|A|B|||20240316||ORU^R01|M2|P|2.3.1\rPID|1||two\r");
+  EXPECT_EQ(test::MessageOf<EHL7Exception>([&] { translator.SetMessageIndex(5); }),
+            "Invalid Message Index 5. MessageMap.Count=2. IndividualMessages=True");
+  translator.SetIndividualMessages(false);
+  EXPECT_EQ(translator.GetMessageIndex(), -1);
+}
+
+TEST(HL7MsgTranslator, CacheReusesIdleInstancesAndKeepsTwentyAtMost) {
+  std::string text = "MSH|^~\\&|A\r";
+  for (int i = 0; i < 25; ++i) text += "OBX|" + std::to_string(i + 1) + "\r";
+  auto message = Parse(text);
+  THL7MsgTranslator translator(message);
+  const THL7MessageSegment* first = translator.SegmentAt(1).get();
+  EXPECT_EQ(translator.SegmentAt(2).get(), first);  // the idle instance again
+  std::vector<THL7MessageSegmentPtr> held;
+  for (int i = 1; i <= 21; ++i) held.push_back(translator.SegmentAt(i));
+  EXPECT_EQ(translator.CachedInstances("OBX"), THL7MsgTranslator::kCacheLimit);
+  std::weak_ptr<THL7MessageSegment> beyond = held.back();
+  EXPECT_EQ(held.back()->ReadValue(1, 0, 0, 0), "21");
+  held.pop_back();
+  EXPECT_TRUE(beyond.expired());
+  EXPECT_EQ(held[4]->ReadValue(1, 0, 0, 0), "5");
+}
+
+TEST(HL7MsgTranslator, HeldObjectsOutliveTranslatorAndMessage) {
+  IHL7CEPtr ce;
+  THL7MessageSegmentPtr obr;
+  {
+    auto message = Parse(kMessage);
+    THL7MsgTranslator translator(message);
+    obr = translator.SegmentAt(2);
+    ce = HL7DataTypeAt<IHL7CE>(translator.SegmentAt(2), 4);
+    translator.DeleteSegment(1);
+  }
+  EXPECT_EQ(ce->GetIdentifier(), "FBC");
+  EXPECT_EQ(obr->ReadValue(3, 0, 0, 0), "ACC9");
+}
+
+TEST(HL7MsgTranslator, AddSegmentCopyTakesAnUnclassedSegmentWhole) {
+  auto source = Parse(kMessage);
+  auto target = THL7_Message::Create();
+  THL7MsgTranslator from(source);
+  THL7MsgTranslator to(target);
+  auto copy = to.AddSegmentCopy("ZXX", std::shared_ptr<IHL7Segment>(from.SegmentAt(1)), 3, false);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->ReadValue(5, 0, 2, 0), "Jane");
+  EXPECT_EQ(target->GetHL7SegmentString(0), "ZXX|1||111^^^NORTH^MR||Citizen^Jane^Q||19700101|F");
 }
 
 }  // namespace
