@@ -33,6 +33,7 @@ struct THL7ClassFor;
   };
 KX_HL7_TYPED_CLASSES(KX_HL7_CLASS_FOR)
 KX_HL7_TYPED_SPECIALS(KX_HL7_CLASS_FOR)
+KX_HL7_CLASS_FOR(CM, IHL7CM)
 #undef KX_HL7_CLASS_FOR
 
 template <class K>
@@ -65,11 +66,23 @@ KX_HL7_TYPED_CLASSES(KX_HL7_DEFINE_TYPED_CLASS)
 KX_HL7_TYPED_SPECIALS(KX_HL7_DEFINE_SPECIAL_ROWS)
 KX_HL7_TYPED_CLASSES(KX_HL7_DEFINE_DATATYPE_AT)
 KX_HL7_TYPED_SPECIALS(KX_HL7_DEFINE_DATATYPE_AT)
+KX_HL7_DEFINE_DATATYPE_AT(CM, IHL7CM)
 #undef KX_HL7_DEFINE_SPECIAL_ROWS
 #undef KX_HL7_DEFINE_DATATYPE_AT
 #undef KX_HL7_DEFINE_ROWS_CLASS
 #undef KX_HL7_DEFINE_TYPED_CLASS
 #undef KX_HL7_MAKE_PART
+
+void THL7CM::HL7Assign(const IInterfacePtr& Source, bool, THL7Version) {
+  HL7AssignCM(std::dynamic_pointer_cast<IHL7CM>(Source), PartRef<IHL7CM>(this));
+}
+
+int32_t THL7CM::getcomponentcount() {
+  const int32_t nesting = NestingComponent();
+  int32_t count = nesting == 0 ? GetComponentCount() : SubComponentCount(nesting);
+  while (count > 0 && ReadPart(count, 0).empty()) --count;
+  return count;
+}
 
 namespace {
 constexpr int32_t kXCNCheckDigit = 11;

@@ -137,6 +137,21 @@ class THL7XTN : public THL7XTNRows {
   void SetPhoneNumber(const std::string& Value) override;
 };
 
+// CM, a composite without a table of its own: components by 0-based index.
+// The count runs to the last non-empty component, so values after empty ones
+// are copied too.
+class THL7CM : public THL7DataTypeBase, public IHL7CM {
+ public:
+  explicit THL7CM(THL7MessageSegment* Root, int32_t NestingComponent = 0)
+      : THL7DataTypeBase(Root, NestingComponent) {}
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+  int32_t getcomponentcount() override;
+  std::string getcomponent(int32_t Index) override { return ReadPart(Index + 1, 0); }
+  void setcomponent(int32_t Index, const std::string& Value) override {
+    WritePart(Index + 1, 0, Value);
+  }
+};
+
 // A data-type object of the class for interface I, given its segment (and the
 // component it is nested in); its interface shares the segment's count.
 template <class I>

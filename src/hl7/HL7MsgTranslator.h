@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/object/Registrar.h"
 #include "hl7/HL7MessageObjects.h"
 #include "hl7/HL7Types.h"
 

@@ -190,6 +190,22 @@ TEST(HL7DataType, SpecialRules) {
   EXPECT_EQ(phone->GetFullNumber(), "(07) 3555-1234");
 }
 
+TEST(HL7DataType, CompositeCountRunsToTheLastNonEmptyComponent) {
+  auto message = Parse("MSH|^~\\&|A\rIN1|1|||||||||||||x^^^y\rIN1|2|||||||||||||a^b^^d\r");
+  IHL7CMPtr gap = HL7DataTypeAt<IHL7CM>(HL7SegmentAt(message, 1), 14);
+  IHL7CMPtr three = HL7DataTypeAt<IHL7CM>(HL7SegmentAt(message, 2), 14);
+  EXPECT_EQ(gap->getcomponentcount(), 4);
+  EXPECT_EQ(three->getcomponentcount(), 4);
+  EXPECT_EQ(three->getcomponent(3), "d");
+
+  auto target = Parse("MSH|^~\\&|A\rIN1|1\r");
+  auto in1 = HL7SegmentAt(target, 1);
+  HL7AssignCM(gap, HL7DataTypeAt<IHL7CM>(in1, 14));
+  EXPECT_EQ(in1->ReadValue(14, 0, 1, 0), "x");
+  EXPECT_EQ(in1->ReadValue(14, 0, 4, 0), "y");
+  EXPECT_EQ(test::OracleField(target->GetHL7MessageString(), "IN1", 14, 0), "x^^^y");
+}
+
 TEST(HL7NullType, AnswersEveryInterfaceEmptyAndIgnoresWrites) {
   std::shared_ptr<TNullHl7Type> null = HL7NullObject();
   IHL7XCNPtr xcn = null;
