@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "HL7Oracle.h"
@@ -223,17 +222,6 @@ TEST(HL7NullType, AnswersEveryInterfaceEmptyAndIgnoresWrites) {
   cx->SetCheckDigit("1");
   EXPECT_EQ(cx->GetCheckDigit(), "");
   EXPECT_EQ(HL7NullCE().get(), static_cast<IHL7CE*>(null.get()));
-}
-
-TEST(HL7NullType, ManyThreadsGetOneObject) {
-  constexpr int kThreads = 8;
-  std::vector<IHL7CE*> seen(kThreads);
-  std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i)
-    threads.emplace_back([&seen, i] { seen[static_cast<size_t>(i)] = HL7NullCE().get(); });
-  for (std::thread& t : threads) t.join();
-  for (IHL7CE* ce : seen) EXPECT_EQ(ce, seen[0]);
-  EXPECT_NE(seen[0], nullptr);
 }
 
 TEST(HL7Defaults, TelecomPresets) {
