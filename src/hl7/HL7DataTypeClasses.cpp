@@ -11,10 +11,15 @@ THL7DataTypeBase::THL7DataTypeBase(THL7MessageSegment* Root, int32_t NestingComp
 }
 
 std::string THL7DataTypeBase::ReadPart(int32_t Pos, int32_t Sub) {
+  if (FInnerPart > 0) return Pos == 1 ? GetValue(FNestingComponent, FInnerPart) : std::string();
   return GetValueNested(FNestingComponent, Pos, Sub);
 }
 
 void THL7DataTypeBase::WritePart(int32_t Pos, int32_t Sub, const std::string& Value) {
+  if (FInnerPart > 0) {
+    if (Pos == 1) SetValue(Value, FNestingComponent, FInnerPart);
+    return;
+  }
   SetValueNested(FNestingComponent, Value, Pos, Sub);
 }
 
@@ -38,8 +43,11 @@ KX_HL7_CLASS_FOR(CM, IHL7CM)
 
 template <class K>
 void THL7DataTypeBase::MakePart(THL7MessageBase*& Part, int32_t Pos) {
-  if constexpr (!std::is_same_v<K, HL7Kind_Text>)
-    Part = MakeChild<typename THL7ClassFor<K>::type>(FieldNo(), NestingOf(Pos));
+  if constexpr (!std::is_same_v<K, HL7Kind_Text>) {
+    auto* part = MakeChild<typename THL7ClassFor<K>::type>(FieldNo(), NestingOf(Pos));
+    if (FNestingComponent != 0) part->SetInnerPart(Pos);
+    Part = part;
+  }
 }
 
 #define KX_HL7_MAKE_PART(Pos, Sub, Name, Kind, Access, Copy, Owner) \

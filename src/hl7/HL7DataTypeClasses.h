@@ -27,7 +27,7 @@ namespace kx {
   X(PL, IHL7PL) X(PT, IHL7PT) X(CK, IHL7CK) X(CX, IHL7CX) X(FN, IHL7FN) X(DR, IHL7DR) \
   X(XPN, IHL7XPN) X(SAD, IHL7SAD) X(XAD, IHL7XAD) \
   X(XON, IHL7XON) X(FC, IHL7FC) X(DLN, IHL7DLN) X(JCC, IHL7JCC) X(RI, IHL7RI) X(SCV, IHL7SCV) \
-  X(CM_TQ2, IHL7CM_TQ2) X(VID, IHL7VID) X(SN, IHL7SN)
+  X(CM_TQ2, IHL7CM_TQ2) X(VID, IHL7VID) X(SN, IHL7SN) X(CM_RXO8, IHL7CM_RXO8)
 // The types with a rule of their own: THL7<Type>Rows is the expansion,
 // THL7<Type> overrides the accessors the rule concerns.
 #define KX_HL7_TYPED_SPECIALS(X) X(XCN, IHL7XCN) X(XTN, IHL7XTN)
@@ -38,6 +38,10 @@ class THL7DataTypeBase : public THL7MessageBase {
   THL7DataTypeBase(THL7MessageSegment* Root, int32_t NestingComponent);
 
   int32_t NestingComponent() const { return FNestingComponent; }
+  // A composite inside a nested one has one place only: sub-component
+  // InnerPart of the nesting component holds its first part, and its other
+  // parts have none (they read empty and are not written).
+  void SetInnerPart(int32_t InnerPart) { FInnerPart = InnerPart; }
 
  protected:
   std::string ReadPart(int32_t Pos, int32_t Sub);
@@ -57,6 +61,7 @@ class THL7DataTypeBase : public THL7MessageBase {
 
  private:
   int32_t FNestingComponent = 0;
+  int32_t FInnerPart = 0;
 };
 
 template <class K>

@@ -129,6 +129,22 @@ TEST(HL7DataType, ComponentsOfAFieldAndSubComponentsWhenNested) {
   EXPECT_EQ(pid->ReadValue(20, 0, 1, 0), "");
 }
 
+TEST(HL7DataType, AddressNestedInAComponentStaysInsideIt) {
+  auto message = Parse("MSH|^~\\&|A\rRXO|1|||||||WARD^12^3\r");
+  auto rxo = HL7SegmentAt(message, 1);
+  IHL7CM_RXO8Ptr deliverTo = HL7DataTypeAt<IHL7CM_RXO8>(rxo, 8);
+  IHL7XADPtr address = deliverTo->GetAddress();
+  address->SetStreetAddress("1 Main St");
+  address->SetCity("Brisbane");
+  deliverTo->GetFacility()->SetNameSpaceID("NORTH");
+  EXPECT_EQ(deliverTo->GetPointOfCare(), "WARD");
+  EXPECT_EQ(rxo->ReadValue(8, 0, 9, 1), "1 Main St");
+  EXPECT_EQ(rxo->ReadValue(8, 0, 9, 3), "Brisbane");
+  EXPECT_EQ(address->GetStreetAddress(), "1 Main St");
+  EXPECT_EQ(test::OracleField(message->GetHL7MessageString(), "RXO", 8, 0),
+            "WARD^12^3^NORTH^^^^^1 Main St&&Brisbane");
+}
+
 TEST(HL7DataType, RepeatedCompositeIsOneObjectMovedBetweenRepetitions) {
   auto message = Parse("MSH|^~\\&|A\rPID|1||a^^^X~b^^^Y\r");
   auto pid = HL7SegmentAt(message, 1);
