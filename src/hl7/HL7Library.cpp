@@ -1,6 +1,7 @@
 #include "hl7/HL7Library.h"
 
 #include "hl7/HL7DateDisplay.h"
+#include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
 
 namespace kx {
@@ -12,6 +13,7 @@ void RegisterHL7() {
   RegisterMessageMapResource();
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
+  RegisterHL7MessageObjects();
 }
 
 }  // namespace kx

@@ -37,6 +37,10 @@ std::string HL7ConfiguredTimeZone() {
   return ConfiguredOrDefault(settings::ConfiguredTimeZoneSetting);
 }
 
+std::string HL7TrailerWebAddress() {
+  return ConfiguredOrDefault(settings::TrailerWebAddressSetting);
+}
+
 }  // namespace kx
 
 #define KX_SETTINGS_TABLE "hl7/HL7Settings.def"

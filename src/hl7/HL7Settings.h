@@ -23,5 +23,8 @@ std::vector<TSettingRow> HL7SettingRows();
 int HL7FTWordWrapWidth();
 // GENERAL/TIMEZONE, default "+1000".
 std::string HL7ConfiguredTimeZone();
+// COMMON_HL7_SETTINGS_SECTION/FILE_TRAILER_WEB_ADDRESS: the address a new
+// file trailer names after "Powered by ".
+std::string HL7TrailerWebAddress();
 
 }  // namespace kx
