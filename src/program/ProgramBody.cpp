@@ -29,6 +29,7 @@
 #include "program/ServiceStartup.h"
 #include "program/StartupSteps.h"
 #include "program/UpgradeOnStartup.h"
+#include "server/HL7StoreManagers.h"
 #include "server/ServerMonitor.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
@@ -132,6 +133,7 @@ void RegisterProgramLibraries() {
   RegisterHL7();
   RegisterTabularResponse();
   RegisterServerMonitor();
+  RegisterMessageStoreManagers();
   RegisterProgram();
 }
 

@@ -1,0 +1,78 @@
+// The data managers of the message store: assigning authorities ("HL7HD"),
+// patient identifiers ("HL7CX") and message headers ("HL7MSH"), with their
+// query interfaces, and the registration of the store's catalogue rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/DataManagerRegistry.h"
+#include "hl7/HL7Fwd.h"
+
+namespace kx {
+
+class ITabularResponse;
+
+class IHDDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D6988DE6-E58A-4AF2-B1CB-37389E83B63D}");
+  // Adds the assigner row unless one exists (an existing one keeps its values).
+  virtual void SaveAssignerFacility(int32_t assignerID, int32_t priority,
+                                    const std::string& name) = 0;
+  virtual bool HDKey(IHL7HD& hd, int32_t& key) = 0;
+  // Finds or stores the HD (ordinary key, priority 10).
+  virtual int32_t SaveHL7HD(IHL7HD& hd) = 0;
+  // An empty HD for a missing key.
+  virtual IHL7HDPtr RetrieveHD(int32_t key) = 0;
+  // The HDs whose chosen component (0 namespace, 1 universal ID, 2 its type)
+  // begins with the filter, ignoring case, as RDF and RDT rows.
+  virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
+                      int32_t maxRows, bool joinDelivery) = 0;
+};
+
+class ICXDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{85D041C0-0075-11D6-88ED-0010A497C634}");
+  // Adds the keys of the live identifiers of those name rows; none for none.
+  virtual void AllCXKeys(const std::vector<std::string>& xpnKeys,
+                         std::vector<std::string>& keys) = 0;
+  virtual void CXKeysForID(const std::string& cxID, const std::string& typeCode,
+                           std::vector<int32_t>& keys) = 0;
+};
+
+// The values of a received header that the hit log records.
+struct THitHeader {
+  IHL7HDPtr SendingApplication;
+  std::string MessageType;
+  std::string TriggerEvent;
+};
+
+class IMSHDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{B0183813-653B-4368-880E-B7556DDD4087}");
+  // A copy of a stored header under a new key; raises for a key naming no header.
+  virtual int32_t CreateReleaseMSHRecord(int32_t sourceKey, int32_t keyNameKey,
+                                         const std::string& messageDate) = 0;
+  // One HL7HITS row, unless SERVER/SaveHL7Hits is off.
+  virtual void LogHits(const THitHeader& header) = 0;
+  // The header this server sent with the control ID to the facility that now
+  // acknowledges it (the acknowledgement's sending facility).
+  virtual int32_t FindMSHForACKByControl_ID(const std::string& controlID,
+                                            IHL7HD& acknowledgingFacility, bool& found) = 0;
+  virtual bool MSH_Key_From_ControlID(const std::string& controlID, const std::string& messageType,
+                                      std::vector<int32_t>& keys,
+                                      const std::string& triggerEvent) = 0;
+};
+
+// The utility manager's key-name lookup the header manager uses.
+class IUtilDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
+  virtual int32_t SavePGPKeyName(const std::string& keyName, int32_t keyType) = 0;
+};
+
+// Appends the message store's rows to the data-manager registry.
+void RegisterMessageStoreManagers();
+
+}  // namespace kx
