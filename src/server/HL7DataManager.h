@@ -46,6 +46,8 @@ class THL7SrvDataSet : public TObject {
 class TServerHD : public THL7SrvDataSet {};
 class TServerCX : public THL7SrvDataSet {};
 class TServerMSH : public THL7SrvDataSet {};
+class TServerIS : public THL7SrvDataSet {};
+class TServerEI : public THL7SrvDataSet {};
 
 // Closes an opened query on every path.
 class TQueryCloser {

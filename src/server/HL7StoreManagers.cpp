@@ -481,6 +481,181 @@ class THL7IBX_MSHMan : public THL7_IBX_DM, public virtual IMSHDataQuery {
   TkxSQLQuery& FWorkQuery = NewQuery();
 };
 
+// "(k1, k2, ...)" of the keys, each once; the caller makes sure there is one.
+std::string IntegerList(const std::vector<int32_t>& keys) {
+  std::string text;
+  std::vector<int32_t> seen;
+  for (const int32_t key : keys) {
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    text += (text.empty() ? "(" : ", ") + std::to_string(key);
+  }
+  return text + ")";
+}
+
+// ---------------------------------------------------------------------------
+// Coded values of stored rows
+
+class THL7IBX_ISMan : public THL7_IBX_DM, public virtual IISDataQuery {
+ public:
+  explicit THL7IBX_ISMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7IS") {
+    SetSQL(
+        InsertQuery(),
+        {"insert into HL7IS ", "(GUID_KEY, LINK_KEY,", "LINK_SECTION, ASSIGNING_FACILITY, IS_CODE)",
+         "VALUES (:GUID_KEY, :LINK_KEY, ", ":LINK_SECTION, :ASSIGNING_FACILITY, :IS_CODE)"});
+    SetSQL(FindQuery(),
+           {"SELECT GUID_KEY FROM HL7IS", "WHERE ", "(DELETE_DATE IS NULL) ",
+            "AND (LINK_KEY = :LINK_KEY)", "AND (LINK_SECTION = :LINK_SECTION)",
+            "AND (ASSIGNING_FACILITY = :ASSIGNING_FACILITY)", "AND (IS_CODE = :IS_CODE)"});
+    SetSQL(DeleteQuery(),
+           {"update HL7IS", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
+  }
+
+  int32_t RetrieveIS(THL7SrvDataSet& dataset, const std::vector<int32_t>& linkKeys, bool distinct,
+                     const std::string& section) override {
+    if (linkKeys.empty()) return 0;
+    TkxSQLQuery& query = RetrieveQuery();
+    SetSQL(query,
+           {"SELECT * FROM HL7IS WHERE", "DELETE_DATE IS NULL", "AND LINK_SECTION = :LINK_SECTION",
+            "AND LINK_KEY IN " + IntegerList(linkKeys), "ORDER BY ASSIGNING_FACILITY"});
+    query.ParamByName("LINK_SECTION")->SetAsString(section);
+    query.Open("THL7IBX_ISMan.RetrieveIS");
+    const TQueryCloser closer(query);
+    if (!query.NotEof()) return 0;
+    if (!distinct) {
+      dataset.LoadFromQuery(query, false);
+      return 1;
+    }
+    std::vector<std::string> codes;
+    for (; query.NotEof(); query.Next()) {
+      const std::string code = UpperCase(query.FieldByName("IS_CODE")->AsString());
+      if (std::find(codes.begin(), codes.end(), code) != codes.end()) continue;
+      codes.push_back(code);
+      dataset.LoadFromQuery(query, false);
+    }
+    return static_cast<int32_t>(codes.size());
+  }
+
+  void Delete_Other_IS_Values(const std::vector<int32_t>& keep, int32_t linkKey,
+                              int32_t facilityKey) override {
+    if (keep.empty()) return;
+    DeleteOthers("AND LINK_KEY = " + std::to_string(linkKey), keep, facilityKey);
+  }
+
+  void Delete_Other_IS_Values(const std::vector<int32_t>& keep,
+                              const std::vector<int32_t>& linkKeys, int32_t facilityKey,
+                              bool deleteAll) override {
+    // No owners, or nothing said about what stays: nothing goes.
+    if (linkKeys.empty() || (keep.empty() && !deleteAll)) return;
+    DeleteOthers("AND LINK_KEY IN " + IntegerList(linkKeys), keep, facilityKey);
+  }
+
+ protected:
+  int32_t SaveDataset(THL7SrvDataSet& dataset) override {
+    FindQuery().ParamByName("LINK_KEY")->SetAsInteger(dataset.FieldInteger("LINK_KEY"));
+    FindQuery().ParamByName("LINK_SECTION")->SetAsString(dataset.FieldText("LINK_SECTION"));
+    FindQuery()
+        .ParamByName("ASSIGNING_FACILITY")
+        ->SetAsInteger(dataset.FieldInteger("ASSIGNING_FACILITY"));
+    FindQuery().ParamByName("IS_CODE")->SetAsString(dataset.FieldText("IS_CODE"));
+    {
+      FindQuery().Open("THL7IBX_ISMan.FindIS");
+      const TQueryCloser closer(FindQuery());
+      if (FindQuery().NotEof()) return FindQuery().GetField(0).AsInteger();
+    }
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    InsertQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
+    InsertQuery().ParamByName("LINK_KEY")->SetAsInteger(dataset.FieldInteger("LINK_KEY"));
+    InsertQuery().ParamByName("LINK_SECTION")->SetAsString(dataset.FieldText("LINK_SECTION"));
+    InsertQuery()
+        .ParamByName("ASSIGNING_FACILITY")
+        ->SetAsInteger(dataset.FieldInteger("ASSIGNING_FACILITY"));
+    InsertQuery().ParamByName("IS_CODE")->SetAsString(dataset.FieldText("IS_CODE"));
+    InsertQuery().ExecSQL("THL7IBX_ISMan.SaveIS");
+    return key;
+  }
+
+  void RetrieveDataset(THL7SrvDataSet&, int32_t) override {
+    throw EHL7Exception("Should not access via this ISMan.RetrieveObject");
+  }
+
+ private:
+  void DeleteOthers(const std::string& owners, const std::vector<int32_t>& keep,
+                    int32_t facilityKey) {
+    std::string text =
+        "UPDATE HL7IS\nSET DELETE_DATE = :DELETE_DATE\nWHERE\nDELETE_DATE IS NULL\n" + owners +
+        "\n";
+    if (!keep.empty()) text += "AND NOT (GUID_KEY IN " + IntegerList(keep) + ")\n";
+    if (facilityKey != 0) text += "AND ASSIGNING_FACILITY = " + std::to_string(facilityKey) + "\n";
+    FWorkQuery.SQL().SetText(text);
+    FWorkQuery.ParamByName("DELETE_DATE")->SetAsDateTime(Now());
+    FWorkQuery.ExecSQL("THL7IBX_ISMan.Delete_Other_IS_Values");
+  }
+
+  TkxSQLQuery& FWorkQuery = NewQuery();
+};
+
+// ---------------------------------------------------------------------------
+// Entity identifiers: the authority part lives in HL7HD
+
+class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
+ public:
+  explicit THL7IBX_EIMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7EI") {
+    SetSQL(RetrieveQuery(), {"SELECT * ", "FROM HL7HD", "WHERE ( GUID_KEY = :GUID_KEY)"});
+    SetSQL(DeleteQuery(),
+           {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
+    SetSQL(FindQuery(), {"SELECT GUID_KEY FROM HL7HD", "WHERE ", "DELETE_DATE IS NULL",
+                         "AND (NAMESPACE_ID = :NAMESPACE_ID)", "AND (UNIVERSAL_ID = :UNIVERSAL_ID)",
+                         "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)"});
+  }
+
+  int32_t FindEIKeyFromValues(const std::string& universalID, const std::string& universalIDType,
+                              const std::string& nameSpaceID) override {
+    return FindHD(nameSpaceID, universalID, universalIDType, "THL7IBX_EIMan.FindEIKeyFromValues");
+  }
+
+  int32_t FindEIKeyFromEI(IHL7HD& hd) override {
+    return FindHD(hd.GetNameSpaceID(), hd.GetUniversalID(), hd.GetUniversalIDType(),
+                  "THL7IBX_EIMan.FindEIKeyFromEI");
+  }
+
+ protected:
+  void PrepareQueries() override {
+    THL7_IBX_DM::PrepareQueries();
+    FindQuery().InternalPrepare();
+  }
+
+  int32_t SaveDataset(THL7SrvDataSet& dataset) override {
+    const int32_t key = FindHD(dataset.FieldText("NAMESPACE_ID"), dataset.FieldText("UNIVERSAL_ID"),
+                               dataset.FieldText("UNIVERSAL_ID_TYPE"), "THL7IBX_EIMan.FindHD");
+    if (key != -1) return key;
+    const auto hd = FindQueryInterface<IHDDataQuery>("HL7HD");
+    if (!hd) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
+    TDefaultHD value(dataset.FieldText("NAMESPACE_ID"), dataset.FieldText("UNIVERSAL_ID"),
+                     dataset.FieldText("UNIVERSAL_ID_TYPE"));
+    return hd->SaveHL7HD(value);
+  }
+
+  void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
+    RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
+    RetrieveQuery().Open("THL7IBX_EIMan.RetrieveObject");
+    const TQueryCloser closer(RetrieveQuery());
+    if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), false);
+  }
+
+ private:
+  int32_t FindHD(const std::string& nameSpace, const std::string& universalID,
+                 const std::string& universalIDType, const std::string& tag) {
+    FindQuery().ParamByName("NAMESPACE_ID")->SetAsString(nameSpace);
+    FindQuery().ParamByName("UNIVERSAL_ID")->SetAsString(universalID);
+    FindQuery().ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(universalIDType);
+    FindQuery().Open(tag);
+    const TQueryCloser closer(FindQuery());
+    return FindQuery().NotEof() ? FindQuery().GetField(0).AsInteger() : -1;
+  }
+};
+
 template <class T>
 std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
   return [](const TDataManagerSite& site) -> IInterfacePtr {
@@ -497,6 +672,8 @@ void RegisterMessageStoreManagers() {
        {"HL7HD", "ASSIGNER", "HL7DELIVERY_SETUP"},
        Maker<THL7IBX_HDMan>()},
       {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, Maker<THL7IBX_CXMan>()},
+      {"HL7IS", IISDataQuery::IID, {"HL7IS"}, Maker<THL7IBX_ISMan>()},
+      {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, Maker<THL7IBX_EIMan>()},
       {"HL7MSH", IMSHDataQuery::IID, {"HL7MSH", "HL7HITS", "HL7PGPKEY"}, Maker<THL7IBX_MSHMan>()},
       // Named by the scheduling code; the scheduling managers supply it.
       {"HL7SCH", TGUID::Parse("{FAE29099-D919-4431-A084-55656E6F36C8}"), {}, nullptr},

@@ -13,6 +13,7 @@
 namespace kx {
 
 class ITabularResponse;
+class THL7SrvDataSet;
 
 class IHDDataQuery : public virtual IInterface {
  public:
@@ -39,6 +40,35 @@ class ICXDataQuery : public virtual IInterface {
                          std::vector<std::string>& keys) = 0;
   virtual void CXKeysForID(const std::string& cxID, const std::string& typeCode,
                            std::vector<int32_t>& keys) = 0;
+};
+
+class IISDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D0914363-D2BA-4734-946E-497DC6AB065A}");
+  // Loads the live values of the owners in the section into the dataset:
+  // every value of a distinct code (ignoring case) with distinct, else the
+  // first; answers how many it loaded. No owners, no query.
+  virtual int32_t RetrieveIS(THL7SrvDataSet& dataset, const std::vector<int32_t>& linkKeys,
+                             bool distinct, const std::string& section) = 0;
+  // Soft-deletes the owner's other live values (of the facility unless it is
+  // 0). An empty keep list deletes nothing.
+  virtual void Delete_Other_IS_Values(const std::vector<int32_t>& keep, int32_t linkKey,
+                                      int32_t facilityKey) = 0;
+  // The same for several owners. Without a keep list nothing is deleted
+  // unless deleteAll asks for every live value of those owners.
+  virtual void Delete_Other_IS_Values(const std::vector<int32_t>& keep,
+                                      const std::vector<int32_t>& linkKeys, int32_t facilityKey,
+                                      bool deleteAll) = 0;
+};
+
+class IEIDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{C34C2F24-5C72-4700-99F8-6C9B2DC8A277}");
+  // The HL7HD key of the authority, or -1.
+  virtual int32_t FindEIKeyFromValues(const std::string& universalID,
+                                      const std::string& universalIDType,
+                                      const std::string& nameSpaceID) = 0;
+  virtual int32_t FindEIKeyFromEI(IHL7HD& hd) = 0;
 };
 
 // The values of a received header that the hit log records.

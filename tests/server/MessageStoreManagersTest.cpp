@@ -59,6 +59,9 @@ const char* const StoreSchema =
     "CREATE TABLE HL7HITS (GUID_KEY INTEGER NOT NULL PRIMARY KEY, CREATE_DATE TIMESTAMP, "
     "USERNAME_KEY INTEGER, APPLICATION_HD_KEY INTEGER, MESSAGE_TYPE VARCHAR(4), "
     "TRIGGER_EVENT VARCHAR(4));\n"
+    "CREATE TABLE HL7IS (GUID_KEY INTEGER NOT NULL PRIMARY KEY, LINK_KEY INTEGER, "
+    "LINK_SECTION VARCHAR(10), ASSIGNING_FACILITY INTEGER, IS_CODE VARCHAR(60), "
+    "DELETE_DATE TIMESTAMP);\n"
     "CREATE TRIGGER HL7HITS_BI FOR HL7HITS BEFORE INSERT AS BEGIN "
     "NEW.GUID_KEY = GEN_ID(NON_REPLICATED, 1); END;\n";
 
@@ -403,6 +406,54 @@ TEST_F(TMessageStoreTest, IdentifiersAreFoundByTheirWholeIdentity) {
   cx->RetrieveObject(&loaded, second);
   EXPECT_EQ(loaded.FieldText("CX_ID"), "MRN1");
   EXPECT_EQ(loaded.FieldInteger("PID_KEY"), 2);
+}
+
+TEST_F(TMessageStoreTest, CodedValuesDeleteOnlyWhatTheCallerNamed) {
+  Lend();
+  const auto is = Manager<IHL7DataManager>("HL7IS");
+  auto save = [&](int32_t owner, const std::string& code, int32_t facility = 0) {
+    TServerIS row;
+    row.SetField("LINK_KEY", owner);
+    row.SetField("LINK_SECTION", "STAFF");
+    row.SetField("ASSIGNING_FACILITY", facility);
+    row.SetField("IS_CODE", code);
+    int32_t key = 0;
+    is->SaveObject(&row, 0, key);
+    return key;
+  };
+  const int32_t gp = save(1, "GP");
+  EXPECT_EQ(save(1, "GP"), gp);
+  const int32_t gpLower = save(1, "gp");
+  save(1, "SPEC", 9);
+  save(2, "GP");
+  const auto query = Supports<IISDataQuery>(is);
+  auto live = [&](int32_t owner) {
+    TServerIS loaded;
+    return query->RetrieveIS(loaded, {owner}, true, "STAFF");
+  };
+  EXPECT_EQ(live(1), 2);  // GP and gp count once; SPEC is the second code
+  TServerIS any;
+  EXPECT_EQ(query->RetrieveIS(any, {}, true, "STAFF"), 0);
+  EXPECT_EQ(query->RetrieveIS(any, {1, 2}, false, "STAFF"), 1);
+
+  // Empty keep lists and empty owner lists change nothing.
+  query->Delete_Other_IS_Values({}, 1, 0);
+  query->Delete_Other_IS_Values({}, {1, 2}, 0, false);
+  query->Delete_Other_IS_Values({gp}, {}, 0, true);
+  TServerIS all;
+  EXPECT_EQ(query->RetrieveIS(all, {1}, false, "STAFF"), 1);
+  EXPECT_EQ(live(1), 2);
+  // Keeping GP of owner 1 at facility 9 leaves the values of facility 0 alone.
+  query->Delete_Other_IS_Values({gp}, 1, 9);
+  EXPECT_EQ(live(1), 1);
+  query->Delete_Other_IS_Values({gp}, 1, 0);
+  TServerIS remaining;
+  EXPECT_EQ(query->RetrieveIS(remaining, {1}, true, "STAFF"), 1);
+  EXPECT_EQ(remaining.FieldText("GUID_KEY"), std::to_string(gp));
+  EXPECT_NE(gpLower, gp);
+  query->Delete_Other_IS_Values({}, {2}, 0, true);
+  EXPECT_EQ(live(2), 0);
+  EXPECT_THROW(is->RetrieveObject(&remaining, gp), EHL7Exception);
 }
 
 }  // namespace
