@@ -3,6 +3,7 @@
 #include "db/DbAccounts.h"
 #include "db/DbSettings.h"
 #include "db/SQLQuery.h"
+#include "db/SchemaScripts.h"
 #include "db/UIBDataIntf.h"
 #include "framework/Frame.h"
 #include "platform/Files.h"
@@ -29,6 +30,7 @@ void ApplySQLLogSwitches() {
 
 void RegisterDb() {
   RegisterUIBDataIntf();
+  RegisterDatabaseScripts();
   // After the configuration's keys are protected (1200), so that the new
   // passwords are sealed as they are written.
   GetFrameworkReg().RegisterProcedures(1300, "DBAccounts", EnsureDatabaseAccountPasswords, nullptr);

@@ -15,4 +15,8 @@ IkxLogPtr DatabaseLog() {
   }
 }
 
+void LogDatabase(int32_t level, const std::string& message, const std::string& details) {
+  if (const IkxLogPtr log = DatabaseLog()) log->Log(level, message, details);
+}
+
 }  // namespace kx

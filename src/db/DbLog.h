@@ -9,4 +9,7 @@ namespace kx {
 
 IkxLogPtr DatabaseLog();
 
+// Writes an entry to that log when there is one.
+void LogDatabase(int32_t level, const std::string& message, const std::string& details = {});
+
 }  // namespace kx

@@ -208,7 +208,8 @@ void TUIBDataBase::CheckRemote() const {
     RaiseClient("Connections to a database server are switched off: " + name.Host);
 }
 
-std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize) const {
+std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize,
+                                               const std::string& characterSet) const {
   const TDatabaseName name = SplitDatabaseName(FDatabaseName);
   std::vector<char> block{isc_dpb_version1};
   if (!FUserName.empty()) AddText(block, isc_dpb_user_name, FUserName);
@@ -219,16 +220,16 @@ std::vector<char> TUIBDataBase::ParameterBlock(bool create, int32_t pageSize) co
   AddText(block, isc_dpb_config, name.Host.empty() ? "Providers=Engine12" : "Providers=Remote");
   if (create) {
     AddInteger(block, isc_dpb_page_size, pageSize);
-    AddText(block, isc_dpb_set_db_charset, "UTF8");
+    AddText(block, isc_dpb_set_db_charset, characterSet);
   }
   return block;
 }
 
-void TUIBDataBase::Attach(bool create, int32_t pageSize) {
+void TUIBDataBase::Attach(bool create, int32_t pageSize, const std::string& characterSet) {
   CheckRemote();
   const TDatabaseName name = SplitDatabaseName(FDatabaseName);
   const std::string target = name.Host.empty() ? name.Path : name.Host + ":" + name.Path;
-  const std::vector<char> block = ParameterBlock(create, pageSize);
+  const std::vector<char> block = ParameterBlock(create, pageSize, characterSet);
   TStatus status{};
   isc_db_handle handle = 0;
   const ISC_STATUS result =
@@ -271,9 +272,11 @@ void TUIBDataBase::MarkLost() {
   FHandle = 0;
 }
 
-void TUIBDataBase::CreateDatabase(int32_t pageSize) {
+void TUIBDataBase::CreateDatabase(int32_t pageSize, const std::string& characterSet) {
   if (Connected()) RaiseClient("Database already connected");
-  Attach(true, pageSize);
+  if (characterSet != "UTF8" && characterSet != "NONE" && characterSet != "WIN1252")
+    RaiseClient("Unsupported Characterset " + characterSet);
+  Attach(true, pageSize, characterSet);
 }
 
 void TUIBDataBase::DropDatabase() {
@@ -290,6 +293,10 @@ void TUIBDataBase::ExecuteImmediate(TUIBTransaction& transaction, const std::str
   Check(isc_dsql_execute_immediate(status, &FHandle, transaction.Handle(), 0, sql.c_str(),
                                    SQL_DIALECT_V6, nullptr),
         status);
+}
+
+void CheckEngineStatus(intptr_t result, const intptr_t* status) {
+  Check(result, status);
 }
 
 // ---------------------------------------------------------------------------

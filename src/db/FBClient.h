@@ -69,8 +69,10 @@ class TUIBDataBase : public TObject {
   void SetConnected(bool value);
   // Forgets a connection the engine already lost, without asking the engine.
   void MarkLost();
-  // Creates the database (UTF8 as its default character set) and stays attached.
-  void CreateDatabase(int32_t pageSize = 16384);
+  // Creates the database through the parameter block (no statement text, so
+  // the path needs no quoting) with the default character set (UTF8, NONE or
+  // WIN1252) and stays attached.
+  void CreateDatabase(int32_t pageSize = 16384, const std::string& characterSet = "UTF8");
   // Drops the attached database.
   void DropDatabase();
 
@@ -83,8 +85,9 @@ class TUIBDataBase : public TObject {
 
  private:
   friend class TUIBTransaction;
-  std::vector<char> ParameterBlock(bool create, int32_t pageSize) const;
-  void Attach(bool create, int32_t pageSize);
+  std::vector<char> ParameterBlock(bool create, int32_t pageSize,
+                                   const std::string& characterSet) const;
+  void Attach(bool create, int32_t pageSize, const std::string& characterSet = {});
   void CheckRemote() const;
 
   std::string FDatabaseName;
@@ -218,6 +221,10 @@ class TUIBQuery : public TObject {
   std::vector<std::string> FBlobs;  // blob contents of the current row, by column
   std::vector<bool> FBlobRead;
 };
+
+// Raises EUIBError from an engine status vector when result reports a failure
+// (for other callers of the engine's C API in this layer).
+void CheckEngineStatus(intptr_t result, const intptr_t* status);
 
 // The GDS codes that mean the connection is gone: invalid database or
 // transaction handles and network errors (335544720 is not among them).

@@ -1,0 +1,3 @@
+/* Database version 27, script 2 of 6. Its changes concern tables
+   that the parts owning them bring in scripts of their own; nothing to do
+   in the base schema. */

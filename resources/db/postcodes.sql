@@ -1,0 +1,3 @@
+/* Database version 10, script 5 of 15. Its changes concern tables
+   that the parts owning them bring in scripts of their own; nothing to do
+   in the base schema. */

@@ -1,0 +1,234 @@
+#include "db/DBMaintenanceHelper.h"
+
+#include <string>
+#include <vector>
+
+#include "db/DbAccounts.h"
+#include "db/DbLog.h"
+#include "db/FBClient.h"
+#include "db/FBService.h"
+#include "platform/Exception.h"
+#include "platform/SysUtils.h"
+
+namespace kx {
+
+namespace {
+
+std::vector<std::string> ReadNames(TUIBDataBase& database, TUIBTransaction& transaction,
+                                   const std::string& sql) {
+  std::vector<std::string> names;
+  TUIBQuery query;
+  query.SetDataBase(&database);
+  query.SetTransaction(&transaction);
+  query.Prepare(sql);
+  query.Open({});
+  while (!query.Eof()) {
+    names.push_back(Trim(query.AsText(0)));
+    query.Next();
+  }
+  query.Close();
+  return names;
+}
+
+// A metadata name as a quoted identifier, so that no name can end the
+// statement.
+std::string QuotedName(const std::string& name) {
+  std::string result = "\"";
+  for (char c : name) {
+    if (c == '"') result += '"';
+    result += c;
+  }
+  return result + '"';
+}
+
+constexpr int WaitForAttempts = 15;
+constexpr int WaitForPauseMs = 1000;
+
+std::string AccountPassword(const TDBServer& server, TDatabaseAccount account) {
+  // The embedded engine trusts the user name; a password only goes to a server.
+  return server.ServerName.empty() ? std::string() : DatabaseAccountPassword(account);
+}
+
+TFBServiceLogin ServiceLogin(const TDBServer& server, TDatabaseAccount account) {
+  return {server.ServerName, DatabaseAccountName(account), AccountPassword(server, account)};
+}
+
+void Attach(TUIBDataBase& database, const TDBServer& server, TDatabaseAccount account) {
+  database.SetDatabaseName(server.ConnectionName());
+  database.SetUserName(DatabaseAccountName(account));
+  database.SetPassWord(AccountPassword(server, account));
+  database.SetAllowRemote(!server.ServerName.empty());
+  database.SetConnected(true);
+}
+
+void SplitPort(std::string& host, std::string& port, char separator) {
+  const size_t at = host.find(separator);
+  if (at == std::string::npos) return;
+  port = host.substr(at + 1);
+  host.erase(at);
+}
+
+// Tries to attach as the application account until the database shows the
+// wanted state: open (bringOnline) or shut down.
+void WaitForShutDownOrBringOnline(const TDBServer& server, bool bringOnline) {
+  for (int attempt = 1; attempt <= WaitForAttempts; ++attempt) {
+    LogDatabase(llDebug, bringOnline
+                             ? "BringOnline - try to connect as regular user, which should work"
+                             : "Shutdown - try to connect as regular user, which should fail");
+    TUIBDataBase probe;
+    try {
+      Attach(probe, server, TDatabaseAccount::Application);
+      probe.SetConnected(false);
+      if (bringOnline) return;
+    } catch (const EUIBError& e) {
+      if (e.ErrorCode() != DatabaseShutdownCode) {
+        LogDatabase(llError, "Exception in WaitFor_ShutDownOrBringOnline_Operation",
+                    "ErrorCode " + std::to_string(e.ErrorCode()));
+        throw;
+      }
+      if (!bringOnline) return;
+    }
+    if (attempt < WaitForAttempts) Sleep(WaitForPauseMs);
+  }
+  throw Exception(bringOnline ? "WaitFor BringOnline Failed" : "WaitFor Shutdown Failed");
+}
+
+}  // namespace
+
+std::string TDBServer::ConnectionName() const {
+  return ServerName.empty() ? DatabaseFileName : ServerName + ":" + DatabaseFileName;
+}
+
+bool IsLocalServer(const std::string& host) {
+  return host.empty() || host == "127.0.0.1" || LowerCase(host) == "localhost";
+}
+
+TDBServer ParseDatabaseConnectionString(const std::string& text) {
+  const std::string value = Trim(text);
+  TDBServer server;
+  server.Port = "3050";
+  if (value.starts_with("\\\\")) {
+    const size_t slash = value.find('\\', 2);
+    server.ServerName = value.substr(2, slash == std::string::npos ? std::string::npos : slash - 2);
+    server.DatabaseFileName = slash == std::string::npos ? std::string() : value.substr(slash + 1);
+    SplitPort(server.ServerName, server.Port, '@');
+  } else if (value.find("://") == std::string::npos) {
+    const size_t colon = value.find(':');
+    if (colon == std::string::npos || colon < 2) {
+      // An empty host (":/srv/x.fdb") names a local path: the engine does not
+      // open the name with its colon.
+      server.Port.clear();
+      server.DatabaseFileName = colon == 0 ? value.substr(1) : value;
+    } else {
+      server.ServerName = value.substr(0, colon);
+      server.DatabaseFileName = value.substr(colon + 1);
+      SplitPort(server.ServerName, server.Port, '/');
+    }
+  } else {
+    const size_t start = value.find("://") + 3;
+    const size_t slash = value.find('/', start);
+    server.ServerName =
+        value.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    server.DatabaseFileName = slash == std::string::npos ? std::string() : value.substr(slash + 1);
+    SplitPort(server.ServerName, server.Port, ':');
+  }
+  return server;
+}
+
+std::string GetServerVersionText(const TDBServer& server) {
+  const TFBVersionInfo info = QueryServerVersion(ServiceLogin(server, TDatabaseAccount::Engine));
+  const size_t at = info.ServerVersion.find("Firebird ");
+  return at == std::string::npos ? std::string() : info.ServerVersion.substr(at);
+}
+
+bool ServerVersionIs_3_0(const TDBServer& server) {
+  return GetServerVersionText(server) == "Firebird 3.0";
+}
+
+int32_t DBVersion(const TDBServer& server) {
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Engine);
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  TUIBQuery query;
+  query.SetDataBase(&database);
+  query.SetTransaction(&transaction);
+  query.Prepare("SELECT MAX(VERSION) FROM HL7VERSION");
+  query.Open({});
+  const int32_t version =
+      query.Eof() || query.IsNull(0) ? 0 : static_cast<int32_t>(query.AsInt64(0));
+  query.Close();
+  transaction.Commit();
+  LogDatabase(llDebug, "DBVersion", std::to_string(version));
+  return version;
+}
+
+void ShutDownDatabase(const TDBServer& server) {
+  LogDatabase(llInfo, "TdmoDBMaintenanceHelper.ShutDownDatabase",
+              "Database=" + server.DatabaseFileName);
+  ShutDownDatabaseService(ServiceLogin(server, TDatabaseAccount::Administrator),
+                          server.DatabaseFileName);
+  WaitForShutDownOrBringOnline(server, false);
+  LogDatabase(llDebug, "ShutDownDatabase - Exit");
+}
+
+void BringDatabaseOnline(const TDBServer& server) {
+  LogDatabase(llInfo, "TdmoDBMaintenanceHelper.BringDatabaseOnline",
+              "Database=" + server.DatabaseFileName);
+  BringDatabaseOnlineService(ServiceLogin(server, TDatabaseAccount::Administrator),
+                             server.DatabaseFileName);
+  WaitForShutDownOrBringOnline(server, true);
+  LogDatabase(llDebug, "BringDatabaseOnline - Exit");
+}
+
+void ChangeOwnershipOfAllObjects(const TDBServer& server) {
+  GrantMissingDBAccessRights(server.ConnectionName());
+}
+
+void GrantMissingDBAccessRights(const std::string& connectionString) {
+  const TDBServer server = ParseDatabaseConnectionString(connectionString);
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Engine);
+  GrantMissingDBAccessRights(database);
+  database.SetConnected(false);
+}
+
+void GrantMissingDBAccessRights(TUIBDataBase& database) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  const std::vector<std::string> tables =
+      ReadNames(database, transaction,
+                "Select RDB$Relation_Name From RDB$Relations "
+                "Where Coalesce(RDB$System_Flag, 0) = 0 Order By 1");
+  const std::vector<std::string> procedures =
+      ReadNames(database, transaction,
+                "Select RDB$Procedure_Name From RDB$Procedures "
+                "Where Coalesce(RDB$System_Flag, 0) = 0 And RDB$Package_Name Is Null Order By 1");
+  const std::vector<std::string> generators =
+      ReadNames(database, transaction,
+                "Select RDB$Generator_Name From RDB$Generators "
+                "Where Coalesce(RDB$System_Flag, 0) = 0 Order By 1");
+  transaction.Commit();
+  const std::string accounts = std::string(DatabaseAccountName(TDatabaseAccount::Application)) +
+                               ", " + DatabaseAccountName(TDatabaseAccount::Administrator);
+  std::vector<std::string> grants;
+  for (const std::string& name : tables) grants.push_back("GRANT ALL ON " + QuotedName(name));
+  for (const std::string& name : procedures)
+    grants.push_back("GRANT EXECUTE ON PROCEDURE " + QuotedName(name));
+  for (const std::string& name : generators)
+    grants.push_back("GRANT USAGE ON GENERATOR " + QuotedName(name));
+  for (const std::string& grant : grants) {
+    transaction.StartTransaction();
+    try {
+      database.ExecuteImmediate(transaction, grant + " TO " + accounts);
+    } catch (...) {
+      transaction.Rollback();
+      throw;
+    }
+    transaction.Commit();
+  }
+}
+
+}  // namespace kx

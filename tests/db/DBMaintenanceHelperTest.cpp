@@ -1,0 +1,138 @@
+// The maintenance helper and the service requests on embedded databases.
+#include <gtest/gtest.h>
+
+#include "db/CreateDatabase.h"
+#include "db/DBMaintenanceHelper.h"
+#include "db/FBService.h"
+#include "db/FirebirdTestSupport.h"
+#include "framework/FrameworkTestSupport.h"
+
+namespace kx::test {
+namespace {
+
+TEST(DatabaseConnectionString, ParsesEveryForm) {
+  struct TCase {
+    const char* Text;
+    const char* Host;
+    const char* Port;
+    const char* Path;
+  } const cases[] = {
+      {"srv/3051:/data/hl7.fdb", "srv", "3051", "/data/hl7.fdb"},
+      {"srv:/data/hl7.fdb", "srv", "3050", "/data/hl7.fdb"},
+      {"  /data/hl7.fdb ", "", "", "/data/hl7.fdb"},
+      {":/srv/kestrin/x.fdb", "", "", "/srv/kestrin/x.fdb"},
+      {"C:\\data\\hl7.fdb", "", "", "C:\\data\\hl7.fdb"},
+      {"\\\\srv@3052\\data\\hl7.fdb", "srv", "3052", "data\\hl7.fdb"},
+      {"\\\\srv\\hl7.fdb", "srv", "3050", "hl7.fdb"},
+      {"inet://srv:3053/data/hl7.fdb", "srv", "3053", "data/hl7.fdb"},
+      {"inet://srv", "srv", "3050", ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const TDBServer server = ParseDatabaseConnectionString(c.Text);
+    EXPECT_EQ(server.ServerName, c.Host);
+    EXPECT_EQ(server.Port, c.Port);
+    EXPECT_EQ(server.DatabaseFileName, c.Path);
+  }
+  // A local path is never addressed with an empty host.
+  TDBServer local;
+  local.DatabaseFileName = "/srv/kestrin/x.fdb";
+  EXPECT_EQ(local.ConnectionName(), "/srv/kestrin/x.fdb");
+}
+
+TEST(ServiceVersionAnswer, ReadsItemsUpToTheEnd) {
+  const std::string full = std::string("\x37\x1d\x00", 3) + "LI-V3.0.11.33703 Firebird 3.0" +
+                           std::string("\x38\x00\x00\x36\x02\x00\x00\x00\x01", 9);
+  const TFBVersionInfo info = ParseVersionAnswer(full);
+  EXPECT_EQ(info.ServerVersion, "LI-V3.0.11.33703 Firebird 3.0");
+  EXPECT_EQ(info.Implementation, "");
+  EXPECT_EQ(info.ServiceVersion, 2);
+  const TFBVersionInfo empty = ParseVersionAnswer(std::string("\x01\x37\x05", 3));
+  EXPECT_EQ(empty.ServerVersion, "");
+  EXPECT_EQ(empty.ServiceVersion, 0);
+  try {
+    ParseVersionAnswer(std::string("\x02", 1));
+    ADD_FAILURE() << "no error";
+  } catch (const EUIBError& e) {
+    EXPECT_EQ(e.Message(), "Buffer too small - Data Truncated");
+  }
+  // A length beyond the answer is refused, not read past.
+  EXPECT_THROW(ParseVersionAnswer(std::string("\x37\xff\x00"
+                                              "ab",
+                                              5)),
+               EUIBError);
+}
+
+class TMaintenanceHelperTest : public TFrameworkFixture {
+ protected:
+  void SetUp() override {
+    TFrameworkFixture::SetUp();
+    RegisterDatabaseScripts();
+    StartDefaultFramework();
+  }
+  std::string CreateServerDatabase(int32_t target) {
+    const std::string path = FFolderDb.File("hl7.fdb");
+    TdmCreateDatabase module;
+    module.CreateDatabase(path, target, "UTF8", false, "");
+    return path;
+  }
+  TTempFolder FFolderDb;
+};
+
+TEST_F(TMaintenanceHelperTest, ServerVersionComesFromTheEmbeddedServiceManager) {
+  TDBServer server;
+  EXPECT_EQ(GetServerVersionText(server), "Firebird 3.0");
+  EXPECT_TRUE(ServerVersionIs_3_0(server));
+}
+
+TEST_F(TMaintenanceHelperTest, ShutdownRefusesTheApplicationAccountButNotTheOwner) {
+  const std::string path = CreateServerDatabase(10);
+  TDBServer server;
+  server.DatabaseFileName = path;
+  ShutDownDatabase(server);
+  try {
+    TUIBDataBase app;
+    app.SetDatabaseName(path);
+    app.SetUserName("ORVANEAPP");
+    app.SetConnected(true);
+    ADD_FAILURE() << "the application account attached to a database shut down";
+  } catch (const EUIBError& e) {
+    EXPECT_EQ(e.ErrorCode(), DatabaseShutdownCode);
+  }
+  {
+    TUIBDataBase owner;
+    owner.SetDatabaseName(path);
+    owner.SetUserName("ORVANEDBA");
+    EXPECT_NO_THROW(owner.SetConnected(true));
+  }
+  EXPECT_EQ(DBVersion(server), 10);
+  BringDatabaseOnline(server);
+  TUIBDataBase app;
+  app.SetDatabaseName(path);
+  app.SetUserName("ORVANEAPP");
+  EXPECT_NO_THROW(app.SetConnected(true));
+}
+
+TEST_F(TMaintenanceHelperTest, GrantsReachObjectsAddedWithoutGrants) {
+  const std::string path = CreateServerDatabase(10);
+  {
+    TTestConnection owner(path);
+    owner.Db.ExecuteImmediate(owner.Transaction, "CREATE TABLE LATE_TABLE (ID INTEGER)");
+    owner.Transaction.Commit();
+    owner.Transaction.StartTransaction();
+    owner.Db.ExecuteImmediate(owner.Transaction, "CREATE GENERATOR LATE_GEN");
+    owner.Transaction.Commit();
+  }
+  EXPECT_NE(Isql(path, "SELECT COUNT(*) FROM LATE_TABLE;", "ORVANEAPP").find("no permission"),
+            std::string::npos);
+  TDBServer server;
+  server.DatabaseFileName = path;
+  ChangeOwnershipOfAllObjects(server);
+  const std::string app =
+      Isql(path, "SELECT COUNT(*) FROM LATE_TABLE;\nSELECT GEN_ID(LATE_GEN, 1) FROM RDB$DATABASE;",
+           "ORVANEAPP");
+  EXPECT_EQ(app.find("no permission"), std::string::npos) << app;
+}
+
+}  // namespace
+}  // namespace kx::test
