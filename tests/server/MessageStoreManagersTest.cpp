@@ -3,14 +3,17 @@
 // What the managers wrote is read back with isql-fb after the pool closed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
 #include "core/errors/Exceptions.h"
+#include "db/CreateDatabase.h"
 #include "db/DbLibrary.h"
 #include "db/FirebirdTestSupport.h"
+#include "db/SchemaScripts.h"
 #include "db/UIBDataIntf.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/NeighbourServicesIntf.h"
@@ -26,44 +29,18 @@ namespace {
 
 // The binary's one embedded engine is set up by the smart-connection tests.
 
-// The tables, generators and procedures the managers name.
-const char* const StoreSchema =
-    "CREATE TABLE HL7VERSION (VERSION INTEGER);\n"
-    "INSERT INTO HL7VERSION VALUES (90);\n"
-    "CREATE GENERATOR UNIQUEID;\n"
-    "SET GENERATOR UNIQUEID TO 100000;\n"
-    "CREATE GENERATOR RESERVEDID;\n"
-    "SET GENERATOR RESERVEDID TO 99999;\n"
-    "CREATE GENERATOR NON_REPLICATED;\n"
-    "SET GENERATOR NON_REPLICATED TO 5000000;\n"
-    "CREATE PROCEDURE DBOBJECT_ID_100 RETURNS (NEW_ID INTEGER) AS BEGIN "
-    "NEW_ID = GEN_ID(UNIQUEID, 100); SUSPEND; END;\n"
-    "CREATE PROCEDURE RESERVED_ID RETURNS (NEW_ID INTEGER) AS BEGIN "
-    "NEW_ID = GEN_ID(RESERVEDID, -1); SUSPEND; END;\n"
-    "CREATE TABLE HL7HD (GUID_KEY INTEGER NOT NULL PRIMARY KEY, CREATE_DATE TIMESTAMP, "
-    "NAMESPACE_ID VARCHAR(60), UNIVERSAL_ID VARCHAR(200), UNIVERSAL_ID_TYPE VARCHAR(10), "
-    "DELETE_DATE TIMESTAMP);\n"
-    "CREATE TABLE ASSIGNER (ASSIGNERID INTEGER NOT NULL PRIMARY KEY CHECK (ASSIGNERID > 0), "
-    "ASSIGNERNAME VARCHAR(60), PRIORITY INTEGER DEFAULT 10 CHECK (PRIORITY BETWEEN 1 AND 10));\n"
-    "CREATE TABLE HL7DELIVERY_SETUP (PRACTICE_HD_KEY INTEGER, PRACTICE_ID VARCHAR(20), "
-    "ISACTIVE CHAR(1), DELETE_DATE TIMESTAMP);\n"
-    "CREATE TABLE HL7CX (GUID_KEY INTEGER NOT NULL PRIMARY KEY, CREATE_DATE TIMESTAMP, "
-    "PID_KEY INTEGER, XPN_KEY INTEGER, CX_ID VARCHAR(60), ASSIGNING_AUTHORITY INTEGER, "
-    "ASSIGNING_FACILITY INTEGER, IDENTIFIER_TYPE_CODE VARCHAR(4), DELETE_DATE TIMESTAMP);\n"
-    "CREATE TABLE HL7MSH (GUID_KEY INTEGER NOT NULL PRIMARY KEY, CREATE_DATE TIMESTAMP, "
-    "XPN_KEY INTEGER, PGP_KEY INTEGER, ARCHIVE_FILENAME VARCHAR(255), SENDING_FACILITY INTEGER, "
-    "MESSAGE_DATE VARCHAR(26), MESSAGE_TYPE VARCHAR(3), TRIGGER_EVENT VARCHAR(3), "
-    "VERSION_ID VARCHAR(8), SEQUENCE_NUMBER INTEGER, MSG_CONTROL_ID VARCHAR(60), "
-    "MSG_PARENT_ID VARCHAR(60), ACK_CODE VARCHAR(2), DELETE_DATE TIMESTAMP, "
-    "RECEIVING_FACILITY INTEGER);\n"
-    "CREATE TABLE HL7HITS (GUID_KEY INTEGER NOT NULL PRIMARY KEY, CREATE_DATE TIMESTAMP, "
-    "USERNAME_KEY INTEGER, APPLICATION_HD_KEY INTEGER, MESSAGE_TYPE VARCHAR(4), "
-    "TRIGGER_EVENT VARCHAR(4));\n"
-    "CREATE TABLE HL7IS (GUID_KEY INTEGER NOT NULL PRIMARY KEY, LINK_KEY INTEGER, "
-    "LINK_SECTION VARCHAR(10), ASSIGNING_FACILITY INTEGER, IS_CODE VARCHAR(60), "
-    "DELETE_DATE TIMESTAMP);\n"
-    "CREATE TRIGGER HL7HITS_BI FOR HL7HITS BEFORE INSERT AS BEGIN "
-    "NEW.GUID_KEY = GEN_ID(NON_REPLICATED, 1); END;\n";
+// The store's schema as the version scripts create it, made once per process
+// and copied for each test.
+const std::string& StoreTemplate() {
+  static const std::string name = [] {
+    const std::string path = Firebird().NewDatabaseName("store-template");
+    TdmCreateDatabase module;
+    if (!module.CreateDatabase(path, module.GetCurrentVersion(), "UTF8", false, ""))
+      throw std::runtime_error("the store's template database was not created");
+    return path;
+  }();
+  return name;
+}
 
 // Stands for the utility manager, which is not built yet: one key per key name.
 class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
@@ -93,13 +70,16 @@ class TMessageStoreTest : public TFrameworkFixture {
  protected:
   void SetUp() override {
     TFrameworkFixture::SetUp();
-    FDatabase = CreateTestDatabase("store", StoreSchema);
+    FDatabase = Firebird().NewDatabaseName("store");
     WriteText("kestrin.ini",
               "[DATABASE]\nPATH=" + FDatabase + "\nUSERNAME=SYSDBA\nDBPOOLSIZE=1\nDBWAIT=500\n");
     RegisterServerMonitor();
     RegisterDb();
     RegisterConfig();
+    RegisterDatabaseScripts();
     StartDefaultFramework();
+    // The pool opens on first use, so the copy is in place before it.
+    std::filesystem::copy_file(StoreTemplate(), FDatabase);
     RegisterMessageStoreManagers();
     RegisterDataManagerClasses(
         {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
@@ -180,7 +160,7 @@ TEST_F(TMessageStoreTest, RegistryMakesOneManagerPerConnectionAndRefusesUnknownN
   Lend();
   const auto hd = Manager<IHL7DataManager>("hl7hd");
   EXPECT_EQ(hd, Manager<IHL7DataManager>("HL7HD"));
-  EXPECT_EQ(hd->DBVersion(), 90);
+  EXPECT_EQ(hd->DBVersion(), 108);
   EXPECT_NE(Supports<IHDDataQuery>(hd), nullptr);
   EXPECT_EQ(Supports<IMSHDataQuery>(hd), nullptr);
   // A catalogued manager no library supplied yet is as unknown as a made-up one.
