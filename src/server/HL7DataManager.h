@@ -48,6 +48,10 @@ class TServerCX : public THL7SrvDataSet {};
 class TServerMSH : public THL7SrvDataSet {};
 class TServerIS : public THL7SrvDataSet {};
 class TServerEI : public THL7SrvDataSet {};
+// The segment datasets: SEGMENT_TEXT, MSH_KEY, XPN_KEY, AF_KEY and OBR_KEY;
+// a visit adds CONSULT_DOCTOR_KEY.
+class TServerPV1 : public THL7SrvDataSet {};
+class TServerORC : public THL7SrvDataSet {};
 
 // Closes an opened query on every path.
 class TQueryCloser {

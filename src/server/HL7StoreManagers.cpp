@@ -656,6 +656,138 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
   }
 };
 
+// ---------------------------------------------------------------------------
+// Stored visit and common-order segments of results
+
+// The segment text of the first row of the opened read; false for none.
+bool FirstSegment(TkxSQLQuery& read, int32_t obrKey, const std::string& tag,
+                  std::string& segmentText) {
+  segmentText.clear();
+  if (obrKey <= 0) return false;
+  read.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+  read.Open(tag);
+  const TQueryCloser closer(read);
+  if (!read.NotEof()) return false;
+  segmentText = Trim(read.GetField(0).AsText());
+  return true;
+}
+
+class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
+ public:
+  explicit THL7IBX_PV1Man(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7PV1") {
+    SetSQL(FRead, {"SELECT SEGMENT_STRING", "FROM HL7PV1ORU", "WHERE (OBR_KEY = :OBR_KEY) ",
+                   "AND DELETE_DATE IS NULL", "ORDER BY GUID_KEY DESC"});
+    SetSQL(FInsert, {"insert into HL7PV1ORU ",
+                     "(GUID_KEY, CREATE_DATE, MSH_KEY, XPN_KEY, OBR_KEY, SEGMENT_STRING,",
+                     "TARGET_DOCTOR_KEY)", " VALUES ",
+                     "(:GUID_KEY, :CREATE_DATE, :MSH_KEY, :XPN_KEY, :OBR_KEY, :SEGMENT_STRING,",
+                     ":TARGET_DOCTOR_KEY)"});
+    SetSQL(FFind, {"SELECT GUID_KEY FROM HL7PV1ORU", "WHERE ", "DELETE_DATE IS NULL",
+                   "AND (OBR_KEY = :OBR_KEY)", "AND (TARGET_DOCTOR_KEY = :TARGET_DOCTOR_KEY)"});
+  }
+
+  int32_t StorePV1ORU(THL7SrvDataSet& dataset) override {
+    auto& pv1 = dynamic_cast<TServerPV1&>(dataset);
+    FFind.ParamByName("OBR_KEY")->SetAsInteger(pv1.FieldInteger("OBR_KEY"));
+    FFind.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
+    {
+      FFind.Open("THL7IBX_PV1Man.FindPV1ORUMatch");
+      const TQueryCloser closer(FFind);
+      if (FFind.NotEof()) return FFind.GetField(0).AsInteger();
+    }
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FInsert.ParamByName("MSH_KEY")->SetAsInteger(pv1.FieldInteger("MSH_KEY"));
+    FInsert.ParamByName("XPN_KEY")->SetAsInteger(pv1.FieldInteger("XPN_KEY"));
+    FInsert.ParamByName("OBR_KEY")->SetAsInteger(pv1.FieldInteger("OBR_KEY"));
+    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(pv1.FieldText("SEGMENT_TEXT"));
+    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
+    FInsert.ExecSQL("THL7IBX_PV1Man.SavePV1ORU");
+    return key;
+  }
+
+  bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) override {
+    return FirstSegment(FRead, obrKey, "THL7IBX_PV1Man.Retrieve_PV1_For_OBR", segmentText);
+  }
+
+ protected:
+  void PrepareQueries() override {
+    THL7_IBX_DM::PrepareQueries();
+    FRead.InternalPrepare();
+    FInsert.InternalPrepare();
+    FFind.InternalPrepare();
+  }
+  int32_t SaveDataset(THL7SrvDataSet&) override {
+    throw EAssertionFailed("These methods have not been implemented properly yet");
+  }
+  void RetrieveDataset(THL7SrvDataSet&, int32_t) override {
+    throw EAssertionFailed("THL7IBX_PV1Man.RetrieveObject should not be used");
+  }
+
+ private:
+  TkxSQLQuery& FRead = NewQuery();
+  TkxSQLQuery& FInsert = NewQuery();
+  TkxSQLQuery& FFind = NewQuery();
+};
+
+class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {
+ public:
+  explicit THL7IBX_ORCMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7ORC") {
+    // A deleted common order is no longer part of its result.
+    SetSQL(FRead, {"SELECT SEGMENT_STRING", "FROM HL7ORCORU", "WHERE (OBR_KEY = :OBR_KEY) ",
+                   "AND DELETE_DATE IS NULL", "ORDER BY GUID_KEY"});
+    SetSQL(FInsert, {"INSERT INTO HL7ORCORU ", "(GUID_KEY, CREATE_DATE, OBR_KEY, SEGMENT_STRING)",
+                     "VALUES", "(:GUID_KEY, :CREATE_DATE, :OBR_KEY, :SEGMENT_STRING)"});
+    SetSQL(FFind, {"SELECT GUID_KEY FROM HL7ORCORU", "WHERE ", "DELETE_DATE IS NULL",
+                   "AND (OBR_KEY = :OBR_KEY)"});
+    SetSQL(DeleteQuery(),
+           {"update HL7ORCORU", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
+  }
+
+  int32_t StoreORCORU(THL7SrvDataSet& dataset) override {
+    auto& orc = dynamic_cast<TServerORC&>(dataset);
+    FFind.ParamByName("OBR_KEY")->SetAsInteger(orc.FieldInteger("OBR_KEY"));
+    {
+      FFind.Open("THL7IBX_ORCMan.FindORCORUMatch");
+      const TQueryCloser closer(FFind);
+      if (FFind.NotEof()) return FFind.GetField(0).AsInteger();
+    }
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FInsert.ParamByName("OBR_KEY")->SetAsInteger(orc.FieldInteger("OBR_KEY"));
+    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(orc.FieldText("SEGMENT_TEXT"));
+    FInsert.ExecSQL("THL7IBX_ORCMan.SaveORCORU");
+    return key;
+  }
+
+  bool Retrieve_ORC_For_OBR(int32_t obrKey, std::string& segmentText) override {
+    return FirstSegment(FRead, obrKey, "THL7IBX_ORCMan.Retrieve_ORC_For_OBR", segmentText);
+  }
+
+ protected:
+  void PrepareQueries() override {
+    THL7_IBX_DM::PrepareQueries();
+    FInsert.InternalPrepare();
+    FFind.InternalPrepare();
+  }
+  int32_t SaveDataset(THL7SrvDataSet&) override {
+    ExceptionFactory().RaiseError<EHL7ParameterError>(this,
+                                                      "ORC segments are not saved this way now");
+  }
+  void RetrieveDataset(THL7SrvDataSet&, int32_t) override {
+    throw EAssertionFailed("THL7IBX_ORCMan.RetrieveObject should not be used");
+  }
+
+ private:
+  TkxSQLQuery& FRead = NewQuery();
+  TkxSQLQuery& FInsert = NewQuery();
+  TkxSQLQuery& FFind = NewQuery();
+};
+
 template <class T>
 std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
   return [](const TDataManagerSite& site) -> IInterfacePtr {
@@ -674,6 +806,8 @@ void RegisterMessageStoreManagers() {
       {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, Maker<THL7IBX_CXMan>()},
       {"HL7IS", IISDataQuery::IID, {"HL7IS"}, Maker<THL7IBX_ISMan>()},
       {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, Maker<THL7IBX_EIMan>()},
+      {"HL7PV1", IPV1DataQuery::IID, {"HL7PV1ORU", "HL7COPIESTO"}, Maker<THL7IBX_PV1Man>()},
+      {"HL7ORC", IORCDataQuery::IID, {"HL7ORCORU"}, Maker<THL7IBX_ORCMan>()},
       {"HL7MSH", IMSHDataQuery::IID, {"HL7MSH", "HL7HITS", "HL7PGPKEY"}, Maker<THL7IBX_MSHMan>()},
       // Named by the scheduling code; the scheduling managers supply it.
       {"HL7SCH", TGUID::Parse("{FAE29099-D919-4431-A084-55656E6F36C8}"), {}, nullptr},

@@ -71,6 +71,25 @@ class IEIDataQuery : public virtual IInterface {
   virtual int32_t FindEIKeyFromEI(IHL7HD& hd) = 0;
 };
 
+// Visit copies of results: one per result and target doctor.
+class IPV1DataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{BC45443F-9741-4C4F-B12E-DC7805A0185C}");
+  // Finds or stores the copy of the dataset's result and consulting doctor.
+  virtual int32_t StorePV1ORU(THL7SrvDataSet& dataset) = 0;
+  // The segment text of the newest live copy of the result; false for none.
+  virtual bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+};
+
+// The common-order segment of a result: the first one stays.
+class IORCDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{50211BB4-9553-4C18-BC6D-668320185993}");
+  virtual int32_t StoreORCORU(THL7SrvDataSet& dataset) = 0;
+  // The segment text of the result's live ORC; false for none.
+  virtual bool Retrieve_ORC_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+};
+
 // The values of a received header that the hit log records.
 struct THitHeader {
   IHL7HDPtr SendingApplication;

@@ -436,5 +436,44 @@ TEST_F(TMessageStoreTest, CodedValuesDeleteOnlyWhatTheCallerNamed) {
   EXPECT_THROW(is->RetrieveObject(&remaining, gp), EHL7Exception);
 }
 
+TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
+  Lend();
+  const auto pv1 = Manager<IPV1DataQuery>("HL7PV1");
+  auto visit = [&](int32_t obr, int32_t doctor, const std::string& text) {
+    TServerPV1 row;
+    row.SetField("OBR_KEY", obr);
+    row.SetField("CONSULT_DOCTOR_KEY", doctor);
+    row.SetField("SEGMENT_TEXT", text);
+    return pv1->StorePV1ORU(row);
+  };
+  const int32_t first = visit(500, 1, "PV1|1|O");
+  EXPECT_EQ(visit(500, 1, "PV1|1|I"), first);  // the first copy's text stays
+  const int32_t second = visit(500, 2, "PV1|1|E");
+  std::string text;
+  ASSERT_TRUE(pv1->Retrieve_PV1_For_OBR(500, text));
+  EXPECT_EQ(text, "PV1|1|E");  // the newest copy
+  Supports<IHL7DataManager>(pv1)->SetOption(false);
+  EXPECT_FALSE(pv1->Retrieve_PV1_For_OBR(0, text));
+  EXPECT_EQ(text, "");
+
+  const auto orc = Manager<IORCDataQuery>("HL7ORC");
+  TServerORC order;
+  order.SetField("OBR_KEY", 500);
+  order.SetField("SEGMENT_TEXT", "ORC|RE|123");
+  const int32_t orcKey = orc->StoreORCORU(order);
+  ASSERT_TRUE(orc->Retrieve_ORC_For_OBR(500, text));
+  EXPECT_EQ(text, "ORC|RE|123");
+  Supports<IHL7DataManager>(orc)->DeleteObject(orcKey, 0);
+  EXPECT_FALSE(orc->Retrieve_ORC_For_OBR(500, text));
+  try {
+    int32_t key = 0;
+    Supports<IHL7DataManager>(orc)->SaveObject(&order, 0, key);
+    FAIL() << "saved as a dataset";
+  } catch (const EHL7ParameterError& e) {
+    EXPECT_EQ(e.Message(), "ORC segments are not saved this way now");
+  }
+  EXPECT_NE(second, first);
+}
+
 }  // namespace
 }  // namespace kx::test
