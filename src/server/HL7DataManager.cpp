@@ -85,6 +85,24 @@ void THL7_IBX_DM::SetSQL(TkxSQLQuery& query, std::initializer_list<std::string> 
   query.SQL().SetText(text);
 }
 
+void THL7_IBX_DM::BindTexts(TkxSQLQuery& query, const THL7SrvDataSet& dataset,
+                            std::initializer_list<const char*> names) {
+  for (const char* name : names) query.ParamByName(name)->SetAsString(dataset.FieldText(name));
+}
+
+void THL7_IBX_DM::BindIntegers(TkxSQLQuery& query, const THL7SrvDataSet& dataset,
+                               std::initializer_list<const char*> names) {
+  for (const char* name : names) query.ParamByName(name)->SetAsInteger(dataset.FieldInteger(name));
+}
+
+void THL7_IBX_DM::RetrieveByKey(THL7SrvDataSet& dataset, int32_t key, const std::string& tag,
+                                bool allRows) {
+  RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
+  RetrieveQuery().Open(tag);
+  const TQueryCloser closer(RetrieveQuery());
+  if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), allRows);
+}
+
 void THL7_IBX_DM::SetPooledConnectionItem(TUIBDataBase* database) {
   FDatabase = database;
   for (const auto& query : FQueries) {

@@ -104,6 +104,15 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   // A further query owned by the manager, bound with the others.
   TkxSQLQuery& NewQuery();
   static void SetSQL(TkxSQLQuery& query, std::initializer_list<std::string> lines);
+  // Sets the parameters of these names from the dataset's fields of the same
+  // names, as texts or as integers (an empty field is 0).
+  static void BindTexts(TkxSQLQuery& query, const THL7SrvDataSet& dataset,
+                        std::initializer_list<const char*> names);
+  static void BindIntegers(TkxSQLQuery& query, const THL7SrvDataSet& dataset,
+                           std::initializer_list<const char*> names);
+  // Opens RetrieveQuery for the key (GUID_KEY) and lets the dataset load the
+  // first row, or every row; no row leaves the dataset as it was.
+  void RetrieveByKey(THL7SrvDataSet& dataset, int32_t key, const std::string& tag, bool allRows);
 
   int32_t NewDBObjectID();
   int32_t NewReservedID();

@@ -28,6 +28,23 @@ std::string PrefixPattern(const std::string& value) {
   return pattern + "%";
 }
 
+// The live HD statement shared by the authority and entity-identifier managers.
+constexpr const char* LiveHDFind =
+    "SELECT GUID_KEY FROM HL7HD\nWHERE\nDELETE_DATE IS NULL\n"
+    "AND (NAMESPACE_ID = :NAMESPACE_ID)\nAND (UNIVERSAL_ID = :UNIVERSAL_ID)\n"
+    "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)\n";
+
+// The key of the live HD with exactly these parts, -1 when none.
+int32_t FindLiveHD(TkxSQLQuery& find, const std::string& nameSpace, const std::string& universalID,
+                   const std::string& universalIDType, const std::string& tag) {
+  find.ParamByName("NAMESPACE_ID")->SetAsString(nameSpace);
+  find.ParamByName("UNIVERSAL_ID")->SetAsString(universalID);
+  find.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(universalIDType);
+  find.Open(tag);
+  const TQueryCloser closer(find);
+  return find.NotEof() ? find.GetField(0).AsInteger() : -1;
+}
+
 // ---------------------------------------------------------------------------
 // Assigning authorities
 
@@ -41,9 +58,7 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
             "(:GUID_KEY, :CREATE_DATE, :NAMESPACE_ID, :UNIVERSAL_ID,", ":UNIVERSAL_ID_TYPE) "});
     SetSQL(DeleteQuery(),
            {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
-    SetSQL(FindQuery(), {"SELECT GUID_KEY FROM HL7HD", "WHERE", "DELETE_DATE IS NULL",
-                         "AND (NAMESPACE_ID = :NAMESPACE_ID)", "AND (UNIVERSAL_ID = :UNIVERSAL_ID)",
-                         "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)"});
+    FindQuery().SQL().SetText(LiveHDFind);
     SetSQL(FAssignerFind, {"SELECT AssignerID FROM ASSIGNER WHERE AssignerID = :ASSIGNER_ID"});
     SetSQL(FAssignerInsert, {"INSERT INTO ASSIGNER (AssignerID, AssignerName, Priority) Values (",
                              ":ASSIGNER_ID, :ASSIGNER_NAME, :PRIORITY)"});
@@ -159,22 +174,15 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
   }
 
   void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
-    RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
-    RetrieveQuery().Open("THL7IBX_HDMan.RetrieveObject");
-    const TQueryCloser closer(RetrieveQuery());
-    if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), true);
+    RetrieveByKey(dataset, key, "THL7IBX_HDMan.RetrieveObject", true);
   }
 
  private:
   bool Find(const std::string& nameSpace, const std::string& universalID,
             const std::string& universalIDType, const std::string& tag, int32_t& key) {
-    FindQuery().ParamByName("NAMESPACE_ID")->SetAsString(nameSpace);
-    FindQuery().ParamByName("UNIVERSAL_ID")->SetAsString(universalID);
-    FindQuery().ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(universalIDType);
-    FindQuery().Open(tag);
-    const TQueryCloser closer(FindQuery());
-    if (!FindQuery().NotEof()) return false;
-    key = FindQuery().GetField(0).AsInteger();
+    const int32_t found = FindLiveHD(FindQuery(), nameSpace, universalID, universalIDType, tag);
+    if (found == -1) return false;
+    key = found;
     return true;
   }
 
@@ -254,13 +262,10 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
 
   int32_t SaveDataset(THL7SrvDataSet& dataset) override {
     auto& cx = dynamic_cast<TServerCX&>(dataset);
-    FindQuery().ParamByName("PID_KEY")->SetAsInteger(cx.FieldInteger("PID_KEY"));
-    FindQuery().ParamByName("CX_ID")->SetAsString(cx.FieldText("CX_ID"));
+    BindIntegers(FindQuery(), cx, {"PID_KEY"});
+    BindTexts(FindQuery(), cx, {"CX_ID", "IDENTIFIER_TYPE_CODE"});
     FindQuery().ParamByName("AA")->SetAsInteger(cx.FieldInteger("ASSIGNING_AUTHORITY"));
     FindQuery().ParamByName("AF")->SetAsInteger(cx.FieldInteger("ASSIGNING_FACILITY"));
-    FindQuery()
-        .ParamByName("IDENTIFIER_TYPE_CODE")
-        ->SetAsString(cx.FieldText("IDENTIFIER_TYPE_CODE"));
     {
       FindQuery().Open("THL7IBX_CXMan.FindExactCXMatch");
       const TQueryCloser closer(FindQuery());
@@ -270,27 +275,15 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
     const int32_t key = NewDBObjectID();
     InsertQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
     InsertQuery().ParamByName("CREATE_DATE")->SetAsDateTime(Now());
-    InsertQuery().ParamByName("PID_KEY")->SetAsInteger(cx.FieldInteger("PID_KEY"));
-    InsertQuery().ParamByName("XPN_KEY")->SetAsInteger(cx.FieldInteger("XPN_KEY"));
-    InsertQuery().ParamByName("CX_ID")->SetAsString(cx.FieldText("CX_ID"));
-    InsertQuery()
-        .ParamByName("ASSIGNING_AUTHORITY")
-        ->SetAsInteger(cx.FieldInteger("ASSIGNING_AUTHORITY"));
-    InsertQuery()
-        .ParamByName("ASSIGNING_FACILITY")
-        ->SetAsInteger(cx.FieldInteger("ASSIGNING_FACILITY"));
-    InsertQuery()
-        .ParamByName("IDENTIFIER_TYPE_CODE")
-        ->SetAsString(cx.FieldText("IDENTIFIER_TYPE_CODE"));
+    BindIntegers(InsertQuery(), cx,
+                 {"PID_KEY", "XPN_KEY", "ASSIGNING_AUTHORITY", "ASSIGNING_FACILITY"});
+    BindTexts(InsertQuery(), cx, {"CX_ID", "IDENTIFIER_TYPE_CODE"});
     InsertQuery().ExecSQL("THL7IBX_CXMan.SaveCX");
     return key;
   }
 
   void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
-    RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
-    RetrieveQuery().Open("THL7IBX_CXMan.RetrieveObject");
-    const TQueryCloser closer(RetrieveQuery());
-    if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), true);
+    RetrieveByKey(dataset, key, "THL7IBX_CXMan.RetrieveObject", true);
   }
 
  private:
@@ -440,10 +433,7 @@ class THL7IBX_MSHMan : public THL7_IBX_DM, public virtual IMSHDataQuery {
   }
 
   void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
-    RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
-    RetrieveQuery().Open("THL7IBX_MSHMan.RetrieveObject");
-    const TQueryCloser closer(RetrieveQuery());
-    if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), false);
+    RetrieveByKey(dataset, key, "THL7IBX_MSHMan.RetrieveObject", false);
   }
 
  private:
@@ -552,12 +542,7 @@ class THL7IBX_ISMan : public THL7_IBX_DM, public virtual IISDataQuery {
 
  protected:
   int32_t SaveDataset(THL7SrvDataSet& dataset) override {
-    FindQuery().ParamByName("LINK_KEY")->SetAsInteger(dataset.FieldInteger("LINK_KEY"));
-    FindQuery().ParamByName("LINK_SECTION")->SetAsString(dataset.FieldText("LINK_SECTION"));
-    FindQuery()
-        .ParamByName("ASSIGNING_FACILITY")
-        ->SetAsInteger(dataset.FieldInteger("ASSIGNING_FACILITY"));
-    FindQuery().ParamByName("IS_CODE")->SetAsString(dataset.FieldText("IS_CODE"));
+    BindIS(FindQuery(), dataset);
     {
       FindQuery().Open("THL7IBX_ISMan.FindIS");
       const TQueryCloser closer(FindQuery());
@@ -566,12 +551,7 @@ class THL7IBX_ISMan : public THL7_IBX_DM, public virtual IISDataQuery {
     CountDataChange();
     const int32_t key = NewDBObjectID();
     InsertQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
-    InsertQuery().ParamByName("LINK_KEY")->SetAsInteger(dataset.FieldInteger("LINK_KEY"));
-    InsertQuery().ParamByName("LINK_SECTION")->SetAsString(dataset.FieldText("LINK_SECTION"));
-    InsertQuery()
-        .ParamByName("ASSIGNING_FACILITY")
-        ->SetAsInteger(dataset.FieldInteger("ASSIGNING_FACILITY"));
-    InsertQuery().ParamByName("IS_CODE")->SetAsString(dataset.FieldText("IS_CODE"));
+    BindIS(InsertQuery(), dataset);
     InsertQuery().ExecSQL("THL7IBX_ISMan.SaveIS");
     return key;
   }
@@ -581,6 +561,11 @@ class THL7IBX_ISMan : public THL7_IBX_DM, public virtual IISDataQuery {
   }
 
  private:
+  static void BindIS(TkxSQLQuery& query, const THL7SrvDataSet& dataset) {
+    BindIntegers(query, dataset, {"LINK_KEY", "ASSIGNING_FACILITY"});
+    BindTexts(query, dataset, {"LINK_SECTION", "IS_CODE"});
+  }
+
   void DeleteOthers(const std::string& owners, const std::vector<int32_t>& keep,
                     int32_t facilityKey) {
     std::string text =
@@ -605,9 +590,7 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
     SetSQL(RetrieveQuery(), {"SELECT * ", "FROM HL7HD", "WHERE ( GUID_KEY = :GUID_KEY)"});
     SetSQL(DeleteQuery(),
            {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
-    SetSQL(FindQuery(), {"SELECT GUID_KEY FROM HL7HD", "WHERE ", "DELETE_DATE IS NULL",
-                         "AND (NAMESPACE_ID = :NAMESPACE_ID)", "AND (UNIVERSAL_ID = :UNIVERSAL_ID)",
-                         "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)"});
+    FindQuery().SQL().SetText(LiveHDFind);
   }
 
   int32_t FindEIKeyFromValues(const std::string& universalID, const std::string& universalIDType,
@@ -638,21 +621,13 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
   }
 
   void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
-    RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
-    RetrieveQuery().Open("THL7IBX_EIMan.RetrieveObject");
-    const TQueryCloser closer(RetrieveQuery());
-    if (RetrieveQuery().NotEof()) dataset.LoadFromQuery(RetrieveQuery(), false);
+    RetrieveByKey(dataset, key, "THL7IBX_EIMan.RetrieveObject", false);
   }
 
  private:
   int32_t FindHD(const std::string& nameSpace, const std::string& universalID,
                  const std::string& universalIDType, const std::string& tag) {
-    FindQuery().ParamByName("NAMESPACE_ID")->SetAsString(nameSpace);
-    FindQuery().ParamByName("UNIVERSAL_ID")->SetAsString(universalID);
-    FindQuery().ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(universalIDType);
-    FindQuery().Open(tag);
-    const TQueryCloser closer(FindQuery());
-    return FindQuery().NotEof() ? FindQuery().GetField(0).AsInteger() : -1;
+    return FindLiveHD(FindQuery(), nameSpace, universalID, universalIDType, tag);
   }
 };
 
@@ -699,9 +674,7 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     const int32_t key = NewDBObjectID();
     FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
     FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
-    FInsert.ParamByName("MSH_KEY")->SetAsInteger(pv1.FieldInteger("MSH_KEY"));
-    FInsert.ParamByName("XPN_KEY")->SetAsInteger(pv1.FieldInteger("XPN_KEY"));
-    FInsert.ParamByName("OBR_KEY")->SetAsInteger(pv1.FieldInteger("OBR_KEY"));
+    BindIntegers(FInsert, pv1, {"MSH_KEY", "XPN_KEY", "OBR_KEY"});
     FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(pv1.FieldText("SEGMENT_TEXT"));
     FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
     FInsert.ExecSQL("THL7IBX_PV1Man.SavePV1ORU");
