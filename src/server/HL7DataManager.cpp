@@ -95,6 +95,12 @@ void THL7_IBX_DM::BindIntegers(TkxSQLQuery& query, const THL7SrvDataSet& dataset
   for (const char* name : names) query.ParamByName(name)->SetAsInteger(dataset.FieldInteger(name));
 }
 
+int32_t FirstKey(TkxSQLQuery& query, const std::string& tag) {
+  query.Open(tag);
+  const TQueryCloser closer(query);
+  return query.NotEof() ? query.GetField(0).AsInteger() : -1;
+}
+
 void THL7_IBX_DM::RetrieveByKey(THL7SrvDataSet& dataset, int32_t key, const std::string& tag,
                                 bool allRows) {
   RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);

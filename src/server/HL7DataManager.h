@@ -65,6 +65,9 @@ class TQueryCloser {
   TkxSQLQuery& FQuery;
 };
 
+// Opens the query and answers the first column of its first row; -1 for no row.
+int32_t FirstKey(TkxSQLQuery& query, const std::string& tag);
+
 class THL7_IBX_DM : public TkxInterfacedObject,
                     public virtual IHL7DataManager,
                     public virtual IHL7DataManagerBinding {

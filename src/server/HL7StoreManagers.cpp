@@ -40,9 +40,7 @@ int32_t FindLiveHD(TkxSQLQuery& find, const std::string& nameSpace, const std::s
   find.ParamByName("NAMESPACE_ID")->SetAsString(nameSpace);
   find.ParamByName("UNIVERSAL_ID")->SetAsString(universalID);
   find.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(universalIDType);
-  find.Open(tag);
-  const TQueryCloser closer(find);
-  return find.NotEof() ? find.GetField(0).AsInteger() : -1;
+  return FirstKey(find, tag);
 }
 
 // ---------------------------------------------------------------------------
@@ -266,11 +264,8 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
     BindTexts(FindQuery(), cx, {"CX_ID", "IDENTIFIER_TYPE_CODE"});
     FindQuery().ParamByName("AA")->SetAsInteger(cx.FieldInteger("ASSIGNING_AUTHORITY"));
     FindQuery().ParamByName("AF")->SetAsInteger(cx.FieldInteger("ASSIGNING_FACILITY"));
-    {
-      FindQuery().Open("THL7IBX_CXMan.FindExactCXMatch");
-      const TQueryCloser closer(FindQuery());
-      if (FindQuery().NotEof()) return FindQuery().GetField(0).AsInteger();
-    }
+    if (const int32_t found = FirstKey(FindQuery(), "THL7IBX_CXMan.FindExactCXMatch"); found != -1)
+      return found;
     CountDataChange();
     const int32_t key = NewDBObjectID();
     InsertQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
@@ -543,11 +538,8 @@ class THL7IBX_ISMan : public THL7_IBX_DM, public virtual IISDataQuery {
  protected:
   int32_t SaveDataset(THL7SrvDataSet& dataset) override {
     BindIS(FindQuery(), dataset);
-    {
-      FindQuery().Open("THL7IBX_ISMan.FindIS");
-      const TQueryCloser closer(FindQuery());
-      if (FindQuery().NotEof()) return FindQuery().GetField(0).AsInteger();
-    }
+    if (const int32_t found = FirstKey(FindQuery(), "THL7IBX_ISMan.FindIS"); found != -1)
+      return found;
     CountDataChange();
     const int32_t key = NewDBObjectID();
     InsertQuery().ParamByName("GUID_KEY")->SetAsInteger(key);
@@ -665,11 +657,8 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     auto& pv1 = dynamic_cast<TServerPV1&>(dataset);
     FFind.ParamByName("OBR_KEY")->SetAsInteger(pv1.FieldInteger("OBR_KEY"));
     FFind.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
-    {
-      FFind.Open("THL7IBX_PV1Man.FindPV1ORUMatch");
-      const TQueryCloser closer(FFind);
-      if (FFind.NotEof()) return FFind.GetField(0).AsInteger();
-    }
+    if (const int32_t found = FirstKey(FFind, "THL7IBX_PV1Man.FindPV1ORUMatch"); found != -1)
+      return found;
     CountDataChange();
     const int32_t key = NewDBObjectID();
     FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
@@ -722,11 +711,8 @@ class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {
   int32_t StoreORCORU(THL7SrvDataSet& dataset) override {
     auto& orc = dynamic_cast<TServerORC&>(dataset);
     FFind.ParamByName("OBR_KEY")->SetAsInteger(orc.FieldInteger("OBR_KEY"));
-    {
-      FFind.Open("THL7IBX_ORCMan.FindORCORUMatch");
-      const TQueryCloser closer(FFind);
-      if (FFind.NotEof()) return FFind.GetField(0).AsInteger();
-    }
+    if (const int32_t found = FirstKey(FFind, "THL7IBX_ORCMan.FindORCORUMatch"); found != -1)
+      return found;
     CountDataChange();
     const int32_t key = NewDBObjectID();
     FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
