@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "config/ConfigAreas.h"
-#include "config/FrameworkConfig.h"
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
+#include "db/DbSettings.h"
 #include "framework/NeighbourServicesIntf.h"
 #include "hl7/HL7DefaultHD.h"
 #include "platform/SysUtils.h"
@@ -342,7 +341,7 @@ class THL7IBX_MSHMan : public THL7_IBX_DM, public virtual IMSHDataQuery {
   }
 
   void LogHits(const THitHeader& header) override {
-    if (!GetFrameworkConfig()->GetServerParameters()->SaveHL7Hits()) return;
+    if (!settings::SaveHL7Hits()) return;
     if (!header.SendingApplication) throw EAssertionFailed("LogHits needs the sending application");
     const auto hd = FindQueryInterface<IHDDataQuery>("HL7HD");
     if (!hd) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
