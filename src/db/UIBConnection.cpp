@@ -3,7 +3,9 @@
 #include "core/errors/Exceptions.h"
 #include "core/object/InterfacedObject.h"
 #include "core/text/TextBlocks.h"
+#include "db/DataManagerRegistry.h"
 #include "db/DbSettings.h"
+#include "db/UIBSQLQuery.h"
 #include "platform/AsciiChars.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -42,8 +44,13 @@ std::string PlainStatement(const std::string& piece) {
 
 }  // namespace
 
-// The connection data module of one pooled item. Data managers come with
-// their own layer; until then the connection holds none.
+// The number of ordinary keys one DBOBJECT_ID_100 call hands out.
+constexpr int32_t KeyBlockSize = 100;
+
+// The connection data module of one pooled item. It makes one manager of every
+// registered class when they are first asked for, binds them to its database
+// and hands them keys: ordinary keys from blocks of DBOBJECT_ID_100, reserved
+// keys one at a time from RESERVED_ID.
 class TdmHL7UIBConnection : public TkxInterfacedObject,
                             public virtual IHL7DBTransaction,
                             public virtual IHL7NestedTransaction {
@@ -65,8 +72,25 @@ class TdmHL7UIBConnection : public TkxInterfacedObject,
   bool InTransaction() override { return FTransaction.InTransaction(); }
   bool GetActive() override { return FDatabase.Connected(); }
   void SetActive(bool value) override { FDatabase.SetConnected(value); }
-  void AddDataManagers(TObject*) override {}
+  ~TdmHL7UIBConnection() override {
+    for (const auto& manager : FManagers)
+      if (const auto binding = Supports<IHL7DataManagerBinding>(manager.Object))
+        binding->SetPooledConnectionItem(nullptr);
+  }
+
+  // The managers are made when first asked for; they take the context then.
+  void AddDataManagers(TObject* paramObj) override {
+    FParamObj = paramObj;
+    for (const auto& manager : FManagers)
+      if (const auto binding = Supports<IHL7DataManagerBinding>(manager.Object))
+        binding->SetParamObject(paramObj);
+  }
   IInterfacePtr GetDataManager(const std::string& name) override {
+    // A name no library registered is refused before anything is made.
+    if (FManagersMade || IsRegistered(name)) {
+      MakeManagers();
+      if (IInterfacePtr found = FindManager(name)) return found;
+    }
     throw EDatamanagerNotFound("Unknown Datamanager \"" + name + "\"");
   }
   TUIBDataBase* Database() override { return &FDatabase; }
@@ -97,8 +121,93 @@ class TdmHL7UIBConnection : public TkxInterfacedObject,
   TUIBTransaction& Transaction() { return FTransaction; }
 
  private:
+  struct TManager {
+    std::string Datatype;
+    IInterfacePtr Object;
+  };
+
+  IInterfacePtr FindManager(const std::string& name) const {
+    for (const auto& manager : FManagers)
+      if (SameText(manager.Datatype, name)) return manager.Object;
+    return nullptr;
+  }
+
+  static bool IsRegistered(const std::string& name) {
+    for (const TDataManagerClass& row : DataManagerClasses())
+      if (row.Create && SameText(row.Datatype, name)) return true;
+    return false;
+  }
+
+  // The value of the one-column, one-row select, read in a transaction of its
+  // own: generators stand outside transactions, and the version is needed
+  // before the caller's transaction may have started.
+  int32_t SelectInteger(const std::string& sql, const std::string& methodName) {
+    if (!FDatabase.Connected()) FDatabase.SetConnected(true);
+    TUIBTransaction transaction;
+    transaction.SetDataBase(&FDatabase);
+    transaction.StartTransaction();
+    auto query = TComponent::Create<TkxUIBSQLQuery>();
+    query->SetDatabase(&FDatabase);
+    query->SetDBTransaction(&transaction);
+    query->SQL().SetText(sql);
+    query->Open(methodName);
+    if (query->GetEOF()) throw EDatabaseError(methodName + ": no value returned");
+    const int32_t value = query->GetField(0).AsInteger();
+    query->Close();
+    transaction.Commit();
+    return value;
+  }
+
+  int32_t NewDBObjectID() {
+    if (FNextKey == 0 || FNextKey > FLastKey) {
+      FLastKey =
+          SelectInteger("SELECT NEW_ID FROM DBOBJECT_ID_100", "TdmHL7UIBConnection.NewDBObjectID");
+      FNextKey = FLastKey - KeyBlockSize + 1;
+    }
+    return FNextKey++;
+  }
+  int32_t NewReservedID() {
+    return SelectInteger("SELECT NEW_ID FROM RESERVED_ID", "TdmHL7UIBConnection.NewReservedID");
+  }
+
+  // The database's schema version, Max(VERSION) of HL7VERSION.
+  int32_t ReadVersion() {
+    return SelectInteger("SELECT COALESCE(MAX(VERSION), 0) FROM HL7VERSION",
+                         "TdmHL7UIBConnection.DBVersion");
+  }
+
+  void MakeManagers() {
+    if (FManagersMade) return;
+    TDataManagerSite site;
+    site.QueryClass = {
+        "TkxUIBSQLQuery",
+        [](TComponent& owner) -> TkxSQLQuery* { return owner.CreateComponent<TkxUIBSQLQuery>(); },
+        []() -> TComponentPtr<TkxSQLQuery> { return TComponent::Create<TkxUIBSQLQuery>(); }};
+    site.DBVersion = ReadVersion();
+    site.NeedDBObjectID = [this] { return NewDBObjectID(); };
+    site.NeedReservedID = [this] { return NewReservedID(); };
+    site.NeedDataManager = [this](const std::string& name) { return FindManager(name); };
+    std::vector<TManager> made;
+    for (const TDataManagerClass& row : DataManagerClasses()) {
+      if (!row.Create) continue;
+      IInterfacePtr manager = row.Create(site);
+      if (const auto binding = Supports<IHL7DataManagerBinding>(manager)) {
+        binding->SetPooledConnectionItem(&FDatabase);
+        binding->SetParamObject(FParamObj);
+      }
+      made.push_back({row.Datatype, std::move(manager)});
+    }
+    FManagers = std::move(made);
+    FManagersMade = true;
+  }
+
   TUIBDataBase FDatabase;
   TUIBTransaction FTransaction;
+  std::vector<TManager> FManagers;
+  bool FManagersMade = false;
+  TObject* FParamObj = nullptr;
+  int32_t FNextKey = 0;
+  int32_t FLastKey = 0;
 };
 
 TConnectionSettings StoredConnectionSettings() {

@@ -31,6 +31,7 @@
 #include "program/ServiceStartup.h"
 #include "program/StartupSteps.h"
 #include "program/UpgradeOnStartup.h"
+#include "server/HL7StoreManagers.h"
 #include "server/ServerMonitor.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
@@ -159,6 +160,7 @@ void RegisterProgramLibraries() {
   RegisterHL7();
   RegisterTabularResponse();
   RegisterServerMonitor();
+  RegisterMessageStoreManagers();
   RegisterProgram();
 }
 

@@ -1,5 +1,7 @@
 #include "server/HL7ParamObj.h"
 
+#include "core/errors/Exceptions.h"
+#include "db/DataManagerRegistry.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -13,6 +15,11 @@ void THL7ParamObj::SetPooledConnection(const IHL7DBTransactionPtr& connection) {
 }
 
 void THL7ParamObj::ReleasePooledConnection() {
+  for (const auto& [name, manager] : FDataManagers)
+    if (const auto dataManager = Supports<IHL7DataManager>(manager))
+      dataManager->ClearParamObject();
+  // The connection's managers forget this context too, lent or not.
+  if (FConnection) FConnection->AddDataManagers(nullptr);
   FDataManagers.clear();
   FConnection.reset();
 }
@@ -24,6 +31,14 @@ void THL7ParamObj::RegisterDataManager(const std::string& name, const IInterface
 IInterfacePtr THL7ParamObj::FindDataManager(const std::string& name) const {
   const auto found = FDataManagers.find(UpperCase(name));
   return found == FDataManagers.end() ? nullptr : found->second;
+}
+
+IInterfacePtr THL7ParamObj::DataManager(const std::string& name) {
+  if (IInterfacePtr found = FindDataManager(name)) return found;
+  if (!FConnection) throw EDatamanagerNotFound("Unknown Datamanager \"" + name + "\"");
+  IInterfacePtr manager = FConnection->GetDataManager(name);
+  RegisterDataManager(name, manager);
+  return manager;
 }
 
 }  // namespace kx

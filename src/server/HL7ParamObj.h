@@ -5,6 +5,8 @@
 // Used by one thread at a time.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +42,13 @@ class THL7ParamObj : public TObject {
   void RegisterDataManager(const std::string& name, const IInterfacePtr& manager);
   // nullptr for a name no manager was lent under.
   IInterfacePtr FindDataManager(const std::string& name) const;
+  // The manager of the name, asked of the connection when not lent yet;
+  // raises EDatamanagerNotFound "Unknown Datamanager "<name>"" when none.
+  IInterfacePtr DataManager(const std::string& name);
+
+  // The per-message signal counters, 0 until set.
+  int32_t GetSignalKey(uint8_t key) const { return FSignalKeys[key]; }
+  void SetSignalKey(uint8_t key, int32_t value) { FSignalKeys[key] = value; }
 
  private:
   TSigServer* FSignalServer = nullptr;
@@ -47,6 +56,7 @@ class THL7ParamObj : public TObject {
   std::shared_ptr<THL7Security> FSecurity;
   IHL7DBTransactionPtr FConnection;
   std::map<std::string, IInterfacePtr> FDataManagers;
+  std::array<int32_t, 256> FSignalKeys{};
 };
 
 }  // namespace kx

@@ -1,0 +1,127 @@
+// The data managers of the message store: assigning authorities ("HL7HD"),
+// patient identifiers ("HL7CX") and message headers ("HL7MSH"), with their
+// query interfaces, and the registration of the store's catalogue rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "db/DataManagerRegistry.h"
+#include "hl7/HL7Fwd.h"
+
+namespace kx {
+
+class ITabularResponse;
+class THL7SrvDataSet;
+
+class IHDDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D6988DE6-E58A-4AF2-B1CB-37389E83B63D}");
+  // Adds the assigner row unless one exists (an existing one keeps its values).
+  virtual void SaveAssignerFacility(int32_t assignerID, int32_t priority,
+                                    const std::string& name) = 0;
+  virtual bool HDKey(IHL7HD& hd, int32_t& key) = 0;
+  // Finds or stores the HD (ordinary key, priority 10).
+  virtual int32_t SaveHL7HD(IHL7HD& hd) = 0;
+  // An empty HD for a missing key.
+  virtual IHL7HDPtr RetrieveHD(int32_t key) = 0;
+  // The HDs whose chosen component (0 namespace, 1 universal ID, 2 its type)
+  // begins with the filter, ignoring case, as RDF and RDT rows.
+  virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
+                      int32_t maxRows, bool joinDelivery) = 0;
+};
+
+class ICXDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{85D041C0-0075-11D6-88ED-0010A497C634}");
+  // Adds the keys of the live identifiers of those name rows; none for none.
+  virtual void AllCXKeys(const std::vector<std::string>& xpnKeys,
+                         std::vector<std::string>& keys) = 0;
+  virtual void CXKeysForID(const std::string& cxID, const std::string& typeCode,
+                           std::vector<int32_t>& keys) = 0;
+};
+
+class IISDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{D0914363-D2BA-4734-946E-497DC6AB065A}");
+  // Loads the live values of the owners in the section into the dataset:
+  // every value of a distinct code (ignoring case) with distinct, else the
+  // first; answers how many it loaded. No owners, no query.
+  virtual int32_t RetrieveIS(THL7SrvDataSet& dataset, const std::vector<int32_t>& linkKeys,
+                             bool distinct, const std::string& section) = 0;
+  // Soft-deletes the owner's other live values (of the facility unless it is
+  // 0). An empty keep list deletes nothing.
+  virtual void Delete_Other_IS_Values(const std::vector<int32_t>& keep, int32_t linkKey,
+                                      int32_t facilityKey) = 0;
+  // The same for several owners. Without a keep list nothing is deleted
+  // unless deleteAll asks for every live value of those owners.
+  virtual void Delete_Other_IS_Values(const std::vector<int32_t>& keep,
+                                      const std::vector<int32_t>& linkKeys, int32_t facilityKey,
+                                      bool deleteAll) = 0;
+};
+
+class IEIDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{C34C2F24-5C72-4700-99F8-6C9B2DC8A277}");
+  // The HL7HD key of the authority, or -1.
+  virtual int32_t FindEIKeyFromValues(const std::string& universalID,
+                                      const std::string& universalIDType,
+                                      const std::string& nameSpaceID) = 0;
+  virtual int32_t FindEIKeyFromEI(IHL7HD& hd) = 0;
+};
+
+// Visit copies of results: one per result and target doctor.
+class IPV1DataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{BC45443F-9741-4C4F-B12E-DC7805A0185C}");
+  // Finds or stores the copy of the dataset's result and consulting doctor.
+  virtual int32_t StorePV1ORU(THL7SrvDataSet& dataset) = 0;
+  // The segment text of the newest live copy of the result; false for none.
+  virtual bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+};
+
+// The common-order segment of a result: the first one stays.
+class IORCDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{50211BB4-9553-4C18-BC6D-668320185993}");
+  virtual int32_t StoreORCORU(THL7SrvDataSet& dataset) = 0;
+  // The segment text of the result's live ORC; false for none.
+  virtual bool Retrieve_ORC_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+};
+
+// The values of a received header that the hit log records.
+struct THitHeader {
+  IHL7HDPtr SendingApplication;
+  std::string MessageType;
+  std::string TriggerEvent;
+};
+
+class IMSHDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{B0183813-653B-4368-880E-B7556DDD4087}");
+  // A copy of a stored header under a new key; raises for a key naming no header.
+  virtual int32_t CreateReleaseMSHRecord(int32_t sourceKey, int32_t keyNameKey,
+                                         const std::string& messageDate) = 0;
+  // One HL7HITS row, unless SERVER/SaveHL7Hits is off.
+  virtual void LogHits(const THitHeader& header) = 0;
+  // The header this server sent with the control ID to the facility that now
+  // acknowledges it (the acknowledgement's sending facility).
+  virtual int32_t FindMSHForACKByControl_ID(const std::string& controlID,
+                                            IHL7HD& acknowledgingFacility, bool& found) = 0;
+  virtual bool MSH_Key_From_ControlID(const std::string& controlID, const std::string& messageType,
+                                      std::vector<int32_t>& keys,
+                                      const std::string& triggerEvent) = 0;
+};
+
+// The utility manager's key-name lookup the header manager uses.
+class IUtilDataQuery : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
+  virtual int32_t SavePGPKeyName(const std::string& keyName, int32_t keyType) = 0;
+};
+
+// Appends the message store's rows to the data-manager registry.
+void RegisterMessageStoreManagers();
+
+}  // namespace kx

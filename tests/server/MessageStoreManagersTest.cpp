@@ -1,0 +1,479 @@
+// The message store's data managers on a real embedded database: keys,
+// soft deletes, the registry, headers, hits, authorities and identifiers.
+// What the managers wrote is read back with isql-fb after the pool closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "config/ConfigAreas.h"
+#include "config/ConfigObjects.h"
+#include "config/FrameworkConfig.h"
+#include "core/errors/Exceptions.h"
+#include "db/CreateDatabase.h"
+#include "db/DbLibrary.h"
+#include "db/FirebirdTestSupport.h"
+#include "db/SchemaScripts.h"
+#include "db/UIBDataIntf.h"
+#include "framework/FrameworkTestSupport.h"
+#include "framework/NeighbourServicesIntf.h"
+#include "hl7/HL7DefaultHD.h"
+#include "server/HL7DataManager.h"
+#include "server/HL7ParamObj.h"
+#include "server/HL7StoreManagers.h"
+#include "server/ServerMonitor.h"
+#include "users/HL7Security.h"
+
+namespace kx::test {
+namespace {
+
+// The binary's one embedded engine is set up by the smart-connection tests.
+
+// The store's schema as the version scripts create it, made once per process
+// and copied for each test.
+const std::string& StoreTemplate() {
+  static const std::string name = [] {
+    const std::string path = Firebird().NewDatabaseName("store-template");
+    TdmCreateDatabase module;
+    if (!module.CreateDatabase(path, module.GetCurrentVersion(), "UTF8", false, ""))
+      throw std::runtime_error("the store's template database was not created");
+    return path;
+  }();
+  return name;
+}
+
+// Stands for the utility manager, which is not built yet: one key per key name.
+class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
+ public:
+  int32_t SavePGPKeyName(const std::string& keyName, int32_t) override {
+    const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
+    return found.first->second;
+  }
+
+ private:
+  std::map<std::string, int32_t> FKeys;
+};
+
+// Collects the RDF columns and RDT rows a manager writes.
+class TCollectedTable : public TkxInterfacedObject, public virtual ITabularResponse {
+ public:
+  void BeginResponse(const std::string&, bool) override {}
+  void SetQueryAcknowledgement(const std::string&, const std::string&) override {}
+  void SetColumns(const std::vector<TTabularColumn>& columns) override { Columns = columns; }
+  void AddRdtRow(const std::vector<std::string>& values) override { Rows.push_back(values); }
+  std::string ResponseText() override { return {}; }
+  std::vector<TTabularColumn> Columns;
+  std::vector<std::vector<std::string>> Rows;
+};
+
+class TMessageStoreTest : public TFrameworkFixture {
+ protected:
+  void SetUp() override {
+    TFrameworkFixture::SetUp();
+    FDatabase = Firebird().NewDatabaseName("store");
+    WriteText("kestrin.ini",
+              "[DATABASE]\nPATH=" + FDatabase + "\nUSERNAME=SYSDBA\nDBPOOLSIZE=1\nDBWAIT=500\n");
+    RegisterServerMonitor();
+    RegisterDb();
+    RegisterConfig();
+    RegisterDatabaseScripts();
+    StartDefaultFramework();
+    // The pool opens on first use, so the copy is in place before it.
+    std::filesystem::copy_file(StoreTemplate(), FDatabase);
+    RegisterMessageStoreManagers();
+    RegisterDataManagerClasses(
+        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
+            return TkxInterfacedObject::Create<TKeyNamesDouble>();
+          }}});
+  }
+  void TearDown() override {
+    Release();
+    TFrameworkFixture::TearDown();
+  }
+
+  // A Write connection lent to a message context of a user with the mask.
+  void Lend(int32_t mask = THL7Security::AllRights) {
+    FItem = GetDBInterface()->LockConnection("WRITE", FConnection);
+    FContext.SetSecurity(std::make_shared<THL7Security>("alice", mask));
+    FContext.SetPooledConnection(FConnection);
+    FConnection->StartTransaction(true, 0);
+  }
+  void Commit() { FConnection->Commit(); }
+  // Gives the connection back and closes the pool, so that isql sees it all.
+  void Release() {
+    if (!FItem) return;
+    if (FConnection->InTransaction()) FConnection->Rollback();
+    FContext.ReleasePooledConnection();
+    GetDBInterface()->UnlockConnection(FItem, "WRITE");
+    FItem = nullptr;
+    FConnection.reset();
+    GetDBInterface()->CloseDatabase();
+  }
+  template <class T>
+  std::shared_ptr<T> Manager(const std::string& name) {
+    auto manager = Supports<T>(FContext.DataManager(name));
+    EXPECT_NE(manager, nullptr) << name;
+    return manager;
+  }
+  std::string Sql(const std::string& script) { return Isql(FDatabase, script); }
+  static std::string Trimmed(std::string text) {
+    std::string out;
+    for (char c : text)
+      if (c != ' ' && c != '\n' && c != '\r' && c != '=') out += c;
+    return out;
+  }
+
+  std::string FDatabase;
+  IHL7DBTransactionPtr FConnection;
+  TPooledItem* FItem = nullptr;
+  THL7ParamObj FContext;
+};
+
+int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,
+               const std::string& universalID = "", const std::string& type = "") {
+  TServerHD hd;
+  hd.SetField("NAMESPACE_ID", nameSpace);
+  hd.SetField("UNIVERSAL_ID", universalID);
+  hd.SetField("UNIVERSAL_ID_TYPE", type);
+  int32_t key = 0;
+  manager.SaveObject(&hd, 0, key);
+  return key;
+}
+
+int32_t SaveHeader(IHL7DataManager& manager, const std::string& controlID, int32_t sending,
+                   int32_t receiving) {
+  TServerMSH msh;
+  msh.SetField("MESSAGE_DATE", "20261217101500");
+  msh.SetField("MESSAGE_TYPE", "ORU");
+  msh.SetField("TRIGGER_EVENT", "R01");
+  msh.SetField("VERSION_ID", "2.3.1");
+  msh.SetField("SEQUENCE_NUMBER", "not a number");
+  msh.SetField("MSG_CONTROL_ID", controlID);
+  msh.SetField("SENDING_FACILITY_KEY", sending);
+  msh.SetField("RECEIVING_FACILITY_KEY", receiving);
+  int32_t key = 0;
+  manager.SaveObject(&msh, 0, key);
+  return key;
+}
+
+TEST_F(TMessageStoreTest, RegistryMakesOneManagerPerConnectionAndRefusesUnknownNames) {
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("hl7hd");
+  EXPECT_EQ(hd, Manager<IHL7DataManager>("HL7HD"));
+  EXPECT_EQ(hd->DBVersion(), 108);
+  EXPECT_NE(Supports<IHDDataQuery>(hd), nullptr);
+  EXPECT_EQ(Supports<IMSHDataQuery>(hd), nullptr);
+  // A catalogued manager no library supplied yet is as unknown as a made-up one.
+  for (const char* name : {"X", "HL7SCH"}) {
+    try {
+      FConnection->GetDataManager(name);
+      FAIL() << name;
+    } catch (const EDatamanagerNotFound& e) {
+      EXPECT_EQ(e.Message(), std::string("Unknown Datamanager \"") + name + "\"");
+    }
+  }
+}
+
+TEST_F(TMessageStoreTest, HeaderSaveGivesOneRowWithAnOrdinaryKey) {
+  Lend();
+  const auto msh = Manager<IHL7DataManager>("HL7MSH");
+  const int32_t first = SaveHeader(*msh, "CTRL-1", 0, 0);
+  const int32_t second = SaveHeader(*msh, "CTRL-2", 0, 0);
+  EXPECT_GE(first, 100000);
+  EXPECT_EQ(second, first + 1);  // keys come from one block
+  EXPECT_EQ(FContext.GetSignalKey(DataChangeSignalKey), 2);
+  Commit();
+  Release();
+  const std::string rows =
+      Sql("SELECT GUID_KEY, PGP_KEY, MESSAGE_TYPE, TRIGGER_EVENT, SEQUENCE_NUMBER FROM HL7MSH "
+          "WHERE MSG_CONTROL_ID = 'CTRL-1';");
+  EXPECT_NE(Trimmed(rows).find(std::to_string(first) + "7ORUR010"), std::string::npos) << rows;
+  EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7MSH;")).find("COUNT2"), std::string::npos);
+}
+
+TEST_F(TMessageStoreTest, HitsTakeTheDatabasesKeyAndFollowTheSwitch) {
+  Lend();
+  const auto msh = Manager<IMSHDataQuery>("HL7MSH");
+  const THitHeader header{TkxInterfacedObject::Create<TDefaultHD>("LAB", "1.2.3", "ISO"), "ORU",
+                          "R01"};
+  msh->LogHits(header);
+  GetFrameworkConfig()->GetServerParameters()->SetSaveHL7Hits(false);
+  msh->LogHits(header);
+  Commit();
+  Release();
+  const std::string hits = Trimmed(Sql("SELECT MIN(GUID_KEY), COUNT(*) FROM HL7HITS;"));
+  EXPECT_NE(hits.find("50000011"), std::string::npos) << hits;
+  // The sending application was stored as an ordinary HD.
+  EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7HD WHERE NAMESPACE_ID = 'LAB' AND "
+                        "GUID_KEY >= 100000;"))
+                .find("COUNT1"),
+            std::string::npos);
+}
+
+TEST_F(TMessageStoreTest, OwnHDsTakeReservedKeysAndTheStrongestPriority) {
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  hd->SetOption(true);
+  const int32_t own = SaveHD(*hd, "KESTRIN", "own.example", "DNS");
+  hd->SetOption(false);
+  const int32_t other = SaveHD(*hd, "LAB", "lab.example", "DNS");
+  const int32_t otherCase = SaveHD(*hd, "lab", "lab.example", "DNS");
+  EXPECT_LT(own, 100000);
+  EXPECT_GE(other, 100000);
+  EXPECT_NE(other, otherCase);
+  // Saving again finds the stored row; an existing assigner keeps its priority.
+  EXPECT_EQ(SaveHD(*hd, "KESTRIN", "own.example", "DNS"), own);
+  Supports<IHDDataQuery>(hd)->SaveAssignerFacility(own, 7, "renamed");
+  TDefaultHD lab("LAB", "lab.example", "DNS");
+  int32_t key = 0;
+  EXPECT_TRUE(Supports<IHDDataQuery>(hd)->HDKey(lab, key));
+  EXPECT_EQ(key, other);
+  EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(own)->GetUniversalID(), "own.example");
+  EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(424242)->GetNameSpaceID(), "");
+  Commit();
+  Release();
+  const std::string assigners =
+      Trimmed(Sql("SELECT ASSIGNERID, PRIORITY, ASSIGNERNAME FROM ASSIGNER ORDER BY PRIORITY;"));
+  EXPECT_NE(assigners.find(std::to_string(own) + "1KESTRIN"), std::string::npos) << assigners;
+  EXPECT_NE(assigners.find(std::to_string(other) + "10LAB"), std::string::npos) << assigners;
+}
+
+TEST_F(TMessageStoreTest, HDListChecksRightsFieldAndTakesTheFilterLiterally) {
+  Lend(THL7Security::MaskOf({hpViewAllResults}));
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  for (const char* name : {"A_1", "AB1", "A_2", "B_1", "a_3"}) SaveHD(*hd, name, "x", "L");
+  const auto query = Supports<IHDDataQuery>(hd);
+  struct TCase {
+    const char* Filter;
+    int32_t Field;
+    int32_t MaxRows;
+    std::vector<std::string> Expected;
+  };
+  for (const TCase& c :
+       {TCase{"A_", 0, 10, {"A_1", "A_2", "a_3"}}, TCase{"a_", 0, 1, {"A_1"}},
+        TCase{"%", 0, 10, {}}, TCase{"", 0, 0, {}}, TCase{"x", 1, 2, {"AB1", "A_1"}}}) {
+    auto table = TkxInterfacedObject::Create<TCollectedTable>();
+    query->HDList(c.Filter, c.Field, *table, c.MaxRows, false);
+    std::vector<std::string> names;
+    for (const auto& row : table->Rows) names.push_back(row[0]);
+    EXPECT_EQ(names, c.Expected) << c.Filter;
+    ASSERT_EQ(table->Columns.size(), 3u);
+    EXPECT_EQ(table->Columns[0].Name, "Namespace ID");
+    EXPECT_EQ(table->Columns[0].Width, c.Expected.empty() ? 0 : 3);
+  }
+  auto table = TkxInterfacedObject::Create<TCollectedTable>();
+  try {
+    query->HDList("A", 3, *table, 10, false);
+    FAIL() << "field 3";
+  } catch (const EHL7ParameterError& e) {
+    EXPECT_EQ(e.Message(), "Unknown HD Lookup Field");
+  }
+  Release();
+  Lend(THL7Security::MaskOf({0, 1}));
+  try {
+    Manager<IHDDataQuery>("HL7HD")->HDList("", 0, *table, 10, false);
+    FAIL() << "listed without rights";
+  } catch (const EHL7AccessException& e) {
+    EXPECT_EQ(e.Message(), "Access Denied");
+  }
+}
+
+TEST_F(TMessageStoreTest, AcknowledgementsFindOnlyHeadersSentToTheirSender) {
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  hd->SetOption(true);
+  const int32_t own = SaveHD(*hd, "KESTRIN", "own.example", "DNS");
+  hd->SetOption(false);
+  const int32_t lab = SaveHD(*hd, "LAB", "lab.example", "DNS");
+  SaveHD(*hd, "OTHER", "other.example", "DNS");
+  const auto msh = Manager<IHL7DataManager>("HL7MSH");
+  const int32_t sent = SaveHeader(*msh, "SENT-1", own, lab);
+  SaveHeader(*msh, "RECEIVED-1", lab, own);  // a header we received, not sent
+  const auto query = Supports<IMSHDataQuery>(msh);
+  struct TCase {
+    const char* ControlID;
+    const char* Sender;
+    const char* SenderID;
+    bool Found;
+  };
+  for (const TCase& c :
+       {TCase{"SENT-1", "LAB", "lab.example", true},
+        TCase{"SENT-1", "OTHER", "other.example", false}, TCase{"SENT-1", "NEVER", "seen", false},
+        TCase{"RECEIVED-1", "KESTRIN", "own.example", false},
+        TCase{"' OR ''='", "LAB", "lab.example", false}}) {
+    TDefaultHD sender(c.Sender, c.SenderID, "DNS");
+    bool found = !c.Found;
+    const int32_t key = query->FindMSHForACKByControl_ID(c.ControlID, sender, found);
+    EXPECT_EQ(found, c.Found) << c.ControlID << " " << c.Sender;
+    EXPECT_EQ(key, c.Found ? sent : 0);
+  }
+  std::vector<int32_t> keys{1};
+  EXPECT_TRUE(query->MSH_Key_From_ControlID("SENT-1", "ORU", keys, "R01"));
+  EXPECT_EQ(keys, (std::vector<int32_t>{1, sent}));
+  EXPECT_FALSE(query->MSH_Key_From_ControlID("SENT-1", "ACK", keys, ""));
+}
+
+TEST_F(TMessageStoreTest, ReleaseCopyNeedsAStoredHeader) {
+  Lend();
+  const auto msh = Manager<IHL7DataManager>("HL7MSH");
+  const int32_t source = SaveHeader(*msh, "REL-1", 0, 0);
+  const auto query = Supports<IMSHDataQuery>(msh);
+  const int32_t copy = query->CreateReleaseMSHRecord(source, 99, "20261218");
+  EXPECT_GT(copy, source);
+  EXPECT_THROW(query->CreateReleaseMSHRecord(424242, 99, "20261218"), EHL7ParameterError);
+  Commit();
+  Release();
+  const std::string rows =
+      Trimmed(Sql("SELECT GUID_KEY, PGP_KEY, MESSAGE_DATE FROM HL7MSH WHERE MSG_CONTROL_ID = "
+                  "'REL-1' ORDER BY GUID_KEY;"));
+  EXPECT_NE(rows.find(std::to_string(copy) + "9920261218"), std::string::npos) << rows;
+  EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7MSH;")).find("COUNT2"), std::string::npos);
+}
+
+TEST_F(TMessageStoreTest, SoftDeleteFollowsTheDateRule) {
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t gone = SaveHD(*hd, "GONE", "g", "L");
+  const int32_t later = SaveHD(*hd, "LATER", "l", "L");
+  try {
+    hd->DeleteObject(gone, Now() - 25.0 / 24.0);
+    FAIL() << "deleted in the past";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), "Cannot use date in past to delete from Database.");
+  }
+  hd->DeleteObject(gone, 0);
+  hd->DeleteObject(later, Now() - 23.0 / 24.0);
+  // A deleted HD is not found again: saving it makes a new row.
+  EXPECT_NE(SaveHD(*hd, "GONE", "g", "L"), gone);
+  Commit();
+  Release();
+  EXPECT_NE(
+      Trimmed(Sql("SELECT COUNT(*) FROM HL7HD WHERE DELETE_DATE IS NOT NULL;")).find("COUNT2"),
+      std::string::npos);
+}
+
+TEST_F(TMessageStoreTest, IdentifiersAreFoundByTheirWholeIdentity) {
+  Lend();
+  const auto cx = Manager<IHL7DataManager>("HL7CX");
+  auto save = [&](int32_t pid, int32_t xpn, const std::string& id) {
+    TServerCX row;
+    row.SetField("PID_KEY", pid);
+    row.SetField("XPN_KEY", xpn);
+    row.SetField("CX_ID", id);
+    row.SetField("ASSIGNING_AUTHORITY", 5);
+    row.SetField("IDENTIFIER_TYPE_CODE", "MR");
+    int32_t key = 0;
+    cx->SaveObject(&row, 0, key);
+    return key;
+  };
+  const int32_t first = save(1, 11, "MRN1");
+  EXPECT_EQ(save(1, 12, "MRN1"), first);  // the name row is no part of the identity
+  const int32_t second = save(2, 21, "MRN1");
+  EXPECT_NE(second, first);
+  const auto query = Supports<ICXDataQuery>(cx);
+  std::vector<std::string> keys;
+  query->AllCXKeys({}, keys);
+  EXPECT_TRUE(keys.empty());
+  query->AllCXKeys({"21"}, keys);
+  EXPECT_EQ(keys, std::vector<std::string>{std::to_string(second)});
+  EXPECT_THROW(query->AllCXKeys({"1) OR (1=1"}, keys), EHL7ParameterError);
+  std::vector<int32_t> byID;
+  query->CXKeysForID("MRN1", "MR", byID);
+  EXPECT_EQ(byID.size(), 2u);
+  cx->DeleteObject(first, 0);
+  EXPECT_NE(save(1, 11, "MRN1"), first);
+  TServerCX loaded;
+  cx->RetrieveObject(&loaded, second);
+  EXPECT_EQ(loaded.FieldText("CX_ID"), "MRN1");
+  EXPECT_EQ(loaded.FieldInteger("PID_KEY"), 2);
+}
+
+TEST_F(TMessageStoreTest, CodedValuesDeleteOnlyWhatTheCallerNamed) {
+  Lend();
+  const auto is = Manager<IHL7DataManager>("HL7IS");
+  auto save = [&](int32_t owner, const std::string& code, int32_t facility = 0) {
+    TServerIS row;
+    row.SetField("LINK_KEY", owner);
+    row.SetField("LINK_SECTION", "STAFF");
+    row.SetField("ASSIGNING_FACILITY", facility);
+    row.SetField("IS_CODE", code);
+    int32_t key = 0;
+    is->SaveObject(&row, 0, key);
+    return key;
+  };
+  const int32_t gp = save(1, "GP");
+  EXPECT_EQ(save(1, "GP"), gp);
+  const int32_t gpLower = save(1, "gp");
+  save(1, "SPEC", 9);
+  save(2, "GP");
+  const auto query = Supports<IISDataQuery>(is);
+  auto live = [&](int32_t owner) {
+    TServerIS loaded;
+    return query->RetrieveIS(loaded, {owner}, true, "STAFF");
+  };
+  EXPECT_EQ(live(1), 2);  // GP and gp count once; SPEC is the second code
+  TServerIS any;
+  EXPECT_EQ(query->RetrieveIS(any, {}, true, "STAFF"), 0);
+  EXPECT_EQ(query->RetrieveIS(any, {1, 2}, false, "STAFF"), 1);
+
+  // Empty keep lists and empty owner lists change nothing.
+  query->Delete_Other_IS_Values({}, 1, 0);
+  query->Delete_Other_IS_Values({}, {1, 2}, 0, false);
+  query->Delete_Other_IS_Values({gp}, {}, 0, true);
+  TServerIS all;
+  EXPECT_EQ(query->RetrieveIS(all, {1}, false, "STAFF"), 1);
+  EXPECT_EQ(live(1), 2);
+  // Keeping GP of owner 1 at facility 9 leaves the values of facility 0 alone.
+  query->Delete_Other_IS_Values({gp}, 1, 9);
+  EXPECT_EQ(live(1), 1);
+  query->Delete_Other_IS_Values({gp}, 1, 0);
+  TServerIS remaining;
+  EXPECT_EQ(query->RetrieveIS(remaining, {1}, true, "STAFF"), 1);
+  EXPECT_EQ(remaining.FieldText("GUID_KEY"), std::to_string(gp));
+  EXPECT_NE(gpLower, gp);
+  query->Delete_Other_IS_Values({}, {2}, 0, true);
+  EXPECT_EQ(live(2), 0);
+  EXPECT_THROW(is->RetrieveObject(&remaining, gp), EHL7Exception);
+}
+
+TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
+  Lend();
+  const auto pv1 = Manager<IPV1DataQuery>("HL7PV1");
+  auto visit = [&](int32_t obr, int32_t doctor, const std::string& text) {
+    TServerPV1 row;
+    row.SetField("OBR_KEY", obr);
+    row.SetField("CONSULT_DOCTOR_KEY", doctor);
+    row.SetField("SEGMENT_TEXT", text);
+    return pv1->StorePV1ORU(row);
+  };
+  const int32_t first = visit(500, 1, "PV1|1|O");
+  EXPECT_EQ(visit(500, 1, "PV1|1|I"), first);  // the first copy's text stays
+  const int32_t second = visit(500, 2, "PV1|1|E");
+  std::string text;
+  ASSERT_TRUE(pv1->Retrieve_PV1_For_OBR(500, text));
+  EXPECT_EQ(text, "PV1|1|E");  // the newest copy
+  Supports<IHL7DataManager>(pv1)->SetOption(false);
+  EXPECT_FALSE(pv1->Retrieve_PV1_For_OBR(0, text));
+  EXPECT_EQ(text, "");
+
+  const auto orc = Manager<IORCDataQuery>("HL7ORC");
+  TServerORC order;
+  order.SetField("OBR_KEY", 500);
+  order.SetField("SEGMENT_TEXT", "ORC|RE|123");
+  const int32_t orcKey = orc->StoreORCORU(order);
+  ASSERT_TRUE(orc->Retrieve_ORC_For_OBR(500, text));
+  EXPECT_EQ(text, "ORC|RE|123");
+  Supports<IHL7DataManager>(orc)->DeleteObject(orcKey, 0);
+  EXPECT_FALSE(orc->Retrieve_ORC_For_OBR(500, text));
+  try {
+    int32_t key = 0;
+    Supports<IHL7DataManager>(orc)->SaveObject(&order, 0, key);
+    FAIL() << "saved as a dataset";
+  } catch (const EHL7ParameterError& e) {
+    EXPECT_EQ(e.Message(), "ORC segments are not saved this way now");
+  }
+  EXPECT_NE(second, first);
+}
+
+}  // namespace
+}  // namespace kx::test
