@@ -7,6 +7,7 @@
 #include "StoredValues.h"
 #include "core/object/ComponentBases.h"
 #include "hl7/HL7DateTime.h"
+#include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Validators.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
