@@ -22,6 +22,9 @@ CREATE INDEX IDX_HL7HD_PARTS ON HL7HD (NAMESPACE_ID, UNIVERSAL_ID, UNIVERSAL_ID_
 /* The HD with key 0 and empty components always exists. */
 INSERT INTO HL7HD (GUID_KEY, CREATE_DATE, NAMESPACE_ID, UNIVERSAL_ID, UNIVERSAL_ID_TYPE)
   VALUES (0, CURRENT_TIMESTAMP, '', '', '');
+/* Committed before later statements refer to the table (isql keeps rows in a
+   transaction of their own, which would hold the table against them). */
+COMMIT WORK;
 
 /* Priority 1 is the strongest: the server's own authorities. */
 CREATE TABLE ASSIGNER (

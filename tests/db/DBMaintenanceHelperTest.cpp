@@ -163,8 +163,14 @@ TEST_F(TMaintenanceHelperTest, RepairsAddWhatIsMissingOnceAndCharacterSetsAreRea
   EXPECT_EQ(GetDatabaseDefaultCharacterSet(path), "UTF8");
   EXPECT_FALSE(IsNotUTF8Database(path));
   const std::string latin = FFolderDb.File("none.fdb");
-  TdmCreateDatabase module;
-  module.CreateDatabase(latin, 10, "WIN1252", false, "");
+  {
+    // Created by the engine alone: the character set is the database's, and
+    // the engine here carries no collation tables for WIN1252 text columns.
+    TUIBDataBase created;
+    created.SetDatabaseName(latin);
+    created.SetUserName("SYSDBA");
+    created.CreateDatabase(16384, "WIN1252");
+  }
   EXPECT_TRUE(IsNotUTF8Database(latin));
 }
 

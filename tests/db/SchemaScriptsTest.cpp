@@ -337,7 +337,9 @@ TEST_F(TCreateDatabaseTest, IsqlRunningTheScriptsBuildsTheSameSchema) {
       "UNION ALL SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS WHERE RDB$SYSTEM_FLAG = 0 "
       "UNION ALL SELECT TRIM(RDB$FIELD_NAME) FROM RDB$FIELDS WHERE RDB$FIELD_NAME NOT STARTING "
       "'RDB$' "
-      "UNION ALL SELECT LIST(VERSION) FROM (SELECT VERSION FROM HL7VERSION ORDER BY VERSION) "
+      // A text, not a blob: the union's column then sorts by name, not by creation.
+      "UNION ALL SELECT CAST(LIST(VERSION) AS VARCHAR(4000)) FROM "
+      "(SELECT VERSION FROM HL7VERSION ORDER BY VERSION) "
       "ORDER BY 1";
   const std::string own = IsqlValueOf(ownPath, catalogue);
   EXPECT_NE(own.find("DBOBJECT_ID_100"), std::string::npos) << own;

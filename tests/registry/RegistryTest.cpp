@@ -170,15 +170,19 @@ TEST_F(RegistryTest, EveryKeyHasOneRowInAllTheTables) {
 
 TEST_F(RegistryTest, TheProtectedRowsAreProtectedInTheRunningStore) {
   IkxStoragePtr storage = GetFramework()->Storage();
-  int protectedRows = 0;
+  std::set<std::string> protectedRows;
   for (const TSettingRow& row : settings::AllSettingRows()) {
     SCOPED_TRACE(row.Section + "/" + row.Key);
     if (!row.Protected) continue;
     EXPECT_TRUE(storage->IsKeyProtected(row.Section, row.Key));
-    ++protectedRows;
+    protectedRows.insert(row.Section + "/" + row.Key);
   }
-  // The configuration's four secrets and the three database account passwords.
-  EXPECT_EQ(protectedRows, 7);
+  // The configuration's secrets and the database passwords are rows marked protected.
+  for (const char* secret :
+       {"COMPLIANCE/ZUVA_Password", "PKI/PASSWORD", "VMRCACHE/CouchDbPassword",
+        "DEMOGRAPHICS_CONNECTOR/SQL_PASSWORD", "DATABASE/password", "DATABASE/SYSDBA_PASSWORD",
+        "DATABASE/DBA_PASSWORD", "DATABASE/APP_PASSWORD"})
+    EXPECT_TRUE(protectedRows.count(secret)) << secret << " is not a protected row";
 }
 
 TEST_F(RegistryTest, TheStarterConfigurationReadsBackAsEveryDefault) {

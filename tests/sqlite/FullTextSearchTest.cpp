@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/threading/GlobalThreadPool.h"
+#include "framework/FrameworkTestSupport.h"
 #include "sqlite/HL7Index.h"
 #include "sqlite/SQLiteOracle.h"
 #include "support/Process.h"
@@ -135,8 +136,14 @@ class TMemoryIndexSettings : public TkxInterfacedObject, public virtual ISQLiteI
   void SetDeleteCheckDate(const std::string& ts) override { Checked = ts; }
 };
 
-class HL7IndexManagerTest : public ::testing::Test {
+// The manager keeps its position in the running framework's store and runs
+// on the global pool: each test has a framework of its own.
+class HL7IndexManagerTest : public test::TFrameworkFixture {
  protected:
+  void SetUp() override {
+    test::TFrameworkFixture::SetUp();
+    StartDefaultFramework();
+  }
   HL7IndexManagerTest() {
     FIndex.SetFolder(FFolder.Path() + "HL7INDEX");
     for (int64_t key = 1; key <= 250; ++key)
