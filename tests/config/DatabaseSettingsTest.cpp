@@ -2,6 +2,7 @@
 // set over a real store, and the database account passwords at rest.
 #include <gtest/gtest.h>
 
+#include "ConfigAreaFixture.h"
 #include "config/ConfigAreaClasses.h"
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
@@ -14,19 +15,10 @@
 namespace kx::test {
 namespace {
 
-class TDatabaseSettingsTest : public TFrameworkFixture {
+class TDatabaseSettingsTest : public TConfigAreaFixture {
  protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
-    RegisterConfig();
-  }
-  void TearDown() override {
-    TFrameworkFixture::TearDown();
-    ReleaseDefaultFrameworkConfig();
-  }
   IDBMaintenanceConfigPtr Maintenance() { return GetFrameworkConfig()->GetDBMaintenanceConfig(); }
   IServerParametersPtr Server() { return GetFrameworkConfig()->GetServerParameters(); }
-  IkxStoragePtr Storage() { return GetFramework()->Storage(); }
 };
 
 TEST_F(TDatabaseSettingsTest, PathPartsOfLocalAndServerNames) {

@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "ConfigAreaFixture.h"
 #include "config/ConfigAreaClasses.h"
 #include "config/ConfigObjects.h"
 #include "framework/FrameworkTestSupport.h"
@@ -18,19 +19,12 @@
 namespace kx::test {
 namespace {
 
-class TConfigTest : public TFrameworkFixture {
+class TConfigTest : public TConfigAreaFixture {
  protected:
   void SetUp() override {
-    TFrameworkFixture::SetUp();
-    RegisterConfig();
+    TConfigAreaFixture::SetUp();
     StartDefaultFramework();
   }
-  void TearDown() override {
-    TFrameworkFixture::TearDown();
-    // A test that stopped early leaves no root of its framework behind.
-    ReleaseDefaultFrameworkConfig();
-  }
-  IFrameworkConfigPtr Root() { return GetFrameworkConfig(); }
   IkxStoragePtr Storage() { return GetFramework()->Storage(); }
 };
 

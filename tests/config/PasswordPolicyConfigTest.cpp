@@ -2,6 +2,7 @@
 // settings over a real store.
 #include <gtest/gtest.h>
 
+#include "ConfigAreaFixture.h"
 #include "config/ConfigAreaClasses.h"
 #include "config/ConfigObjects.h"
 #include "config/FrameworkConfig.h"
@@ -10,18 +11,12 @@
 namespace kx::test {
 namespace {
 
-class TPasswordPolicyTest : public TFrameworkFixture {
+class TPasswordPolicyTest : public TConfigAreaFixture {
  protected:
   void SetUp() override {
-    TFrameworkFixture::SetUp();
-    RegisterConfig();
+    TConfigAreaFixture::SetUp();
     StartDefaultFramework();
   }
-  void TearDown() override {
-    TFrameworkFixture::TearDown();
-    ReleaseDefaultFrameworkConfig();
-  }
-  IkxStoragePtr Storage() { return GetFramework()->Storage(); }
 };
 
 TEST_F(TPasswordPolicyTest, RulesNeverGoBelowTheirFloors) {
