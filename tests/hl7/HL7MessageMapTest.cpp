@@ -13,7 +13,7 @@
 
 #include "HL7MessageTranslator.h"
 #include "HL7SegmentIDs.h"
-#include "HL7TestValues.h"
+#include "HL7TestSegments.h"
 #include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7CustomHandlers.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HL7TestValues.h"
+#include "HL7TestSegments.h"
 #include "hl7/HL7AssignSegments.h"
 #include "support/Process.h"
 
