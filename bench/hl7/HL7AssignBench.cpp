@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "HL7TestValues.h"
+#include "HL7TestSegments.h"
 
 namespace {
 
