@@ -2,6 +2,7 @@
 
 #include <ibase.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "db/FBClient.h"
@@ -9,102 +10,104 @@
 
 namespace kx {
 
+static_assert(std::is_same_v<isc_svc_handle, unsigned int>,
+              "the header keeps the service handle as the engine's handle type");
+
 namespace {
 
-constexpr size_t AnswerSize = 2046;
-// How many answers a finished request may still owe before it reports its end.
-constexpr int MaxDrainQueries = 10000;
-
-void AddServiceText(std::vector<char>& block, char tag, const std::string& value) {
-  if (value.size() > 255) throw EUIBError("Service parameter too long", EUIBError::ClientErrorCode);
-  block.push_back(tag);
-  block.push_back(static_cast<char>(value.size()));
-  block.insert(block.end(), value.begin(), value.end());
-}
-
-void AddRequestText(std::vector<char>& block, char tag, const std::string& value) {
-  if (value.size() > 0xFFFF)
-    throw EUIBError("Service parameter too long", EUIBError::ClientErrorCode);
-  block.push_back(tag);
-  block.push_back(static_cast<char>(value.size() & 0xFF));
-  block.push_back(static_cast<char>(value.size() >> 8));
-  block.insert(block.end(), value.begin(), value.end());
-}
-
-void AddRequestInteger(std::vector<char>& block, char tag, int32_t value) {
-  block.push_back(tag);
-  for (int i = 0; i < 4; ++i) block.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// An attachment to a service manager, detached with the object.
-class TServiceAttachment {
- public:
-  explicit TServiceAttachment(const TFBServiceLogin& login) {
-    const std::string name = login.Host.empty() ? "service_mgr" : login.Host + ":service_mgr";
-    std::vector<char> block{isc_spb_version, isc_spb_current_version};
-    if (!login.UserName.empty()) AddServiceText(block, isc_spb_user_name, login.UserName);
-    if (!login.Host.empty() && !login.Password.empty())
-      AddServiceText(block, isc_spb_password, login.Password);
-    ISC_STATUS_ARRAY status{};
-    CheckEngineStatus(isc_service_attach(status, 0, name.c_str(), &FHandle,
-                                         static_cast<unsigned short>(block.size()), block.data()),
-                      status);
-  }
-  ~TServiceAttachment() {
-    ISC_STATUS_ARRAY status{};
-    if (FHandle) isc_service_detach(status, &FHandle);
-  }
-  TServiceAttachment(const TServiceAttachment&) = delete;
-  TServiceAttachment& operator=(const TServiceAttachment&) = delete;
-
-  std::string Query(const std::vector<char>& request) {
-    std::string answer(AnswerSize, '\0');
-    ISC_STATUS_ARRAY status{};
-    CheckEngineStatus(isc_service_query(status, &FHandle, nullptr, 0, nullptr,
-                                        static_cast<unsigned short>(request.size()), request.data(),
-                                        static_cast<unsigned short>(answer.size()), answer.data()),
-                      status);
-    return answer;
-  }
-
-  // Starts the action and reads its output until the engine reports its end,
-  // so that the change is in place when this returns.
-  void Run(const std::vector<char>& action) {
-    ISC_STATUS_ARRAY status{};
-    CheckEngineStatus(isc_service_start(status, &FHandle, nullptr,
-                                        static_cast<unsigned short>(action.size()), action.data()),
-                      status);
-    const std::vector<char> request{isc_info_svc_line};
-    for (int i = 0; i < MaxDrainQueries; ++i) {
-      const std::string answer = Query(request);
-      if (answer[0] != isc_info_svc_line) return;
-      const int length =
-          static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
-      if (length == 0) return;
-    }
-    throw EUIBError("The service request did not end", EUIBError::ClientErrorCode);
-  }
-
- private:
-  isc_svc_handle FHandle = 0;
-};
-
 void SetDatabaseMode(const TFBServiceLogin& login, const std::string& path, bool shutdown) {
-  std::vector<char> action{isc_action_svc_properties};
-  AddRequestText(action, isc_spb_dbname, path);
+  TFBServiceBlock action({isc_action_svc_properties});
+  action.Text(isc_spb_dbname, path);
   if (shutdown) {
-    action.push_back(isc_spb_prp_shutdown_mode);
-    action.push_back(isc_spb_prp_sm_multi);
-    AddRequestInteger(action, isc_spb_prp_force_shutdown, 0);
+    action.Byte(isc_spb_prp_shutdown_mode, isc_spb_prp_sm_multi);
+    action.Integer(isc_spb_prp_force_shutdown, 0);
   } else {
-    action.push_back(isc_spb_prp_online_mode);
-    action.push_back(isc_spb_prp_sm_normal);
+    action.Byte(isc_spb_prp_online_mode, isc_spb_prp_sm_normal);
   }
-  TServiceAttachment service(login);
-  service.Run(action);
+  RunServiceAction(login, action);
 }
 
 }  // namespace
+
+void TFBServiceBlock::ShortText(char tag, const std::string& value) {
+  if (value.size() > 255) throw EUIBError("Service parameter too long", EUIBError::ClientErrorCode);
+  FBytes.push_back(tag);
+  FBytes.push_back(static_cast<char>(value.size()));
+  FBytes.insert(FBytes.end(), value.begin(), value.end());
+}
+
+void TFBServiceBlock::Text(char tag, const std::string& value) {
+  if (value.size() > 0xFFFF)
+    throw EUIBError("Service parameter too long", EUIBError::ClientErrorCode);
+  FBytes.push_back(tag);
+  FBytes.push_back(static_cast<char>(value.size() & 0xFF));
+  FBytes.push_back(static_cast<char>(value.size() >> 8));
+  FBytes.insert(FBytes.end(), value.begin(), value.end());
+}
+
+void TFBServiceBlock::Integer(char tag, uint32_t value) {
+  FBytes.push_back(tag);
+  for (int i = 0; i < 4; ++i) FBytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void TFBServiceBlock::Byte(char tag, char value) {
+  FBytes.push_back(tag);
+  FBytes.push_back(value);
+}
+
+TFBServiceAttachment::TFBServiceAttachment(const TFBServiceLogin& login) {
+  TFBServiceBlock block({isc_spb_version, isc_spb_current_version});
+  block.ShortText(isc_spb_user_name, login.UserName.empty() ? "SYSDBA" : login.UserName);
+  // The embedded engine trusts the user name; a password only goes to a server.
+  if (!login.Host.empty() && !login.Password.empty())
+    block.ShortText(isc_spb_password, login.Password);
+  block.ShortText(isc_spb_config, login.Host.empty() ? "Providers=Engine12" : "Providers=Remote");
+  const std::string name = login.Host.empty() ? "service_mgr" : login.Host + ":service_mgr";
+  ISC_STATUS_ARRAY status{};
+  CheckEngineStatus(
+      isc_service_attach(status, 0, name.c_str(), &FHandle, block.Size(), block.Data()), status);
+}
+
+TFBServiceAttachment::~TFBServiceAttachment() {
+  ISC_STATUS_ARRAY status{};
+  if (FHandle) isc_service_detach(status, &FHandle);
+}
+
+std::string TFBServiceAttachment::Query(const TFBServiceBlock& items, size_t answerSize) {
+  std::string answer(answerSize, '\0');
+  ISC_STATUS_ARRAY status{};
+  CheckEngineStatus(
+      isc_service_query(status, &FHandle, nullptr, 0, nullptr, items.Size(), items.Data(),
+                        static_cast<unsigned short>(answer.size()), answer.data()),
+      status);
+  return answer;
+}
+
+void TFBServiceAttachment::Start(const TFBServiceBlock& action) {
+  ISC_STATUS_ARRAY status{};
+  CheckEngineStatus(isc_service_start(status, &FHandle, nullptr, action.Size(), action.Data()),
+                    status);
+}
+
+void TFBServiceAttachment::ReadLines(const TFBServiceLineHandler& onLine) {
+  const TFBServiceBlock items({isc_info_svc_line});
+  for (;;) {
+    const std::string answer = Query(items, 16384);
+    if (answer[0] != isc_info_svc_line) return;
+    const auto length = static_cast<size_t>(isc_vax_integer(answer.data() + 1, 2) & 0xFFFF);
+    if (length == 0) return;
+    if (length + 3 > answer.size())
+      throw EUIBError("Service output line too long", EUIBError::ClientErrorCode);
+    if (onLine) onLine(answer.substr(3, length));
+  }
+}
+
+void RunServiceAction(const TFBServiceLogin& login, const TFBServiceBlock& action,
+                      const TFBServiceLineHandler& onLine) {
+  TFBServiceAttachment service(login);
+  service.Start(action);
+  service.ReadLines(onLine);
+}
 
 TFBVersionInfo ParseVersionAnswer(const std::string& answer) {
   TFBVersionInfo info;
@@ -143,9 +146,9 @@ TFBVersionInfo ParseVersionAnswer(const std::string& answer) {
 }
 
 TFBVersionInfo QueryServerVersion(const TFBServiceLogin& login) {
-  TServiceAttachment service(login);
-  return ParseVersionAnswer(service.Query(
-      {isc_info_svc_server_version, isc_info_svc_implementation, isc_info_svc_version}));
+  TFBServiceAttachment service(login);
+  return ParseVersionAnswer(service.Query(TFBServiceBlock(
+      {isc_info_svc_server_version, isc_info_svc_implementation, isc_info_svc_version})));
 }
 
 void ShutDownDatabaseService(const TFBServiceLogin& login, const std::string& path) {

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kx {
 
@@ -26,6 +28,51 @@ struct TFBServiceLogin {
   std::string UserName;
   std::string Password;
 };
+
+using TFBServiceLineHandler = std::function<void(const std::string& line)>;
+
+// A service parameter block: one-byte tags; attachment texts carry a one-byte
+// length, request texts a two-byte one, integers four bytes (low byte first).
+// A text too long for its length raises EUIBError "Service parameter too long".
+class TFBServiceBlock {
+ public:
+  explicit TFBServiceBlock(std::vector<char> start) : FBytes(std::move(start)) {}
+  void ShortText(char tag, const std::string& value);
+  void Text(char tag, const std::string& value);
+  void Integer(char tag, uint32_t value);
+  void Byte(char tag, char value);
+  void Tag(char tag) { FBytes.push_back(tag); }
+  const char* Data() const { return FBytes.data(); }
+  unsigned short Size() const { return static_cast<unsigned short>(FBytes.size()); }
+
+ private:
+  std::vector<char> FBytes;
+};
+
+// One attachment to a service manager (the login's user, SYSDBA when none is
+// given), detached with the object. Engine errors raise EUIBError.
+class TFBServiceAttachment {
+ public:
+  explicit TFBServiceAttachment(const TFBServiceLogin& login);
+  ~TFBServiceAttachment();
+  TFBServiceAttachment(const TFBServiceAttachment&) = delete;
+  TFBServiceAttachment& operator=(const TFBServiceAttachment&) = delete;
+
+  // The raw answer to the information items.
+  std::string Query(const TFBServiceBlock& items, size_t answerSize = 2046);
+  void Start(const TFBServiceBlock& action);
+  // Reads the started action's output line by line until it ends, so that its
+  // change is in place on return; an error of the action arrives with the
+  // read after its last line.
+  void ReadLines(const TFBServiceLineHandler& onLine);
+
+ private:
+  unsigned int FHandle = 0;  // the engine's service handle
+};
+
+// Starts the action on a new attachment and reads its output to the end.
+void RunServiceAction(const TFBServiceLogin& login, const TFBServiceBlock& action,
+                      const TFBServiceLineHandler& onLine = {});
 
 TFBVersionInfo QueryServerVersion(const TFBServiceLogin& login);
 

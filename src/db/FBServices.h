@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "db/FBService.h"
+
 namespace kx {
 
 struct TFBServiceTarget {
@@ -25,7 +27,7 @@ struct TFBServiceTarget {
   std::string Password;
 };
 
-using TFBVerboseHandler = std::function<void(const std::string& line)>;
+using TFBVerboseHandler = TFBServiceLineHandler;
 
 // A full backup into backupFile; each verbose line goes to the handler.
 void FBServiceBackup(const TFBServiceTarget& target, const std::string& backupFile,
