@@ -28,6 +28,28 @@ class TConfigTest : public TConfigAreaFixture {
   IkxStoragePtr Storage() { return GetFramework()->Storage(); }
 };
 
+// A framework stopped without the configuration's shutdown step (nothing
+// dropped the cached root) and followed by another on another folder: the
+// root answers from the new framework's store, not the old one's.
+class TReplacedFrameworkTest : public TFrameworkFixture {};
+
+TEST_F(TReplacedFrameworkTest, TheDefaultRootFollowsAReplacedFramework) {
+  StartDefaultFramework();
+  EXPECT_EQ(GetFrameworkConfig()->GetServerParameters()->Port(), 9999);
+  StopDefaultFramework();
+
+  TTempFolder other;
+  const std::string program = ProgramFileName();
+  const std::string target = "target=" + other.Path() + "kestrin.ini";
+  const char* argv[] = {program.c_str(), target.c_str()};
+  SetCommandLine(2, argv);
+  StartDefaultFramework();
+  GetFramework()->Storage()->WriteInteger("SERVER", "PORT", 4321);
+  EXPECT_EQ(GetFrameworkConfig()->GetServerParameters()->Port(), 4321);
+  StopDefaultFramework();
+  ReleaseDefaultFrameworkConfig();
+}
+
 TEST_F(TConfigTest, AFreshStoreAnswersTheDefaults) {
   IFrameworkConfigPtr root = Root();
   IGeneralConfigPtr general = root->GetGeneralConfig();
