@@ -2,10 +2,12 @@
 
 #include "config/FrameworkConfig.h"
 #include "core/object/Registrar.h"
+#include "core/text/TextCutting.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/StoreIntf.h"
 #include "hl7/HL7DefaultHD.h"
+#include "platform/StringList.h"
 
 namespace kx {
 
@@ -16,17 +18,6 @@ constexpr const char* OtherFacilitiesSection = "MASTER IDENTIFIERS";
 // The caller's HD, lent to the area for one call (no ownership taken).
 std::shared_ptr<IHL7HD> Lent(IHL7HD& hd) {
   return std::shared_ptr<IHL7HD>(std::shared_ptr<IHL7HD>(), &hd);
-}
-
-std::vector<std::string> SplitAt(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
 }
 
 }  // namespace
@@ -44,13 +35,17 @@ THDValues THL7ConfiguredIdentity::OtherAssigningFacilities() {
   std::string text;
   {
     TStoreReadLock lock(framework->Sync().get());
-    text = framework->Storage()->ReadString(OtherFacilitiesSection, "OTHER ASSIGNING FACILITIES", "");
+    text =
+        framework->Storage()->ReadString(OtherFacilitiesSection, "OTHER ASSIGNING FACILITIES", "");
   }
   THDValues facilities;
   if (text.empty()) return facilities;
-  for (const std::string& repeat : SplitAt(text, '~')) {
-    std::vector<std::string> parts = SplitAt(repeat, '^');
-    parts.resize(3);
+  TStringList repeats;
+  SplitByDelimiters(text, "~", repeats);
+  for (int r = 0; r < repeats.Count(); ++r) {
+    TStringList parts;
+    SplitByDelimiters(repeats[r], "^", parts);
+    while (parts.Count() < 3) parts.Add("");
     if (parts[0].empty() && parts[1].empty() && parts[2].empty()) continue;
     facilities.push_back(TkxInterfacedObject::Create<TDefaultHD>(parts[0], parts[1], parts[2]));
   }
