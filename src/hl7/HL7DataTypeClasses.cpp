@@ -220,7 +220,12 @@ void THL7MultiplexedArray<Intf>::Clear() {
 template class THL7MultiplexedArray<IHL7MA>;
 template class THL7MultiplexedArray<IHL7NA>;
 
-// ---- CD
+// ---- CQ and CD
+
+THL7CQ::THL7CQ(THL7MessageSegment* Root, int32_t NestingComponent)
+    : THL7CQRows(Root, NestingComponent) {
+  if (NestingComponent != 0) static_cast<THL7DataTypeBase*>(FUnits)->SetPartOffset(1);
+}
 
 THL7CD::THL7CD(THL7MessageSegment* Root, int32_t NestingComponent)
     : THL7CDRows(Root, NestingComponent) {

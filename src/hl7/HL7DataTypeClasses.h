@@ -27,7 +27,7 @@ namespace kx {
 // have a place in the message: their classes are the table expansion alone.
 // clang-format off
 #define KX_HL7_TYPED_CLASSES(X) \
-  X(HD, IHL7HD) X(EI, IHL7EI) X(CE, IHL7CE) X(CWE, IHL7CWE) X(CE_E, IHL7CE_E) X(CQ, IHL7CQ) \
+  X(HD, IHL7HD) X(EI, IHL7EI) X(CE, IHL7CE) X(CWE, IHL7CWE) X(CE_E, IHL7CE_E) \
   X(PL, IHL7PL) X(PT, IHL7PT) X(CK, IHL7CK) X(CX, IHL7CX) X(FN, IHL7FN) X(DR, IHL7DR) \
   X(XPN, IHL7XPN) X(SAD, IHL7SAD) X(XAD, IHL7XAD) \
   X(XON, IHL7XON) X(FC, IHL7FC) X(DLN, IHL7DLN) X(JCC, IHL7JCC) X(RI, IHL7RI) X(SCV, IHL7SCV) \
@@ -42,8 +42,8 @@ namespace kx {
 // without a place, Pos 0, are left to the rule), THL7<Type> overrides the
 // accessors the rule concerns and supplies the operations.
 #define KX_HL7_TYPED_SPECIALS(X) \
-  X(XCN, IHL7XCN) X(XTN, IHL7XTN) X(CD, IHL7CD) X(RP, IHL7RP) X(ED, IHL7ED) X(QIP, IHL7QIP) \
-  X(SMA, IHL7SMA) X(CM_OBR32_33_34_35, IHL7CM_OBR32_33_34_35)
+  X(XCN, IHL7XCN) X(XTN, IHL7XTN) X(CQ, IHL7CQ) X(CD, IHL7CD) X(RP, IHL7RP) X(ED, IHL7ED) \
+  X(QIP, IHL7QIP) X(SMA, IHL7SMA) X(CM_OBR32_33_34_35, IHL7CM_OBR32_33_34_35)
 // clang-format on
 
 class THL7DataTypeBase : public THL7MessageBase {
@@ -273,6 +273,13 @@ class THL7MultiplexedArray : public THL7DataTypeBase, public Intf {
 };
 using THL7MA = THL7MultiplexedArray<IHL7MA>;
 using THL7NA = THL7MultiplexedArray<IHL7NA>;
+
+// CQ: nested at b (the quantity of TQ), the units follow the quantity in
+// the same component: CE part k at (b, k + 1).
+class THL7CQ : public THL7CQRows {
+ public:
+  explicit THL7CQ(THL7MessageSegment* Root, int32_t NestingComponent = 0);
+};
 
 // CD: the sensitivity units are the sub-components of component 3 after the
 // sensitivity itself, CE part k at (3, k + 1).
