@@ -13,7 +13,7 @@
 #include "support/Process.h"
 
 namespace kx {
-namespace {
+namespace data_type_classes_test {
 
 // One Z segment whose field 1 holds the value under test: every data type
 // can be placed there, so each case shows its own addressing alone.
@@ -405,11 +405,11 @@ TEST(HL7DataTypeClassesMA, NAIsAnMA) {
   EXPECT_EQ(na->GetSampleValue(0)->Strings(1), "2");
 }
 
-}  // namespace
+}  // namespace data_type_classes_test
 }  // namespace kx
 
 namespace kx {
-namespace {
+namespace data_type_classes_test {
 
 // ---- single values
 
@@ -459,5 +459,5 @@ TEST(HL7DataTypeClassesSimple, NullValueOnlyClears) {
   EXPECT_EQ(simple->GetSimpleTypeValue(false), "a|b");
 }
 
-}  // namespace
+}  // namespace data_type_classes_test
 }  // namespace kx

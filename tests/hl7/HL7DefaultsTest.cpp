@@ -11,7 +11,7 @@
 #include "support/Exceptions.h"
 
 namespace kx {
-namespace {
+namespace detached_values_test {
 
 template <class T, class... Args>
 std::shared_ptr<T> Make(Args&&... args) {
@@ -153,5 +153,5 @@ TEST(HL7DetachedValues, BuiltInCodeThenCopiedIntoAMessage) {
             "0123456A^Smith^Ann^^^^^^AUSHICPR");
 }
 
-}  // namespace
+}  // namespace detached_values_test
 }  // namespace kx
