@@ -3,7 +3,9 @@
 #include "core/digests/Base64.h"
 #include "core/digests/Digests.h"
 #include "core/text/TextFilters.h"
+#include "hl7/HL7NullValues.h"
 #include "hl7/HL7Raise.h"
+#include "hl7/HL7Validators.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -526,7 +528,69 @@ void THL7SMA::ClearValues() {
     RaiseAssertion("Failed to clear values", "hl7/HL7DataTypeClasses", __LINE__);
 }
 
-// ---- OBR-32 to OBR-35
+// ---- CN and OBR-32 to OBR-35
+
+namespace {
+constexpr int32_t kCNFamilyName = 2;
+constexpr int32_t kCNNameSpaceID = 9;
+}  // namespace
+
+THL7CN::THL7CN(THL7MessageSegment* Root, int32_t NestingComponent)
+    : THL7DataTypeBase(Root, NestingComponent) {}
+
+void THL7CN::HL7Assign(const IInterfacePtr& Source, bool, THL7Version) {
+  HL7AssignXCN(std::dynamic_pointer_cast<IHL7XCN>(Source), PartRef<IHL7XCN>(this));
+}
+
+std::string THL7CN::GetFamilyName() {
+  std::string name = GetValue(1, kCNFamilyName);
+  return name.empty() ? GetValue(kCNFamilyName, 1) : name;
+}
+
+std::string THL7CN::GetNameSpaceID() {
+  std::string name = GetValue(1, kCNNameSpaceID);
+  return name.empty() ? GetValue(kCNNameSpaceID, 1) : name;
+}
+
+std::string THL7CN::GetIdentifierTypeCode() {
+  int32_t kind = 0;
+  return GetProviderNumberKind(GetIDNumber(), kind) ? "UPIN" : "L";
+}
+
+void THL7CN::SetFamilyNameEx(const IHL7FNPtr& Value) {
+  if (Value) {
+    SetFamilyName(Value->GetSurname());
+    return;
+  }
+  IHL7MessagePtr message = HL7Message();
+  THL7ReplaceOnWriteScope replacing(*message, true);
+  SetFamilyName(std::string());
+}
+
+void THL7CN::SetAssigningAuthority(const IHL7HDPtr& Value) {
+  if (Value) {
+    SetNameSpaceID(Value->GetNameSpaceID());
+    return;
+  }
+  IHL7MessagePtr message = HL7Message();
+  THL7ReplaceOnWriteScope replacing(*message, true);
+  SetNameSpaceID(std::string());
+}
+
+IHL7HDPtr THL7CN::GetAssigningFacility() {
+  return HL7NullHD();
+}
+
+IHL7CEPtr THL7CN::GetNameContext() {
+  return HL7NullCE();
+}
+
+IHL7DRPtr THL7CN::GetNameValidityRange() {
+  return HL7NullDR();
+}
+
+THL7CM_OBR32_33_34_35::THL7CM_OBR32_33_34_35(THL7MessageSegment* Root, int32_t NestingComponent)
+    : THL7CM_OBR32_33_34_35Rows(Root, NestingComponent), FName(MakeChild<THL7CN>(FieldNo(), 1)) {}
 
 std::string THL7CM_OBR32_33_34_35::GetPatientLocationType() {
   std::string value = ReadPart(kOBRPatientLocationType, 0);

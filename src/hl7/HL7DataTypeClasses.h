@@ -354,13 +354,99 @@ class THL7SMA : public THL7SMARows {
   void SetValues(int32_t Index, const std::string& Value) override;
 };
 
-// OBR-32 to OBR-35: the register's location marker "AUSHICPR" at component 9
-// reads as empty and is never written.
+// CN: the name of OBR-32 to OBR-35, always in component 1 of its field, its
+// parts the sub-components there. It answers the XCN, FN and HD interfaces
+// over the one object: the parts a CN lacks read empty (the shared null
+// values for composites) and ignore writes; the identifier type code is
+// "UPIN" for a provider number and "L" otherwise. Family name and namespace
+// fall back to components 2 and 9 for senders that put an XCN's components
+// where the CN's sub-components belong.
+class THL7CN : public THL7DataTypeBase, public IHL7XCN, public IHL7FN, public IHL7HD {
+ public:
+  explicit THL7CN(THL7MessageSegment* Root, int32_t NestingComponent = 1);
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+  // A CN follows its field; it has no segment index of its own to take.
+  void SetSegmentIndex(int32_t) override {}
+
+#define KX_HL7_CN_STORED(Name, Sub)                   \
+  std::string Get##Name() override {                  \
+    return GetValue(1, Sub);                          \
+  }                                                   \
+  void Set##Name(const std::string& Value) override { \
+    SetValue(Value, 1, Sub);                          \
+  }
+  KX_HL7_CN_STORED(IDNumber, 1)
+  KX_HL7_CN_STORED(GivenName, 3)
+  KX_HL7_CN_STORED(MiddleName, 4)
+  KX_HL7_CN_STORED(Suffix, 5)
+  KX_HL7_CN_STORED(Prefix, 6)
+  KX_HL7_CN_STORED(Degree, 7)
+  KX_HL7_CN_STORED(SourceTable, 8)
+#undef KX_HL7_CN_STORED
+#define KX_HL7_CN_ABSENT(Name)       \
+  std::string Get##Name() override { \
+    return std::string();            \
+  }                                  \
+  void Set##Name(const std::string&) override {}
+  KX_HL7_CN_ABSENT(NameTypeCode)
+  KX_HL7_CN_ABSENT(IdentifierCheckDigit)
+  KX_HL7_CN_ABSENT(CheckDigitSchemeCode)
+  KX_HL7_CN_ABSENT(NameAssemblyOrder)
+  KX_HL7_CN_ABSENT(NameRepresentationCode)
+  KX_HL7_CN_ABSENT(OwnSurnamePrefix)
+  KX_HL7_CN_ABSENT(OwnSurname)
+  KX_HL7_CN_ABSENT(SurnamePrefixFromPartner)
+  KX_HL7_CN_ABSENT(SurnameFromPartner)
+  KX_HL7_CN_ABSENT(UniversalID)
+  KX_HL7_CN_ABSENT(UniversalIDType)
+#undef KX_HL7_CN_ABSENT
+
+  std::string GetFamilyName() override;
+  void SetFamilyName(const std::string& Value) override {
+    SetValue(Value, 1, 2);
+  }
+  std::string GetSurname() override {
+    return GetFamilyName();
+  }
+  void SetSurname(const std::string& Value) override {
+    SetFamilyName(Value);
+  }
+  std::string GetNameSpaceID() override;
+  void SetNameSpaceID(const std::string& Value) override {
+    SetValue(Value, 1, 9);
+  }
+  std::string GetIdentifierTypeCode() override;
+  void SetIdentifierTypeCode(const std::string&) override {}
+
+  IHL7FNPtr GetFamilyNameEx() override {
+    return PartRef<IHL7FN>(this);
+  }
+  void SetFamilyNameEx(const IHL7FNPtr& Value) override;
+  IHL7HDPtr GetAssigningAuthority() override {
+    return PartRef<IHL7HD>(this);
+  }
+  void SetAssigningAuthority(const IHL7HDPtr& Value) override;
+  IHL7HDPtr GetAssigningFacility() override;
+  void SetAssigningFacility(const IHL7HDPtr&) override {}
+  IHL7CEPtr GetNameContext() override;
+  void SetNameContext(const IHL7CEPtr&) override {}
+  IHL7DRPtr GetNameValidityRange() override;
+  void SetNameValidityRange(const IHL7DRPtr&) override {}
+};
+
+// OBR-32 to OBR-35: the name is a CN over component 1; the register's
+// location marker "AUSHICPR" at component 9 reads as empty and is never
+// written.
 class THL7CM_OBR32_33_34_35 : public THL7CM_OBR32_33_34_35Rows {
  public:
-  using THL7CM_OBR32_33_34_35Rows::THL7CM_OBR32_33_34_35Rows;
+  explicit THL7CM_OBR32_33_34_35(THL7MessageSegment* Root, int32_t NestingComponent = 0);
+  IHL7XCNPtr GetName() override { return PartRef<IHL7XCN>(FName); }
+  void SetName(const IHL7XCNPtr& Value) override { HL7AssignXCN(Value, GetName()); }
   std::string GetPatientLocationType() override;
   void SetPatientLocationType(const std::string& Value) override;
+
+ private:
+  THL7CN* FName = nullptr;
 };
 
 // The names the segment classes know these composites by.

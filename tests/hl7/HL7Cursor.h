@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "hl7/HL7Decoder.h"
@@ -22,6 +23,13 @@ inline std::string ValueAt(THL7_Message& m, int32_t seg, int32_t field, int32_t 
                            int32_t comp = 0, int32_t sub = 0) {
   MoveTo(m, seg, field, rep, comp, sub);
   return m.GetValue();
+}
+
+// A message parsed from text.
+inline std::shared_ptr<THL7_Message> ParsedMessage(const std::string& text) {
+  auto message = THL7_Message::Create();
+  message->SetHL7MessageString(text);
+  return message;
 }
 
 }  // namespace kx::test

@@ -4,10 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "HL7AssignWalkers.h"
+#include "HL7Cursor.h"
 #include "HL7Oracle.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7DataTypeClasses.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7Defaults.h"
+#include "hl7/HL7NullValues.h"
+#include "hl7/HL7Validators.h"
 #include "platform/Streams.h"
 #include "support/Exceptions.h"
 #include "support/Process.h"
@@ -24,14 +29,10 @@ struct TFieldCase {
   const char* Expected;
 };
 
-std::shared_ptr<THL7_Message> Parse(const std::string& text) {
-  auto message = THL7_Message::Create();
-  message->SetHL7MessageString(text);
-  return message;
-}
+using test::ParsedMessage;
 
 THL7MessageSegmentPtr ZSegment(const std::string& field) {
-  return HL7SegmentAt(Parse("MSH|^~\\&|A\rZZZ|" + field + "\r"), 1);
+  return HL7SegmentAt(ParsedMessage("MSH|^~\\&|A\rZZZ|" + field + "\r"), 1);
 }
 
 template <class I>
@@ -457,6 +458,137 @@ TEST(HL7DataTypeClassesSimple, NullValueOnlyClears) {
   IHL7SimpleTypesPtr simple = At<IHL7SimpleTypes>(segment);
   simple->SetSimpleTypeValue("a|b");
   EXPECT_EQ(simple->GetSimpleTypeValue(false), "a|b");
+}
+
+}  // namespace data_type_classes_test
+}  // namespace kx
+
+namespace kx {
+namespace data_type_classes_copy_test {
+
+// Every class's components survive the type's copy routine on real message
+// text: filled in field 1, copied to field 2 of the same segment, read back.
+// Composite parts of a nested value that have no place of their own read
+// empty on both sides, so they compare equal.
+template <class I>
+std::vector<std::string> CopyBetweenFields(const char* Type, std::string& Encoded) {
+  auto message = test::ParsedMessage("MSH|^~\\&|A\rZZZ|\r");
+  auto segment = HL7SegmentAt(message, 1);
+  auto source = HL7DataTypeAt<I>(segment, 1);
+  auto dest = HL7DataTypeAt<I>(segment, 2);
+  test::Fill(source, "src");
+  test::Fill(dest, "old");
+  HL7AssignValue(source, dest);
+  std::vector<std::string> differences;
+  test::Diff(source, dest, Type, differences);
+  Encoded = message->GetHL7MessageString();
+  return differences;
+}
+
+TEST(HL7DataTypeClassesCopy, EveryClassCopiesBetweenFields) {
+#define KX_TEST_COPY_CLASS(Type, Intf)                                                         \
+  {                                                                                            \
+    SCOPED_TRACE(#Type);                                                                       \
+    std::string encoded;                                                                       \
+    EXPECT_EQ(CopyBetweenFields<Intf>(#Type, encoded), std::vector<std::string>{}) << encoded; \
+    EXPECT_NE(encoded.find("src"), std::string::npos) << encoded;                              \
+  }
+  KX_HL7_TYPED_CLASSES(KX_TEST_COPY_CLASS)
+  KX_HL7_TYPED_SPECIALS(KX_TEST_COPY_CLASS)
+#undef KX_TEST_COPY_CLASS
+}
+
+// A detached value built in code and copied into a message reads back the
+// same through the message's class.
+template <class D, class I>
+std::vector<std::string> DetachedIntoMessage(const char* Type) {
+  auto message = test::ParsedMessage("MSH|^~\\&|A\rZZZ|\r");
+  auto detached = TkxInterfacedObject::Create<D>();
+  std::shared_ptr<I> source = detached;
+  auto dest = HL7DataTypeAt<I>(HL7SegmentAt(message, 1), 1);
+  test::Fill(source, "d");
+  // A telecom number is stored as its digits: give it digits.
+  if constexpr (std::is_same_v<I, IHL7XTN>) source->SetPhoneNumber("0735551234");
+  HL7AssignValue(source, dest);
+  std::vector<std::string> differences;
+  test::Diff(source, dest, Type, differences);
+  return differences;
+}
+
+TEST(HL7DataTypeClassesCopy, DetachedValuesCopyIntoMessages) {
+#define KX_TEST_DETACHED(Type, Intf)                                                           \
+  {                                                                                            \
+    SCOPED_TRACE(#Type);                                                                       \
+    EXPECT_EQ((DetachedIntoMessage<TDefault##Type, Intf>(#Type)), std::vector<std::string>{}); \
+  }
+  KX_TEST_DETACHED(HD, IHL7HD)
+  KX_TEST_DETACHED(EI, IHL7EI)
+  KX_TEST_DETACHED(CE, IHL7CE)
+  KX_TEST_DETACHED(CWE, IHL7CWE)
+  KX_TEST_DETACHED(XCN, IHL7XCN)
+  KX_TEST_DETACHED(XPN, IHL7XPN)
+  KX_TEST_DETACHED(XAD, IHL7XAD)
+  KX_TEST_DETACHED(XTN, IHL7XTN)
+  KX_TEST_DETACHED(PL, IHL7PL)
+  KX_TEST_DETACHED(RP, IHL7RP)
+  KX_TEST_DETACHED(SCD, IHL7SCD)
+  KX_TEST_DETACHED(SN, IHL7SN)
+  KX_TEST_DETACHED(DLN, IHL7DLN)
+  KX_TEST_DETACHED(DR, IHL7DR)
+  KX_TEST_DETACHED(FN, IHL7FN)
+  KX_TEST_DETACHED(SAD, IHL7SAD)
+#undef KX_TEST_DETACHED
+}
+
+}  // namespace data_type_classes_copy_test
+}  // namespace kx
+
+namespace kx {
+namespace data_type_classes_test {
+
+THL7MessageSegmentPtr OBRLike(const std::string& field32) {
+  return HL7SegmentAt(test::ParsedMessage("MSH|^~\\&|A\rZZZ|" + field32 + "\r"), 1);
+}
+
+TEST(HL7DataTypeClassesCN, NameOfTheResultInterpreter) {
+  const std::string provider = GenerateProviderNumber("000123", "4");
+  THL7MessageSegmentPtr segment = OBRLike(provider + "&Smith&Ann&&&&&&AUSHIC^20240101");
+  IHL7XCNPtr name = At<IHL7CM_OBR32_33_34_35>(segment)->GetName();
+  EXPECT_EQ(name->GetIDNumber(), provider);
+  EXPECT_EQ(name->GetFamilyName(), "Smith");
+  EXPECT_EQ(name->GetFamilyNameEx()->GetSurname(), "Smith");
+  EXPECT_EQ(name->GetAssigningAuthority()->GetNameSpaceID(), "AUSHIC");
+  EXPECT_EQ(name->GetIdentifierTypeCode(), "UPIN");
+  // The parts a CN lacks: empty, the shared null values, writes ignored.
+  name->SetNameTypeCode("L");
+  name->SetIdentifierTypeCode("X");
+  EXPECT_EQ(name->GetNameTypeCode(), "");
+  EXPECT_EQ(name->GetNameContext(), HL7NullCE());
+  EXPECT_EQ(name->GetAssigningFacility(), HL7NullHD());
+  EXPECT_EQ(segment->GetSegmentString(), "ZZZ|" + provider + "&Smith&Ann&&&&&&AUSHIC^20240101");
+
+  // Senders that put an XCN's components where the CN's belong.
+  IHL7XCNPtr misplaced = At<IHL7CM_OBR32_33_34_35>(OBRLike("12345^Jones^^^^^^^LAB"))->GetName();
+  EXPECT_EQ(misplaced->GetFamilyName(), "Jones");
+  EXPECT_EQ(misplaced->GetAssigningAuthority()->GetNameSpaceID(), "LAB");
+  EXPECT_EQ(misplaced->GetIdentifierTypeCode(), "L");
+}
+
+TEST(HL7DataTypeClassesCN, NilPartsClearWithoutLeavingReplaceOn) {
+  THL7MessageSegmentPtr segment = OBRLike("1&Smith&&&&&&&AUSHIC");
+  auto message = segment->HL7Message();
+  message->SetReplaceOnWrite(false);
+  IHL7XCNPtr name = At<IHL7CM_OBR32_33_34_35>(segment)->GetName();
+  name->SetFamilyNameEx(nullptr);
+  name->SetAssigningAuthority(nullptr);
+  EXPECT_EQ(segment->GetSegmentString(), "ZZZ|1");
+  EXPECT_FALSE(message->ReplaceOnWrite());
+  auto doctor = TkxInterfacedObject::Create<TDefaultXCN>();
+  doctor->SetIDNumber("2");
+  doctor->SetFamilyName("Lee");
+  doctor->SetNameTypeCode("L");
+  At<IHL7CM_OBR32_33_34_35>(segment)->SetName(doctor);
+  EXPECT_EQ(segment->GetSegmentString(), "ZZZ|2&Lee");
 }
 
 }  // namespace data_type_classes_test

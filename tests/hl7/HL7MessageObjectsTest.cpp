@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "HL7Cursor.h"
 #include "HL7Oracle.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7DataTypeClasses.h"
@@ -21,14 +22,10 @@ const std::string kMessage =
     "OBR|1||ACC9|FBC^Full blood count^LN\r"
     "OBX|1|CE|HB^Haemoglobin^LN||ABN^Abnormal^L\r";
 
-std::shared_ptr<THL7_Message> Parse(const std::string& text) {
-  auto message = THL7_Message::Create();
-  message->SetHL7MessageString(text);
-  return message;
-}
+using test::ParsedMessage;
 
 TEST(HL7MessageSegment, ReadsOnTheCodecNumbering) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto msh = HL7SegmentAt(message, 0);
   auto pid = HL7SegmentAt(message, 1);
   EXPECT_EQ(pid->ReadValue(8, 0, 0, 0), "F");  // PID-8
@@ -39,7 +36,7 @@ TEST(HL7MessageSegment, ReadsOnTheCodecNumbering) {
 }
 
 TEST(HL7MessageSegment, WritesAreEscapedAndTheOracleAgrees) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto pid = HL7SegmentAt(message, 1);
   pid->SetField(18);
   pid->SetValue("a^b", 0, 0);
@@ -59,7 +56,7 @@ TEST(HL7MessageSegment, WritesAreEscapedAndTheOracleAgrees) {
 }
 
 TEST(HL7MessageSegment, EmptyWritesKeepTheValueUnlessReplacing) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   message->SetReplaceOnWrite(false);
   auto pid = HL7SegmentAt(message, 1);
   pid->SetField(8);
@@ -75,7 +72,7 @@ TEST(HL7MessageSegment, EmptyWritesKeepTheValueUnlessReplacing) {
 }
 
 TEST(HL7MessageSegment, RepetitionAppliesToOneAccessOnly) {
-  auto message = Parse("MSH|^~\\&|A\rPID|1||a~b~c\r");
+  auto message = ParsedMessage("MSH|^~\\&|A\rPID|1||a~b~c\r");
   auto pid = HL7SegmentAt(message, 1);
   EXPECT_EQ(pid->ReadValue(3, 3, 0, 0), "c");
   EXPECT_EQ(pid->ReadValue(3, 0, 0, 0), "a");
@@ -84,7 +81,7 @@ TEST(HL7MessageSegment, RepetitionAppliesToOneAccessOnly) {
 }
 
 TEST(HL7MessageSegment, HeldSegmentFollowsItsOwnSegmentOrRaises) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto obr = HL7SegmentAt(message, 2);
   message->DeleteSegment(1);  // the PID in front of it
   EXPECT_EQ(obr->GetSegmentIndex(), 1);
@@ -97,7 +94,7 @@ TEST(HL7MessageSegment, HeldSegmentFollowsItsOwnSegmentOrRaises) {
 }
 
 TEST(HL7DataType, SegmentIndexOnlyOnSegments) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto pid = HL7SegmentAt(message, 1);
   THL7CX cx(pid.get());
   EXPECT_EQ(test::MessageOf<Exception>([&] { cx.SetSegmentIndex(3); }),
@@ -105,7 +102,7 @@ TEST(HL7DataType, SegmentIndexOnlyOnSegments) {
 }
 
 TEST(HL7DataType, ComponentsOfAFieldAndSubComponentsWhenNested) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto pid = HL7SegmentAt(message, 1);
   IHL7CXPtr cx = HL7DataTypeAt<IHL7CX>(pid, 3);
   EXPECT_EQ(cx->GetIDNumber(), "111");
@@ -130,7 +127,7 @@ TEST(HL7DataType, ComponentsOfAFieldAndSubComponentsWhenNested) {
 }
 
 TEST(HL7DataType, AddressNestedInAComponentStaysInsideIt) {
-  auto message = Parse("MSH|^~\\&|A\rRXO|1|||||||WARD^12^3\r");
+  auto message = ParsedMessage("MSH|^~\\&|A\rRXO|1|||||||WARD^12^3\r");
   auto rxo = HL7SegmentAt(message, 1);
   IHL7CM_RXO8Ptr deliverTo = HL7DataTypeAt<IHL7CM_RXO8>(rxo, 8);
   IHL7XADPtr address = deliverTo->GetAddress();
@@ -146,7 +143,7 @@ TEST(HL7DataType, AddressNestedInAComponentStaysInsideIt) {
 }
 
 TEST(HL7DataType, RepeatedCompositeIsOneObjectMovedBetweenRepetitions) {
-  auto message = Parse("MSH|^~\\&|A\rPID|1||a^^^X~b^^^Y\r");
+  auto message = ParsedMessage("MSH|^~\\&|A\rPID|1||a^^^X~b^^^Y\r");
   auto pid = HL7SegmentAt(message, 1);
   IHL7CXPtr first = HL7DataTypeAt<IHL7CX>(pid, 3);
   IHL7CXPtr again = HL7DataTypeAt<IHL7CX>(pid, 3);
@@ -159,7 +156,7 @@ TEST(HL7DataType, RepeatedCompositeIsOneObjectMovedBetweenRepetitions) {
 TEST(HL7DataType, SubObjectOutlivesSegmentAndMessage) {
   IHL7CEPtr ce;
   {
-    auto message = Parse(kMessage);
+    auto message = ParsedMessage(kMessage);
     ce = HL7DataTypeAt<IHL7CE>(HL7SegmentAt(message, 2), 4);
   }
   EXPECT_EQ(ce->GetText(), "Full blood count");
@@ -168,7 +165,7 @@ TEST(HL7DataType, SubObjectOutlivesSegmentAndMessage) {
 }
 
 TEST(HL7DataType, CompositeSetterCopiesAndKeepsNothing) {
-  auto message = Parse(kMessage);
+  auto message = ParsedMessage(kMessage);
   auto obx = HL7SegmentAt(message, 3);
   IHL7CEPtr value = HL7DataTypeAt<IHL7CE>(obx, 5);
   auto given = TkxInterfacedObject::Create<TDefaultCE>();
@@ -182,7 +179,7 @@ TEST(HL7DataType, CompositeSetterCopiesAndKeepsNothing) {
 }
 
 TEST(HL7DataType, SpecialRules) {
-  auto message = Parse("MSH|^~\\&|A\rPV1|1||||||DR1^Who^Doc^^^^^^^^9\rPID|1\r");
+  auto message = ParsedMessage("MSH|^~\\&|A\rPV1|1||||||DR1^Who^Doc^^^^^^^^9\rPID|1\r");
   message->SetReplaceOnWrite(false);  // the check digit is cleared all the same
   auto pv1 = HL7SegmentAt(message, 1);
   IHL7XCNPtr doctor = HL7DataTypeAt<IHL7XCN>(pv1, 7);
@@ -193,7 +190,7 @@ TEST(HL7DataType, SpecialRules) {
   doctor->SetIdentifierCheckDigit("7");
   EXPECT_EQ(pv1->ReadValue(7, 0, 11, 0), "7");
 
-  auto other = Parse("MSH|^~\\&|A\rPV1|1||||||DR1^^^^^^^^^^UPIN\r");
+  auto other = ParsedMessage("MSH|^~\\&|A\rPV1|1||||||DR1^^^^^^^^^^UPIN\r");
   IHL7XCNPtr fallback = HL7DataTypeAt<IHL7XCN>(HL7SegmentAt(other, 1), 7);
   EXPECT_EQ(fallback->GetIdentifierTypeCode(), "UPIN");
 
@@ -206,14 +203,14 @@ TEST(HL7DataType, SpecialRules) {
 }
 
 TEST(HL7DataType, CompositeCountRunsToTheLastNonEmptyComponent) {
-  auto message = Parse("MSH|^~\\&|A\rIN1|1|||||||||||||x^^^y\rIN1|2|||||||||||||a^b^^d\r");
+  auto message = ParsedMessage("MSH|^~\\&|A\rIN1|1|||||||||||||x^^^y\rIN1|2|||||||||||||a^b^^d\r");
   IHL7CMPtr gap = HL7DataTypeAt<IHL7CM>(HL7SegmentAt(message, 1), 14);
   IHL7CMPtr three = HL7DataTypeAt<IHL7CM>(HL7SegmentAt(message, 2), 14);
   EXPECT_EQ(gap->getcomponentcount(), 4);
   EXPECT_EQ(three->getcomponentcount(), 4);
   EXPECT_EQ(three->getcomponent(3), "d");
 
-  auto target = Parse("MSH|^~\\&|A\rIN1|1\r");
+  auto target = ParsedMessage("MSH|^~\\&|A\rIN1|1\r");
   auto in1 = HL7SegmentAt(target, 1);
   HL7AssignCM(gap, HL7DataTypeAt<IHL7CM>(in1, 14));
   EXPECT_EQ(in1->ReadValue(14, 0, 1, 0), "x");
@@ -268,7 +265,7 @@ const std::string kBatch =
     "BTS|2\rFTS|1\r";
 
 TEST(HL7MsgTranslator, IndividualMessagesOfABatch) {
-  auto message = Parse(kBatch);
+  auto message = ParsedMessage(kBatch);
   THL7MsgTranslator translator(message);
   EXPECT_EQ(translator.SegmentCount(), 9);
   translator.SetIndividualMessages(true);
@@ -288,7 +285,7 @@ TEST(HL7MsgTranslator, IndividualMessagesOfABatch) {
 TEST(HL7MsgTranslator, CacheReusesIdleInstancesAndKeepsTwentyAtMost) {
   std::string text = "MSH|^~\\&|A\r";
   for (int i = 0; i < 25; ++i) text += "OBX|" + std::to_string(i + 1) + "\r";
-  auto message = Parse(text);
+  auto message = ParsedMessage(text);
   THL7MsgTranslator translator(message);
   const THL7MessageSegment* first = translator.SegmentAt(1).get();
   EXPECT_EQ(translator.SegmentAt(2).get(), first);  // the idle instance again
@@ -306,7 +303,7 @@ TEST(HL7MsgTranslator, HeldObjectsOutliveTranslatorAndMessage) {
   IHL7CEPtr ce;
   THL7MessageSegmentPtr obr;
   {
-    auto message = Parse(kMessage);
+    auto message = ParsedMessage(kMessage);
     THL7MsgTranslator translator(message);
     obr = translator.SegmentAt(2);
     ce = HL7DataTypeAt<IHL7CE>(translator.SegmentAt(2), 4);
@@ -317,7 +314,7 @@ TEST(HL7MsgTranslator, HeldObjectsOutliveTranslatorAndMessage) {
 }
 
 TEST(HL7MsgTranslator, AddSegmentCopyTakesAnUnclassedSegmentWhole) {
-  auto source = Parse(kMessage);
+  auto source = ParsedMessage(kMessage);
   auto target = THL7_Message::Create();
   THL7MsgTranslator from(source);
   THL7MsgTranslator to(target);

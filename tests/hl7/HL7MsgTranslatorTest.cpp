@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "HL7Cursor.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
@@ -19,11 +20,7 @@ const std::string kBatch =
     "MSH|^~\\&|A|B|||20240316||ORU^R01|M2|P|2.3.1\rPID|1||two\rNTE|1\r"
     "BTS|2\rFTS|1\r";
 
-std::shared_ptr<THL7_Message> Parse(const std::string& text) {
-  auto message = THL7_Message::Create();
-  message->SetHL7MessageString(text);
-  return message;
-}
+using test::ParsedMessage;
 
 std::string IDs(THL7MsgTranslator& translator) {
   std::string ids;
@@ -33,14 +30,14 @@ std::string IDs(THL7MsgTranslator& translator) {
 }
 
 TEST(HL7MsgTranslatorOperations, EnvelopeOfABatch) {
-  THL7MsgTranslator batch(Parse(kBatch));
+  THL7MsgTranslator batch(ParsedMessage(kBatch));
   ASSERT_TRUE(batch.FileHeader());
   EXPECT_EQ(batch.FileHeader()->GetSegmentIndex(), 0);
   EXPECT_EQ(batch.BatchHeader()->GetSegmentIndex(), 1);
   EXPECT_EQ(batch.BatchTrailer()->ReadValue(1, 0, 0, 0), "2");
   EXPECT_EQ(batch.FileTrailer()->GetSegmentIndex(), 9);
 
-  THL7MsgTranslator plain(Parse("MSH|^~\\&|A\rPID|1\rBTS|1\r"));
+  THL7MsgTranslator plain(ParsedMessage("MSH|^~\\&|A\rPID|1\rBTS|1\r"));
   EXPECT_EQ(plain.FileHeader(), nullptr);
   EXPECT_EQ(plain.BatchHeader(), nullptr);
   EXPECT_EQ(plain.BatchTrailer()->GetSegmentIndex(), 2);  // the last one when not second-last
@@ -51,7 +48,7 @@ TEST(HL7MsgTranslatorOperations, EnvelopeOfABatch) {
 }
 
 TEST(HL7MsgTranslatorOperations, SearchesOfTheCurrentMessage) {
-  THL7MsgTranslator translator(Parse(kBatch));
+  THL7MsgTranslator translator(ParsedMessage(kBatch));
   translator.SetIndividualMessages(true);
   translator.SetMessageIndex(0);
   EXPECT_EQ(translator.IndexOfSegment("pid"), 1);
@@ -80,7 +77,7 @@ TEST(HL7MsgTranslatorOperations, SearchesOfTheCurrentMessage) {
 }
 
 TEST(HL7MsgTranslatorOperations, MovesAndExchangesCountWithinTheMessage) {
-  auto message = Parse(kBatch);
+  auto message = ParsedMessage(kBatch);
   THL7MsgTranslator translator(message);
   translator.SetIndividualMessages(true);
   translator.SetMessageIndex(1);
@@ -97,7 +94,7 @@ TEST(HL7MsgTranslatorOperations, MovesAndExchangesCountWithinTheMessage) {
 }
 
 TEST(HL7MsgTranslatorOperations, TextsOfOneMessage) {
-  auto message = Parse(kBatch);
+  auto message = ParsedMessage(kBatch);
   THL7MsgTranslator translator(message);
   EXPECT_EQ(translator.GetIndividualMessage(1),
             "MSH|^~\\&|A|B|||20240316||ORU^R01|M2|P|2.3.1\rPID|1||two\rNTE|1\r");
@@ -115,7 +112,7 @@ TEST(HL7MsgTranslatorOperations, TextsOfOneMessage) {
 }
 
 TEST(HL7MsgTranslatorOperations, SegmentFromTextLandsInTheCurrentMessage) {
-  auto message = Parse(kBatch);
+  auto message = ParsedMessage(kBatch);
   THL7MsgTranslator translator(message);
   translator.SetIndividualMessages(true);
   translator.SetMessageIndex(0);
@@ -143,7 +140,7 @@ struct TRegisteredClass {
 
 TEST(HL7MsgTranslatorOperations, ClassPrefixChoosesTheClassOnce) {
   TRegisteredClass registered("THL7TESTZQ1");
-  THL7MsgTranslator translator(Parse("MSH|^~\\&|A\rZQ1|x\rZQ2|y\r"));
+  THL7MsgTranslator translator(ParsedMessage("MSH|^~\\&|A\rZQ1|x\rZQ2|y\r"));
   IInterfacePtr segment;
   translator.GetSegmentOverloaded(1, "TEST", segment);
   EXPECT_NE(std::dynamic_pointer_cast<TPrefixedSegment>(segment), nullptr);
@@ -157,7 +154,7 @@ TEST(HL7MsgTranslatorOperations, ClassPrefixChoosesTheClassOnce) {
 
 TEST(HL7MsgTranslatorOperations, MessageComponentAndNewMessageEvent) {
   THL7MsgTranslator translator;
-  auto message = Parse(kBatch);
+  auto message = ParsedMessage(kBatch);
   translator.SetMessageComponent(message);
   EXPECT_EQ(translator.SegmentCount(), 10);
   EXPECT_EQ(test::MessageOf<EHL7ParameterError>(
@@ -166,7 +163,7 @@ TEST(HL7MsgTranslatorOperations, MessageComponentAndNewMessageEvent) {
   EXPECT_EQ(translator.MessageComponent(), nullptr);
   EXPECT_THROW(translator.SegmentCount(), EHL7ParameterError);
 
-  THL7MsgTranslator source(Parse("MSH|^~\\&|A\rPID|1\r"));
+  THL7MsgTranslator source(ParsedMessage("MSH|^~\\&|A\rPID|1\r"));
   THL7MsgTranslator target(THL7_Message::Create());
   int fired = 0;
   target.SetOnNewMessage([&](THL7MsgTranslator& sender) {
