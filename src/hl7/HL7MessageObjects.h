@@ -37,39 +37,26 @@ class THL7MessageSegment;
 
 enum class THL7ObjectLevel : uint8_t { olValue = 0, olComponent = 1, olSegment = 2 };
 
-// Switches a message's ReplaceOnWrite for one writer and puts the previous
-// setting back when it goes, whatever the writer raised.
-class THL7ReplaceOnWriteScope {
+// Switches one flag of a message for one reader or writer and puts the
+// previous setting back when it goes, whatever the access raised.
+template <bool (IHL7Message::*Get)() const, void (IHL7Message::*Set)(bool)>
+class THL7MessageFlagScope {
  public:
-  THL7ReplaceOnWriteScope(IHL7Message& Message, bool Value)
-      : FMessage(Message), FSaved(Message.ReplaceOnWrite()) {
-    FMessage.SetReplaceOnWrite(Value);
+  THL7MessageFlagScope(IHL7Message& Message, bool Value)
+      : FMessage(Message), FSaved((Message.*Get)()) {
+    (FMessage.*Set)(Value);
   }
-  ~THL7ReplaceOnWriteScope() { FMessage.SetReplaceOnWrite(FSaved); }
-  THL7ReplaceOnWriteScope(const THL7ReplaceOnWriteScope&) = delete;
-  THL7ReplaceOnWriteScope& operator=(const THL7ReplaceOnWriteScope&) = delete;
+  ~THL7MessageFlagScope() { (FMessage.*Set)(FSaved); }
+  THL7MessageFlagScope(const THL7MessageFlagScope&) = delete;
+  THL7MessageFlagScope& operator=(const THL7MessageFlagScope&) = delete;
 
  private:
   IHL7Message& FMessage;
   bool FSaved;
 };
-
-// Switches a message's WordWrap for one reader or writer and puts the
-// previous setting back when it goes.
-class THL7WordWrapScope {
- public:
-  THL7WordWrapScope(IHL7Message& Message, bool Value)
-      : FMessage(Message), FSaved(Message.WordWrap()) {
-    FMessage.SetWordWrap(Value);
-  }
-  ~THL7WordWrapScope() { FMessage.SetWordWrap(FSaved); }
-  THL7WordWrapScope(const THL7WordWrapScope&) = delete;
-  THL7WordWrapScope& operator=(const THL7WordWrapScope&) = delete;
-
- private:
-  IHL7Message& FMessage;
-  bool FSaved;
-};
+using THL7ReplaceOnWriteScope =
+    THL7MessageFlagScope<&IHL7Message::ReplaceOnWrite, &IHL7Message::SetReplaceOnWrite>;
+using THL7WordWrapScope = THL7MessageFlagScope<&IHL7Message::WordWrap, &IHL7Message::SetWordWrap>;
 
 class THL7MessageBase : public THL7Object {
  public:
