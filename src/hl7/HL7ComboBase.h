@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7MessageComponent.h"
 #include "hl7/HL7MsgTranslator.h"
 

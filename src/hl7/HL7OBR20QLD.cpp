@@ -74,7 +74,8 @@ std::string THL7OBR20QLD::JoinItems(const THL7Items& Items) {
 
 THL7Items THL7OBR20QLD::ReadItems() {
   SetRepeat(0);
-  if (GetComponentCount() <= 1) return SplitItems(GetValue(0, 0));
+  // One component without sub-components is the comma form.
+  if (GetComponentCount() <= 1 && SubComponentCount(1) <= 1) return SplitItems(GetValue(0, 0));
   THL7Items items;
   for (int32_t k = 1;; ++k) {
     const std::string name = GetValue(k, 1);
