@@ -22,7 +22,7 @@ struct TOBR20 {
   static std::string Prefix() { return "OBR" + std::string(20, '|'); }
 };
 
-TOBR20 OBRWith(const std::string& field20) {
+TOBR20 FillerItemsOn(const std::string& field20) {
   TOBR20 obr;
   obr.Segment = THL7ComboBase::NewHL7SegmentFromText("OBR", TOBR20::Prefix() + field20);
   obr.Items = obr.Segment->MakeChild<THL7OBR20QLD>(20);
@@ -50,7 +50,7 @@ TEST(HL7OBR20QLDTest, ReadsGiveTheItemsAndChangeNothing) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    TOBR20 obr = OBRWith(c.Stored);
+    TOBR20 obr = FillerItemsOn(c.Stored);
     EXPECT_EQ(obr.Items->GetValues(), c.Items);
     EXPECT_EQ(obr.Items->GetText(), c.Text);
     EXPECT_EQ(obr.Field(), c.Stored) << "a read rewrote the field";
@@ -58,7 +58,7 @@ TEST(HL7OBR20QLDTest, ReadsGiveTheItemsAndChangeNothing) {
 }
 
 TEST(HL7OBR20QLDTest, TheFormChangesOnlyWhenAsked) {
-  TOBR20 obr = OBRWith("A&1^B&2");
+  TOBR20 obr = FillerItemsOn("A&1^B&2");
   obr.Items->SetCommaSeparated(true);
   EXPECT_EQ(obr.Field(), "A=1,B=2");
   obr.Items->SetCommaSeparated(false);
@@ -72,7 +72,7 @@ TEST(HL7OBR20QLDTest, TheFormChangesOnlyWhenAsked) {
 TEST(HL7OBR20QLDTest, AnEmptyValueRemovesTheItemInBothForms) {
   for (bool comma : {true, false}) {
     SCOPED_TRACE(comma ? "comma form" : "component form");
-    TOBR20 obr = OBRWith(comma ? "A=1,B=2,C=3" : "A&1^B&2^C&3");
+    TOBR20 obr = FillerItemsOn(comma ? "A=1,B=2,C=3" : "A&1^B&2^C&3");
     obr.Items->SetCommaSeparated(comma);
     obr.Items->SetItemValue("B", "");
     EXPECT_EQ(obr.Items->GetValues(), (THL7Items{"A=1", "C=3"}));
@@ -98,7 +98,7 @@ TEST(HL7OBR20QLDTest, EveryItemReadsBackAsWritten) {
       items.push_back(item);
     }
     SCOPED_TRACE(THL7OBR20QLD::JoinItems(items));
-    TOBR20 obr = OBRWith("");
+    TOBR20 obr = FillerItemsOn("");
     obr.Items->SetValues(items);
     EXPECT_EQ(obr.Items->GetValues(), items);
     obr.Items->SetText(obr.Items->GetText());

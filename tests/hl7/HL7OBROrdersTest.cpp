@@ -19,42 +19,42 @@ struct TOrders {
   std::string Segment() { return OBR->GetSegmentString(); }
 };
 
-TOrders OBRWith(const std::string& text) {
+TOrders OrdersOn(const std::string& text) {
   TOrders t;
   t.OBR = THL7ComboBase::NewHL7SegmentFromText("OBR", text);
   t.Orders = t.OBR->MakeChild<TOBROrders>(39);
   return t;
 }
 
-const std::string k38 = "OBR" + std::string(38, '|');
+const std::string kOBRTo38 = "OBR" + std::string(38, '|');
 // OBR-1 "1", then up to OBR-39.
 const std::string kOBR1To39 = "OBR|1" + std::string(38, '|');
 
 TEST(HL7OBROrdersTest, DetailsAreRepetitionsOfOBR39) {
-  TOrders t = OBRWith("OBR|1");
+  TOrders t = OrdersOn("OBR|1");
   t.Orders->SetFasting(true);
   EXPECT_EQ(t.Segment(), kOBR1To39 + "^Fasting:True");
   t.Orders->SetFasting(false);
   EXPECT_EQ(t.Segment(), kOBR1To39 + "^Fasting:False") << "false is written, not removed";
 
-  TOrders smear = OBRWith("OBR|1");
+  TOrders smear = OrdersOn("OBR|1");
   smear.Orders->SetCervical_Smear_IUCD(true);
   EXPECT_EQ(smear.Segment(), kOBR1To39 + "^Cervical Smear:True~^IUCD:True");
   EXPECT_TRUE(smear.Orders->GetCervical_Smear_IUCD());
 
-  TOrders pregnant = OBRWith("OBR|1");
+  TOrders pregnant = OrdersOn("OBR|1");
   pregnant.Orders->SetPregnant_Gestational_Age_Weeks(12);
   pregnant.Orders->SetPregnant_LNMP("20240101");
   EXPECT_EQ(pregnant.Orders->GetPregnant_Gestational_Age_Weeks(), 12);
   pregnant.Orders->SetPregnant(false);
   EXPECT_EQ(pregnant.Segment(), kOBR1To39 + "^Pregnant:False");
-  EXPECT_EQ(
-      OBRWith(k38 + "|^Gestational Age (Weeks):soon").Orders->GetPregnant_Gestational_Age_Weeks(),
-      0);
+  EXPECT_EQ(OrdersOn(kOBRTo38 + "|^Gestational Age (Weeks):soon")
+                .Orders->GetPregnant_Gestational_Age_Weeks(),
+            0);
 }
 
 TEST(HL7OBROrdersTest, ClearingTheSmearClearsEverySmearDetail) {
-  TOrders t = OBRWith("OBR|1");
+  TOrders t = OrdersOn("OBR|1");
   t.Orders->SetCervical_Smear_Abnormal_Bleeding(true);
   t.Orders->SetCervical_Smear_Site("cervix");
   t.Orders->SetHeight_cm("170");
@@ -67,15 +67,15 @@ TEST(HL7OBROrdersTest, ClearingTheSmearClearsEverySmearDetail) {
 }
 
 TEST(HL7OBROrdersTest, SavingKeepsTheCodesBesideEachDetail) {
-  TOrders t = OBRWith(k38 + "|F1^Fasting:True^LOCAL~^Weight:80");
+  TOrders t = OrdersOn(kOBRTo38 + "|F1^Fasting:True^LOCAL~^Weight:80");
   t.Orders->SetHeight_cm("170");
-  EXPECT_EQ(t.Segment(), k38 + "|F1^Fasting:True^LOCAL~^Weight:80~^Height:170");
+  EXPECT_EQ(t.Segment(), kOBRTo38 + "|F1^Fasting:True^LOCAL~^Weight:80~^Height:170");
   t.Orders->SetWeight_kg("");
-  EXPECT_EQ(t.Segment(), k38 + "|F1^Fasting:True^LOCAL~^Height:170");
+  EXPECT_EQ(t.Segment(), kOBRTo38 + "|F1^Fasting:True^LOCAL~^Height:170");
 }
 
 TEST(HL7OBROrdersTest, AnUpdateWritesOnceAtItsEnd) {
-  TOrders t = OBRWith("OBR|1");
+  TOrders t = OrdersOn("OBR|1");
   t.Orders->BeginUpdate();
   t.Orders->SetFasting(true);
   t.Orders->BeginUpdate();
@@ -88,7 +88,7 @@ TEST(HL7OBROrdersTest, AnUpdateWritesOnceAtItsEnd) {
 }
 
 TEST(HL7OBROrdersTest, DangerCodesAreWholeCodes) {
-  TOrders t = OBRWith("OBR|1" + std::string(11, '|') + "^ABC,XY");
+  TOrders t = OrdersOn("OBR|1" + std::string(11, '|') + "^ABC,XY");
   EXPECT_FALSE(t.Orders->GetDanger_Codes("AB"));
   t.Orders->SetDanger_Codes("AB", true);
   EXPECT_TRUE(t.Orders->GetDanger_Codes("ab"));
