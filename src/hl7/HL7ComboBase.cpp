@@ -91,24 +91,6 @@ class TIndividualMessagesScope {
 
 namespace cbd = combobase_detail;
 
-// ---- THL7ERRCodes -------------------------------------------------------------------------
-
-// ERR-1: segment ^ sequence ^ field position ^ code identifying the error (CE).
-int THL7ERRCodes::ErrorCodeCount() {
-  auto* segment = dynamic_cast<THL7MessageSegment*>(FSegment.get());
-  if (!segment) return 0;
-  segment->SetField(1);
-  return segment->GetCount();
-}
-
-std::string THL7ERRCodes::ErrorCodeIdentifier(int index) {
-  return FSegment->ReadValue(1, index + 1, 4, 1);
-}
-
-std::string THL7ERRCodes::ErrorCodeText(int index) {
-  return FSegment->ReadValue(1, index + 1, 4, 2);
-}
-
 // ---- THL7ComboBase ------------------------------------------------------------------------
 
 THL7ComboBase::THL7ComboBase()
@@ -279,7 +261,9 @@ void THL7ComboBase::CheckMessage(int32_t MessageIndex) {
   if (marks.ERR) {
     if (log)
       log->Log(llError, "ERR Segment returned in \"" + ClassName() + "\" " + marks.BySender(), "");
-    auto codes = std::make_shared<THL7ERRCodes>(marks.ERR);
+    // The ERR segment's class reads its codes for the exception factory.
+    IHL7ErrorCodesPtr codes = Supports<IHL7ErrorCodes>(marks.ERR);
+    if (!codes) HL7RaiseError<EHL7ResponseException>(this, "ERR Segment returned");
     ExceptionFactory().RaiseHL7Response(this, codes);
   }
   if (marks.BadMSA) {

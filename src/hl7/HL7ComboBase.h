@@ -28,18 +28,6 @@ class TStream;
 // of its control ID. Written and recognised in one spelling only.
 inline constexpr std::string_view HL7SyncControlIDPrefix = "SYNC_";
 
-// ERR-1's codes as the exception factory reads them, over any ERR segment.
-class THL7ERRCodes : public TkxInterfacedObject, public IHL7ErrorCodes {
- public:
-  explicit THL7ERRCodes(IHL7SegmentPtr Segment) : FSegment(std::move(Segment)) {}
-  int ErrorCodeCount() override;
-  std::string ErrorCodeIdentifier(int index) override;
-  std::string ErrorCodeText(int index) override;
-
- private:
-  IHL7SegmentPtr FSegment;
-};
-
 struct THL7MessageDetails {
   std::string ControlID;
   std::string DateOfMessage;

@@ -24,8 +24,10 @@
 #include "core/errors/Exceptions.h"
 #include "core/object/InterfacedObject.h"
 #include "hl7/HL7Assign.h"
+#include "hl7/HL7ListRules.h"
 #include "hl7/HL7ListsIntf.h"
 #include "hl7/HL7MessageObjects.h"
+#include "hl7/HL7SortableList.h"
 
 namespace kx {
 
@@ -60,6 +62,35 @@ struct THL7FieldCallbacks {
   std::function<TOut(int32_t)> Get;
   // Text lists only.
   std::function<void(int32_t, TIn)> Set;
+  // A field built without deleting or exchanging repetitions refuses them.
+  bool CanDelete = true;
+  bool CanSwap = true;
+};
+
+// The sortable view of a list whose row in hl7/HL7ListAdapters.def sorts:
+// items compared by their sort keys, the first item's keys taken before the
+// second is read (both share one object that follows the last read).
+template <class List>
+class THL7SortableFacet : public TkxInterfacedObject, public IHL7SortableList {
+ public:
+  using TItem = typename THL7ListItem<List>::Type;
+  explicit THL7SortableFacet(std::shared_ptr<List> Items) : FList(std::move(Items)) {}
+  IInterfacePtr GetItem(int32_t Index) override { return FList->GetItem(Index); }
+  void SetItem(int32_t Index, const IInterfacePtr& Value) override {
+    auto item = Supports<TItem>(Value);
+    if (!item) throw EInvalidCast("Interface not supported");
+    HL7AssignValue(item, FList->GetItem(Index));
+  }
+  void Swap(int32_t Index1, int32_t Index2) override { FList->Swap(Index1, Index2); }
+  void Delete(int32_t Index) override { FList->Delete(Index); }
+  int32_t GetCount() override { return FList->GetCount(); }
+  int32_t Compare(int32_t Index1, int32_t Index2, int32_t Descending) override {
+    const std::vector<std::string> first = HL7SortKeys(FList->GetItem(Index1));
+    return HL7CompareSortKeys(first, HL7SortKeys(FList->GetItem(Index2)), Descending != 0);
+  }
+
+ private:
+  std::shared_ptr<List> FList;
 };
 
 template <class List>
@@ -82,13 +113,24 @@ class THL7FieldListCore : public TkxInterfacedObject, public List {
     return FCallbacks.Get(Index);
   }
   void Delete(int32_t Index) override {
+    if (!FCallbacks.CanDelete) throw EHL7FailedMethod("Not Supported");
     CheckIndex(Index);
     FSegment->DeleteRepeat(FStoredField, Index + 1);
   }
   void Swap(int32_t Index1, int32_t Index2) override {
+    if (!FCallbacks.CanSwap)
+      throw EHL7FailedMethod(std::string(THL7ListAdapterRow<List>::SwapText));
     CheckIndex(Index1);
     CheckIndex(Index2);
     if (Index1 != Index2) FSegment->SwapRepeats(FStoredField, Index1 + 1, Index2 + 1);
+  }
+  IInterfacePtr QueryInterface(const TGUID& iid) override {
+    if constexpr (THL7ListAdapterRow<List>::Sortable) {
+      if (iid == IHL7SortableList::IID)
+        return TkxInterfacedObject::Create<THL7SortableFacet<List>>(
+            this->template SharedThis<List>());
+    }
+    return TkxInterfacedObject::QueryInterface(iid);
   }
 
  protected:
@@ -105,6 +147,29 @@ class THL7FieldListCore : public TkxInterfacedObject, public List {
     if (Index < 0) RaiseIndex(Index);
     if (!FCallbacks.Set) throw EHL7FailedMethod("This list cannot set items");
     FCallbacks.Set(Index, Value);
+  }
+  // The first repetition of Kind, re-read before it is handed out; without
+  // one, a new repetition after the last carrying Kind's marks (for the
+  // current address, the first repetition when there is any).
+  template <class Kind>
+  TOut SpecificItem(Kind AKind) {
+    const int32_t count = GetCount();
+    for (int32_t i = 0; i < count; ++i)
+      if (HL7ItemOfKind(FCallbacks.Get(i), AKind)) return FCallbacks.Get(i);
+    if constexpr (std::is_same_v<Kind, TXADType>)
+      if (AKind == TXADType::xadCurrent && count > 0) return FCallbacks.Get(0);
+    TOut item = FCallbacks.Get(count);
+    HL7PresetItem(item, AKind);
+    return item;
+  }
+  template <class Kind>
+  void SetSpecific(Kind AKind, TIn Value) {
+    HL7AssignValue(Value, SpecificItem(AKind));
+  }
+  // From the last to the first, so the positions still to visit stay valid.
+  void DeleteInvalid() {
+    for (int32_t i = GetCount() - 1; i >= 0; --i)
+      if (!HL7ItemValid(FCallbacks.Get(i))) THL7FieldListCore::Delete(i);
   }
   void DeleteAll() {
     for (int32_t i = GetCount() - 1; i >= 0; --i) FSegment->DeleteRepeat(FStoredField, i + 1);
@@ -139,14 +204,14 @@ class THL7FieldListKind;
   }
 #define KX_HL7_LIST_INVALID              \
   void Delete_Invalid_Items() override { \
-    NotSupported();                      \
+    this->DeleteInvalid();               \
   }
-#define KX_HL7_LIST_SPECIFIC(Item, Kind)                  \
-  Item##Ptr GetSpecificItem(Kind) override {              \
-    NotSupported();                                       \
-  }                                                       \
-  void SetSpecificItem(Kind, const Item##Ptr&) override { \
-    NotSupported();                                       \
+#define KX_HL7_LIST_SPECIFIC(Item, Kind)                              \
+  Item##Ptr GetSpecificItem(Kind AKind) override {                    \
+    return this->SpecificItem(AKind);                                 \
+  }                                                                   \
+  void SetSpecificItem(Kind AKind, const Item##Ptr& Value) override { \
+    this->SetSpecific(AKind, Value);                                  \
   }
 #define KX_HL7_LIST_KIND_END \
   }                          \
@@ -185,22 +250,45 @@ KX_HL7_LIST_KIND_BEGIN(IHL7CXList)
   KX_HL7_LIST_ADD(IHL7CX)
   KX_HL7_LIST_SPECIFIC(IHL7CX, TCXType)
   KX_HL7_LIST_INVALID
-  IHL7CXPtr FindCompatibleItem(TCXType) override { NotSupported(); }
-  bool FindCompatibleItem(TCXType, IHL7CXPtr&) override { NotSupported(); }
-  void DeleteSpecificItem(TCXType) override { NotSupported(); }
-  bool GetProviderID(std::string&, TCXType&) override { NotSupported(); }
-  bool ItemExists(TCXType) override { NotSupported(); }
+  // The last repetition of the kind; nothing is appended.
+  IHL7CXPtr FindCompatibleItem(TCXType Kind) override {
+    for (int32_t i = GetCount() - 1; i >= 0; --i)
+      if (HL7ItemOfKind(FCallbacks.Get(i), Kind)) return FCallbacks.Get(i);
+    return nullptr;
+  }
+  bool FindCompatibleItem(TCXType Kind, IHL7CXPtr& CX) override {
+    CX = FindCompatibleItem(Kind);
+    return CX != nullptr;
+  }
+  void DeleteSpecificItem(TCXType Kind) override {
+    for (int32_t i = GetCount() - 1; i >= 0; --i)
+      if (HL7ItemOfKind(FCallbacks.Get(i), Kind)) Delete(i);
+  }
+  bool GetProviderID(std::string& IDNumber, TCXType& IDType) override {
+    return HL7ProviderIDOf(*this, IDNumber, IDType);
+  }
+  bool ItemExists(TCXType Kind) override { return FindCompatibleItem(Kind) != nullptr; }
 KX_HL7_LIST_KIND_END
 
 KX_HL7_LIST_KIND_BEGIN(IHL7XTNList)
   KX_HL7_LIST_SPECIFIC(IHL7XTN, TXTNType)
   KX_HL7_LIST_INVALID
-  void Delete(TXTNType) override { NotSupported(); }
+  // The first repetition of the kind only.
+  void Delete(TXTNType Kind) override {
+    const int32_t count = GetCount();
+    for (int32_t i = 0; i < count; ++i)
+      if (HL7ItemOfKind(FCallbacks.Get(i), Kind)) return Delete(i);
+  }
   void SetItem(int32_t Index, const IHL7XTNPtr& Value) override {
     if (Index < 0) RaiseIndex(Index);
     HL7AssignValue(Value, FCallbacks.Get(Index));
   }
-  bool ItemExists(TXTNType) override { NotSupported(); }
+  bool ItemExists(TXTNType Kind) override {
+    const int32_t count = GetCount();
+    for (int32_t i = 0; i < count; ++i)
+      if (HL7ItemOfKind(FCallbacks.Get(i), Kind)) return true;
+    return false;
+  }
 KX_HL7_LIST_KIND_END
 
 KX_HL7_LIST_KIND_BEGIN(IHL7StringList)

@@ -210,7 +210,8 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
 
 TEST(HL7SegmentClasses, RowsWithoutAFieldNeedTheSegmentsOwnClass) {
   TFixture f;
-  auto obr = f.At<IOBR>(2);
+  // The generated class itself: the registered OBR class is a hand-written one.
+  std::shared_ptr<IOBR> obr = HL7SegmentAt<THL7OBR>(f.Message, 2);
   EXPECT_THROW(obr->GetOrders(), EHL7NotImplemented);
   EXPECT_FALSE(obr->GetPKIProcessed());
   obr->SetPKIProcessed(true);
