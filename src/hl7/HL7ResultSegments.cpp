@@ -23,6 +23,22 @@ void WriteProcessed(THL7SegmentObject& segment, bool value) {
   segment.WriteText(kProcessedField, value ? "-1" : "0");
 }
 
+// Sets the message's word wrap for one read or write and puts it back,
+// whatever the access raised.
+class TWordWrapScope {
+ public:
+  TWordWrapScope(IHL7Message& message, bool value) : FMessage(message), FSaved(message.WordWrap()) {
+    FMessage.SetWordWrap(value);
+  }
+  ~TWordWrapScope() { FMessage.SetWordWrap(FSaved); }
+  TWordWrapScope(const TWordWrapScope&) = delete;
+  TWordWrapScope& operator=(const TWordWrapScope&) = delete;
+
+ private:
+  IHL7Message& FMessage;
+  bool FSaved;
+};
+
 // The text of one repetition of a simple observation value: the whole
 // repetition, or one component of it.
 class THL7OBXText : public THL7MessageBase, public IHL7SimpleTypes {
@@ -30,18 +46,8 @@ class THL7OBXText : public THL7MessageBase, public IHL7SimpleTypes {
   THL7OBXText(THL7MessageSegment* Root, int32_t Component)
       : THL7MessageBase(Root), FComponent(Component) {}
   std::string GetSimpleTypeValue(bool Wordwrapped) override {
-    IHL7MessagePtr message = HL7Message();
-    const bool wrap = message->WordWrap();
-    message->SetWordWrap(Wordwrapped);
-    std::string value;
-    try {
-      value = GetValue(FComponent, 0);
-    } catch (...) {
-      message->SetWordWrap(wrap);
-      throw;
-    }
-    message->SetWordWrap(wrap);
-    return value;
+    TWordWrapScope wrap(*HL7Message(), Wordwrapped);
+    return GetValue(FComponent, 0);
   }
   void SetSimpleTypeValue(const std::string& NewValue) override {
     SetValue(NewValue, FComponent, 0);
@@ -259,16 +265,8 @@ class THL7OBXSimpleTypes : public rsd::THL7OBXTextBase {
   }
   void SetObservation_Value(int32_t Repetition, const IInterfacePtr& Value) override {
     IHL7SimpleTypesPtr target = At(Repetition);
-    IHL7MessagePtr message = HL7Message();
-    const bool wrap = message->WordWrap();
-    message->SetWordWrap(false);
-    try {
-      HL7AssignSimpleTypes(Supports<IHL7SimpleTypes>(Value), target);
-    } catch (...) {
-      message->SetWordWrap(wrap);
-      throw;
-    }
-    message->SetWordWrap(wrap);
+    rsd::TWordWrapScope wrap(*HL7Message(), false);
+    HL7AssignSimpleTypes(Supports<IHL7SimpleTypes>(Value), target);
   }
 };
 

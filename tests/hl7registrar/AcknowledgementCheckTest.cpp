@@ -52,6 +52,17 @@ std::vector<TAckCase> AckCases() {
   };
 }
 
+// The check raises E with exactly Message.
+template <class E>
+void ExpectRaised(THL7ComboBase& combo, const std::string& Message) {
+  try {
+    combo.CheckAcknowledgement();
+    ADD_FAILURE() << "no exception";
+  } catch (const E& e) {
+    EXPECT_EQ(e.Message(), Message);
+  }
+}
+
 class AcknowledgementCheckTest : public TRegistrarFixture {
  protected:
   void SetUp() override {
@@ -79,21 +90,11 @@ TEST_F(AcknowledgementCheckTest, RepliesPassOrRaiseTheirFailure) {
         EXPECT_TRUE(THL7ComboBase::CheckAck(c.Text));
         break;
       case TOutcome::Response:
-        try {
-          combo.CheckAcknowledgement();
-          ADD_FAILURE() << "no exception";
-        } catch (const EHL7ResponseException& e) {
-          EXPECT_EQ(e.Message(), c.Message);
-        }
+        ExpectRaised<EHL7ResponseException>(combo, c.Message);
         EXPECT_FALSE(THL7ComboBase::CheckAck(c.Text));
         break;
       case TOutcome::Access:
-        try {
-          combo.CheckAcknowledgement();
-          ADD_FAILURE() << "no exception";
-        } catch (const EHL7AccessException& e) {
-          EXPECT_EQ(e.Message(), c.Message);
-        }
+        ExpectRaised<EHL7AccessException>(combo, c.Message);
         EXPECT_FALSE(THL7ComboBase::CheckAck(c.Text));
         break;
     }
