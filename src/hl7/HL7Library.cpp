@@ -2,6 +2,7 @@
 
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7OtherSegments.h"
 #include "hl7/HL7RegistrarIntf.h"
 
 namespace kx {
@@ -14,6 +15,7 @@ void RegisterHL7() {
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
+  RegisterHL7OtherSegments();
 }
 
 }  // namespace kx

@@ -2,6 +2,7 @@
 
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7TableRows.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -72,17 +73,12 @@ TRDTRow THL7SPRProcess::GetRDT(int n) {
   const int index = first + n;
   Assert(n >= 0 && index < FMessage->SegmentCount() && FMessage->SegmentName(index) == "RDT",
          "Requested segment is not a RDT segment", UnitPath, 95);
+  // Read through the typed row, so that both row layouts give their columns.
+  const auto row = HL7SegmentAt<THL7RDT>(FMessage, index);
+  const int count = row->GetColumnCount();
   std::vector<std::string> columns;
-  FMessage->SetSegmentIndex(index);
-  FMessage->SetHL7RepeatNo(0);
-  FMessage->SetHL7Component(0);
-  FMessage->SetHL7SubComponent(0);
-  FMessage->SetHL7Field(0);
-  const int count = FMessage->Hl7FieldCount();
-  for (int field = 1; field <= count; ++field) {
-    FMessage->SetHL7Field(field);
-    columns.push_back(FMessage->GetValue());
-  }
+  columns.reserve(static_cast<size_t>(count));
+  for (int column = 0; column < count; ++column) columns.push_back(row->GetColumn(column));
   return TRDTRow(std::move(columns));
 }
 
