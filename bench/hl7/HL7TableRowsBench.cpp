@@ -32,10 +32,10 @@ std::shared_ptr<kx::THL7_Message> DrugAnswer() {
   return message;
 }
 
-std::vector<std::shared_ptr<kx::THL7RDT>> Rows(const std::shared_ptr<kx::THL7_Message>& message) {
-  std::vector<std::shared_ptr<kx::THL7RDT>> rows;
+std::vector<std::shared_ptr<kx::THL7RDTRow>> Rows(const std::shared_ptr<kx::THL7_Message>& message) {
+  std::vector<std::shared_ptr<kx::THL7RDTRow>> rows;
   rows.reserve(kRows);
-  for (int32_t i = 0; i < kRows; ++i) rows.push_back(kx::HL7SegmentAt<kx::THL7RDT>(message, i + 4));
+  for (int32_t i = 0; i < kRows; ++i) rows.push_back(kx::HL7SegmentAt<kx::THL7RDTRow>(message, i + 4));
   return rows;
 }
 

@@ -6,7 +6,7 @@ namespace kx {
 
 void RegisterHL7DrugRows() {
 #define KX_MIMS_REGISTER_ROW(Kind)                                      \
-  THL7RDT::RegisterRowFactory(IMims_##Kind::IID, [](IRDT& Controller) { \
+  THL7RDTRow::RegisterRowFactory(IMims_##Kind::IID, [](IRDT& Controller) { \
     return std::make_unique<TMims_##Kind>(Controller);                  \
   });
   KX_MIMS_ROWS(KX_MIMS_REGISTER_ROW)

@@ -23,7 +23,7 @@ KX_MIMS_ROWS(KX_MIMS_DECLARE_ROW)
 #undef KX_MIMS_DECLARE_ROW
 #undef KX_MIMS_COLUMN_OPERATION
 
-// Registers the row classes above with THL7RDT.
+// Registers the row classes above with THL7RDTRow.
 void RegisterHL7DrugRows();
 
 }  // namespace kx

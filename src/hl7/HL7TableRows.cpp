@@ -5,7 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/object/Registrar.h"
 #include "hl7/HL7AssignSegments.h"
 #include "hl7/HL7Raise.h"
 
@@ -47,7 +46,7 @@ class TWordWrapOff {
 
 }  // namespace
 
-void THL7RDT::RegisterRowFactory(const TGUID& IID, TMimsRowFactory Factory) {
+void THL7RDTRow::RegisterRowFactory(const TGUID& IID, TMimsRowFactory Factory) {
   TRowFactories& registry = RowFactories();
   std::unique_lock lock(registry.Lock);
   if (Factory)
@@ -56,13 +55,13 @@ void THL7RDT::RegisterRowFactory(const TGUID& IID, TMimsRowFactory Factory) {
     registry.Factories.erase(IID);
 }
 
-bool THL7RDT::RepetitionLayout() {
+bool THL7RDTRow::RepetitionLayout() {
   SetRepeat(0);
   SetField(1);
   return GetCount() > FieldCount();
 }
 
-int32_t THL7RDT::GetColumnCount() {
+int32_t THL7RDTRow::GetColumnCount() {
   SetRepeat(0);
   SetField(1);
   const int32_t repetitions = GetCount();
@@ -72,7 +71,7 @@ int32_t THL7RDT::GetColumnCount() {
   return fields == 1 && repetitions == 0 ? 0 : fields;
 }
 
-std::string THL7RDT::GetColumn(int32_t Index) {
+std::string THL7RDTRow::GetColumn(int32_t Index) {
   if (RepetitionLayout()) {
     SetRepeat(Index + 1);
     SetField(1);
@@ -84,7 +83,7 @@ std::string THL7RDT::GetColumn(int32_t Index) {
   return GetValue(0, 0);
 }
 
-void THL7RDT::ConvertToFieldLayout() {
+void THL7RDTRow::ConvertToFieldLayout() {
   const int32_t count = GetColumnCount();
   std::vector<std::string> columns;
   columns.reserve(static_cast<size_t>(count));
@@ -97,22 +96,22 @@ void THL7RDT::ConvertToFieldLayout() {
   }
 }
 
-void THL7RDT::SetColumn(int32_t Index, const std::string& Value) {
+void THL7RDTRow::SetColumn(int32_t Index, const std::string& Value) {
   if (RepetitionLayout()) ConvertToFieldLayout();
   SetRepeat(0);
   SetField(Index + 1);
   SetValue(Value, 0, 0);
 }
 
-void THL7RDT::HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) {
+void THL7RDTRow::HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) {
   if (!Source) return;
   const IRDTPtr source = Supports<IRDT>(Source);
   if (!source) HL7RaiseError<Exception>(this, "No IRDT interface");
   HL7AssignRDT(source, std::shared_ptr<IRDT>(shared_from_this(), this), FieldByField, Version);
 }
 
-IInterfacePtr THL7RDT::QueryInterface(const TGUID& iid) {
-  if (IInterfacePtr own = THL7MessageSegment::QueryInterface(iid)) return own;
+IInterfacePtr THL7RDTRow::QueryInterface(const TGUID& iid) {
+  if (IInterfacePtr own = THL7RDT::QueryInterface(iid)) return own;
   auto found = FRows.find(iid);
   if (found == FRows.end()) {
     const TMimsRowFactory factory = FindRowFactory(iid);
@@ -124,10 +123,7 @@ IInterfacePtr THL7RDT::QueryInterface(const TGUID& iid) {
 }
 
 void RegisterHL7TableRows() {
-  TkxRegistrar& registrar = Registrar();
-  if (registrar.FindClassFactory("THL7RDT")) return;
-  registrar.RegisterClassFactory("THL7RDT",
-                                 [] { return IInterfacePtr(std::make_shared<THL7RDT>(nullptr)); });
+  RegisterHL7SegmentClass<THL7RDTRow>("RDT");
 }
 
 }  // namespace kx

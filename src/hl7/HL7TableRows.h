@@ -1,11 +1,11 @@
-// The row segments of tabular answers. THL7RDT presents one RDT segment as an
+// The row segments of tabular answers. THL7RDTRow, the class of RDT, presents one RDT segment as an
 // array of text columns (column i is field i + 1, or repetition i + 1 of
 // field 1 when that field repeats more often than the segment has fields)
 // and doubles as every drug-table row: asked for a row interface, it makes
 // the row object of that kind once and hands it out sharing its own count.
 //
 // The row kinds are not known here: the drug library registers a factory per
-// row interface (THL7RDT::RegisterRowFactory), so this library never includes
+// row interface (THL7RDTRow::RegisterRowFactory), so this library never includes
 // it. The factory registry is process-wide and guarded by its own lock; an
 // RDT and its row objects are used by one thread at a time.
 #pragma once
@@ -16,8 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "hl7/HL7MessageObjects.h"
-#include "hl7/HL7SegmentsIntf.h"
+#include "hl7/HL7SegmentClasses.h"
 
 namespace kx {
 
@@ -41,9 +40,9 @@ class TMimsBase : public TObject, public virtual IInterface {
 
 using TMimsRowFactory = std::function<std::unique_ptr<TMimsBase>(IRDT& Controller)>;
 
-class THL7RDT : public THL7MessageSegment, public IRDT {
+class THL7RDTRow : public THL7RDT {
  public:
-  using THL7MessageSegment::THL7MessageSegment;
+  using THL7RDT::THL7RDT;
 
   int32_t GetColumnCount() override;
   std::string GetColumn(int32_t Index) override;
@@ -66,7 +65,7 @@ class THL7RDT : public THL7MessageSegment, public IRDT {
   std::map<TGUID, std::unique_ptr<TMimsBase>> FRows;
 };
 
-// Registers THL7RDT with the translator's class registry.
+// Registers THL7RDTRow as the class of RDT with the translator's class registry.
 void RegisterHL7TableRows();
 
 }  // namespace kx

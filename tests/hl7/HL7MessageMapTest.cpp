@@ -265,7 +265,7 @@ class TRecordTranslator : public test::THL7MessageTranslator {
       : THL7MessageTranslator(message), FMessage(std::move(message)) {}
   void GetSegment(int32_t Index, IInterfacePtr& Segment) override {
     Segment.reset();
-    if (FMessage->SegmentName(Index) == "RDT") Segment = HL7SegmentAt<THL7RDT>(FMessage, Index);
+    if (FMessage->SegmentName(Index) == "RDT") Segment = HL7SegmentAt<THL7RDTRow>(FMessage, Index);
   }
 
  private:
