@@ -306,6 +306,17 @@ TEST(HL7MasterFileSegments, FieldsOfTheAcknowledgement) {
   accepted->SetPrimary_Key_Value(key);
   EXPECT_EQ(test::OracleField(m.Text(), "MFA", 5, 0), "KEY9");
   EXPECT_EQ(test::OracleField(m.Text(), "MFA", 4, 0), "S");
+
+  // An entry is not copied from an acknowledgement of it.
+  TMessage entry("MSH|^~\\&|A|B|C|D|20240101||MFN^Z07|1|P|2.3.1\rMFE|MAD|C1\rMFA|MAD|C1|x\r");
+  try {
+    Supports<IHL7Assign>(IInterfacePtr(entry.Translator.SegmentAt(1)))
+        ->HL7Assign(entry.Translator.SegmentAt(2), false, THL7Version::vNone);
+    ADD_FAILURE() << "accepted";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "No IMFE interface");
+  }
+  EXPECT_EQ(entry.Segment("MFE"), "MFE|MAD|C1");
 }
 
 TEST(HL7BatchSegments, HeaderFieldsFollowTheMessageHeaderRule) {

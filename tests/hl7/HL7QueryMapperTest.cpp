@@ -65,6 +65,21 @@ struct TRefusal {
   const char* Message;
 };
 
+// Each segment of the table, mapped by Map, is refused with its message.
+template <class I, size_t N, class F>
+void ExpectRefusals(const TRefusal (&refusals)[N], F Map) {
+  for (const TRefusal& r : refusals) {
+    SCOPED_TRACE(r.Name);
+    TQuery q(r.Segment);
+    try {
+      Map(*q.At1<I>());
+      ADD_FAILURE() << "mapped";
+    } catch (const EHL7QueryRefused& e) {
+      EXPECT_EQ(e.Message(), r.Message);
+    }
+  }
+}
+
 TEST(HL7QueryMapper, AnythingUnlistedIsRefusedBeforeAStatementIsFormed) {
   const TRefusal refusals[] = {
       {"unknown operator", "VTQ|T||Q^^L|PROVIDERS^^L|SURNAME^EQ^A^AND~GIVEN^=1 OR 1^B",
@@ -85,16 +100,7 @@ TEST(HL7QueryMapper, AnythingUnlistedIsRefusedBeforeAStatementIsFormed) {
       {"unknown conjunction", "VTQ|T||Q^^L|PROVIDERS^^L|SURNAME^EQ^A^XOR~GIVEN^EQ^B",
        "The conjunction \"XOR\" is not supported"},
   };
-  for (const TRefusal& r : refusals) {
-    SCOPED_TRACE(r.Name);
-    TQuery q(r.Segment);
-    try {
-      (void)Mapper().MapVTQ(*q.At1<IVTQ>());
-      ADD_FAILURE() << "mapped";
-    } catch (const EHL7QueryRefused& e) {
-      EXPECT_EQ(e.Message(), r.Message);
-    }
-  }
+  ExpectRefusals<IVTQ>(refusals, [](IVTQ& query) { (void)Mapper().MapVTQ(query); });
 }
 
 TEST(HL7QueryMapper, AStoredProcedureRequestNamesAListedProcedure) {
@@ -123,16 +129,7 @@ TEST(HL7QueryMapper, AStoredProcedureRequestNamesAListedProcedure) {
       {"unlisted parameter", "SPR|T||GetLocation^^L|Country^AUS~Where^1=1",
        "The parameter \"Where\" is not taken by GetLocation"},
   };
-  for (const TRefusal& r : refusals) {
-    SCOPED_TRACE(r.Name);
-    TQuery q(r.Segment);
-    try {
-      (void)Mapper().MapSPR(*q.At1<ISPR>());
-      ADD_FAILURE() << "mapped";
-    } catch (const EHL7QueryRefused& e) {
-      EXPECT_EQ(e.Message(), r.Message);
-    }
-  }
+  ExpectRefusals<ISPR>(refusals, [](ISPR& request) { (void)Mapper().MapSPR(request); });
 }
 
 TEST(HL7QueryMapper, EmbeddedStatementsAreNeverTaken) {
