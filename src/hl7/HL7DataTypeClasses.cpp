@@ -111,6 +111,56 @@ void THL7XTN::SetPhoneNumber(const std::string& Value) {
   WritePart(kXTNPhoneNumber, 0, DigitsOnly(Value));
 }
 
+// ---- single values
+
+void THL7TS::HL7Assign(const IInterfacePtr& Source, bool, THL7Version) {
+  HL7AssignSimpleTypes(std::dynamic_pointer_cast<IHL7SimpleTypes>(Source),
+                       PartRef<IHL7SimpleTypes>(this));
+}
+
+void THL7SimpleTypes::HL7Assign(const IInterfacePtr& Source, bool, THL7Version) {
+  HL7AssignSimpleTypes(std::dynamic_pointer_cast<IHL7SimpleTypes>(Source),
+                       PartRef<IHL7SimpleTypes>(this));
+}
+
+std::string THL7SimpleTypes::GetSimpleTypeValue(bool Wordwrapped) {
+  IHL7MessagePtr message = HL7Message();
+  THL7WordWrapScope wrapping(*message, Wordwrapped);
+  return ReadPart(1, 0);
+}
+
+std::string THL7TX::GetSimpleTypeValue(bool Wordwrapped) {
+  const int32_t count = GetCount();
+  if (count == 0) return std::string();
+  IHL7MessagePtr message = HL7Message();
+  THL7WordWrapScope wrapping(*message, Wordwrapped);
+  std::string text;
+  text.reserve(static_cast<size_t>(count) * 150);
+  for (int32_t repeat = 1; repeat <= count; ++repeat) {
+    SetRepeat(repeat);
+    if (repeat > 1) text += "\r\n";
+    text += ReadPart(1, 0);
+  }
+  return text;
+}
+
+std::string THL7FT::GetTail() {
+  std::string tail;
+  const int32_t count = SubComponentCount(1);
+  for (int32_t sub = 2; sub <= count; ++sub) {
+    const std::string part = GetValue(1, sub);
+    if (part.empty()) break;
+    tail += '&';
+    tail += part;
+  }
+  return tail;
+}
+
+std::string THL7FT::GetSimpleTypeValue(bool Wordwrapped) {
+  const std::string tail = GetTail();
+  return THL7SimpleTypes::GetSimpleTypeValue(Wordwrapped) + tail;
+}
+
 // ---- MA and NA
 
 template <class Intf>
@@ -170,7 +220,12 @@ void THL7MultiplexedArray<Intf>::Clear() {
 template class THL7MultiplexedArray<IHL7MA>;
 template class THL7MultiplexedArray<IHL7NA>;
 
-// ---- CD
+// ---- CQ and CD
+
+THL7CQ::THL7CQ(THL7MessageSegment* Root, int32_t NestingComponent)
+    : THL7CQRows(Root, NestingComponent) {
+  if (NestingComponent != 0) static_cast<THL7DataTypeBase*>(FUnits)->SetPartOffset(1);
+}
 
 THL7CD::THL7CD(THL7MessageSegment* Root, int32_t NestingComponent)
     : THL7CDRows(Root, NestingComponent) {
@@ -180,8 +235,6 @@ THL7CD::THL7CD(THL7MessageSegment* Root, int32_t NestingComponent)
 // ---- RP and ED: type of data and subtype as enumerations
 
 namespace {
-constexpr int32_t kRPTypeOfData = 3;
-constexpr int32_t kRPSubType = 4;
 constexpr int32_t kEDTypeOfData = 2;
 constexpr int32_t kEDSubType = 3;
 constexpr int32_t kEDEncoding = 4;
@@ -226,42 +279,6 @@ TBytes RemainingBytes(TStream& stream) {
   return bytes;
 }
 }  // namespace
-
-THL7ED_SubType THL7RP::GetData_SubType() {
-  return StrToEDSubType(ReadPart(kRPSubType, 0));
-}
-void THL7RP::SetData_SubType(THL7ED_SubType Value) {
-  WritePart(kRPSubType, 0, EDSubTypeToStr(Value));
-}
-THL7ED_Type THL7RP::GetData_Type() {
-  return StrToEDType(ReadPart(kRPTypeOfData, 0));
-}
-void THL7RP::SetData_Type(THL7ED_Type Value) {
-  WritePart(kRPTypeOfData, 0, EDTypeToStr(Value));
-}
-void THL7RP::DataTypesPresent(THL7ED_Type& AType, THL7ED_SubType& SubType) {
-  AType = GetData_Type();
-  SubType = GetData_SubType();
-}
-
-std::string HL7CheckedReferencePointer(const std::string& Pointer) {
-  auto refuse = [&](const std::string& why) -> void {
-    HL7RaiseError<EHL7ParameterError>(nullptr, "Unsafe reference pointer: " + why);
-  };
-  if (Pointer.empty()) refuse("empty");
-  if (Pointer.front() == '/') refuse("absolute path");
-  if (Pointer.find('\\') != std::string::npos) refuse("backslash");
-  if (Pointer.find(':') != std::string::npos) refuse("scheme or drive");
-  for (const char c : Pointer)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) refuse("control character");
-  size_t start = 0;
-  while (start <= Pointer.size()) {
-    const size_t end = std::min(Pointer.find('/', start), Pointer.size());
-    if (Pointer.compare(start, end - start, "..") == 0) refuse("parent step");
-    start = end + 1;
-  }
-  return Pointer;
-}
 
 std::string THL7ED::GetData() {
   IHL7MessagePtr message = HL7Message();

@@ -17,6 +17,8 @@
 #include "hl7/HL7Assign.h"
 #include "hl7/HL7DataTypesIntf.h"
 #include "hl7/HL7MessageObjects.h"
+#include "hl7/HL7ReferencePointer.h"
+#include "hl7/HL7RowPlaces.h"
 #include "platform/StringList.h"
 
 namespace kx {
@@ -25,7 +27,7 @@ namespace kx {
 // have a place in the message: their classes are the table expansion alone.
 // clang-format off
 #define KX_HL7_TYPED_CLASSES(X) \
-  X(HD, IHL7HD) X(EI, IHL7EI) X(CE, IHL7CE) X(CWE, IHL7CWE) X(CE_E, IHL7CE_E) X(CQ, IHL7CQ) \
+  X(HD, IHL7HD) X(EI, IHL7EI) X(CE, IHL7CE) X(CWE, IHL7CWE) X(CE_E, IHL7CE_E) \
   X(PL, IHL7PL) X(PT, IHL7PT) X(CK, IHL7CK) X(CX, IHL7CX) X(FN, IHL7FN) X(DR, IHL7DR) \
   X(XPN, IHL7XPN) X(SAD, IHL7SAD) X(XAD, IHL7XAD) \
   X(XON, IHL7XON) X(FC, IHL7FC) X(DLN, IHL7DLN) X(JCC, IHL7JCC) X(RI, IHL7RI) X(SCV, IHL7SCV) \
@@ -40,8 +42,8 @@ namespace kx {
 // without a place, Pos 0, are left to the rule), THL7<Type> overrides the
 // accessors the rule concerns and supplies the operations.
 #define KX_HL7_TYPED_SPECIALS(X) \
-  X(XCN, IHL7XCN) X(XTN, IHL7XTN) X(CD, IHL7CD) X(RP, IHL7RP) X(ED, IHL7ED) X(QIP, IHL7QIP) \
-  X(SMA, IHL7SMA) X(CM_OBR32_33_34_35, IHL7CM_OBR32_33_34_35)
+  X(XCN, IHL7XCN) X(XTN, IHL7XTN) X(CQ, IHL7CQ) X(CD, IHL7CD) X(RP, IHL7RP) X(ED, IHL7ED) \
+  X(QIP, IHL7QIP) X(SMA, IHL7SMA) X(CM_OBR32_33_34_35, IHL7CM_OBR32_33_34_35)
 // clang-format on
 
 class THL7DataTypeBase : public THL7MessageBase {
@@ -117,35 +119,6 @@ struct THL7KindAccess<HL7Kind_Bool> {
   }
 };
 
-// A row at Pos 0 has no place in the message: its accessors belong to the
-// type's rule, so the expansion leaves them out.
-#define KX_HL7_IF_PLACED_0(x)
-#define KX_HL7_IF_PLACED_1(x) x
-#define KX_HL7_IF_PLACED_2(x) x
-#define KX_HL7_IF_PLACED_3(x) x
-#define KX_HL7_IF_PLACED_4(x) x
-#define KX_HL7_IF_PLACED_5(x) x
-#define KX_HL7_IF_PLACED_6(x) x
-#define KX_HL7_IF_PLACED_7(x) x
-#define KX_HL7_IF_PLACED_8(x) x
-#define KX_HL7_IF_PLACED_9(x) x
-#define KX_HL7_IF_PLACED_10(x) x
-#define KX_HL7_IF_PLACED_11(x) x
-#define KX_HL7_IF_PLACED_12(x) x
-#define KX_HL7_IF_PLACED_13(x) x
-#define KX_HL7_IF_PLACED_14(x) x
-#define KX_HL7_IF_PLACED_15(x) x
-#define KX_HL7_IF_PLACED_16(x) x
-#define KX_HL7_IF_PLACED_17(x) x
-#define KX_HL7_IF_PLACED_18(x) x
-#define KX_HL7_IF_PLACED_19(x) x
-#define KX_HL7_IF_PLACED_20(x) x
-#define KX_HL7_IF_PLACED_21(x) x
-#define KX_HL7_IF_PLACED_22(x) x
-#define KX_HL7_IF_PLACED_23(x) x
-#define KX_HL7_IF_PLACED_24(x) x
-#define KX_HL7_IF_PLACED_25(x) x
-
 #define KX_HL7_TYPED_ROW(Pos, Sub, Name, Kind, Access, Copy, Owner) \
   KX_HL7_IF_PLACED_##Pos(KX_HL7_TYPED_PLACED_ROW(Pos, Sub, Name, Kind, Access))
 #define KX_HL7_TYPED_PLACED_ROW(Pos, Sub, Name, Kind, Access)                                   \
@@ -217,6 +190,67 @@ class THL7CM : public THL7DataTypeBase, public IHL7CM {
   }
 };
 
+// The single values. Each puts the message's WordWrap back as it found it,
+// whatever the read raised.
+//
+// TS: the time text as the message holds it, at component 1 of a whole
+// field or sub-component 1 of the nesting component; no conversion.
+class THL7TS : public THL7DataTypeBase, public IHL7SimpleTypes {
+ public:
+  explicit THL7TS(THL7MessageSegment* Root, int32_t NestingComponent = 0)
+      : THL7DataTypeBase(Root, NestingComponent) {}
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+  std::string GetFormattedTime() { return ReadPart(1, 0); }
+  void SetFormattedTime(const std::string& Value) { WritePart(1, 0, Value); }
+  std::string GetSimpleTypeValue(bool) override { return GetFormattedTime(); }
+  void SetSimpleTypeValue(const std::string& NewValue) override { SetFormattedTime(NewValue); }
+};
+
+// A plain single value at component 1, read with word wrap as asked.
+class THL7SimpleTypes : public THL7DataTypeBase, public IHL7SimpleTypes {
+ public:
+  explicit THL7SimpleTypes(THL7MessageSegment* Root, int32_t NestingComponent = 0)
+      : THL7DataTypeBase(Root, NestingComponent) {}
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+  std::string GetSimpleTypeValue(bool Wordwrapped) override;
+  void SetSimpleTypeValue(const std::string& NewValue) override { WritePart(1, 0, NewValue); }
+};
+
+// The value of an empty or null value type: any write clears component 1
+// (while ReplaceOnWrite is on).
+class THL7NullSimpleTypes : public THL7SimpleTypes {
+ public:
+  using THL7SimpleTypes::THL7SimpleTypes;
+  std::string GetSimpleTypeValue(bool) override { return ReadPart(1, 0); }
+  void SetSimpleTypeValue(const std::string&) override { WritePart(1, 0, std::string()); }
+};
+
+// TX: the repetitions of the field, one line each (CR LF between them). The
+// object stays at the last repetition read. A write goes to the current
+// repetition only.
+class THL7TX : public THL7SimpleTypes {
+ public:
+  using THL7SimpleTypes::THL7SimpleTypes;
+  std::string GetSimpleTypeValue(bool Wordwrapped) override;
+};
+
+// The sub-components after the first of a formatted text, each with the "&"
+// the parser split it at.
+class IHL7FTTail : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{3F0C6A52-9B1E-4D27-A8E4-71C5D20B9E63}");
+  virtual std::string GetTail() = 0;
+};
+
+// FT: a formatted text whose literal "&" arrived as sub-component breaks; the
+// parts are joined again up to the first empty one.
+class THL7FT : public THL7SimpleTypes, public IHL7FTTail {
+ public:
+  using THL7SimpleTypes::THL7SimpleTypes;
+  std::string GetSimpleTypeValue(bool Wordwrapped) override;
+  std::string GetTail() override;
+};
+
 // MA and NA: the samples are the repetitions of the field, the values of a
 // sample its components. The object keeps one list per sample it has handed
 // out; a list stays valid until the object is cleared or destroyed.
@@ -240,6 +274,13 @@ class THL7MultiplexedArray : public THL7DataTypeBase, public Intf {
 using THL7MA = THL7MultiplexedArray<IHL7MA>;
 using THL7NA = THL7MultiplexedArray<IHL7NA>;
 
+// CQ: nested at b (the quantity of TQ), the units follow the quantity in
+// the same component: CE part k at (b, k + 1).
+class THL7CQ : public THL7CQRows {
+ public:
+  explicit THL7CQ(THL7MessageSegment* Root, int32_t NestingComponent = 0);
+};
+
 // CD: the sensitivity units are the sub-components of component 3 after the
 // sensitivity itself, CE part k at (3, k + 1).
 class THL7CD : public THL7CDRows {
@@ -249,15 +290,7 @@ class THL7CD : public THL7CDRows {
 
 // RP: the pointer arrives from outside and is only held here; whoever uses
 // it as a path or an address checks it first (HL7CheckedReferencePointer).
-class THL7RP : public THL7RPRows {
- public:
-  using THL7RPRows::THL7RPRows;
-  THL7ED_SubType GetData_SubType() override;
-  void SetData_SubType(THL7ED_SubType Value) override;
-  THL7ED_Type GetData_Type() override;
-  void SetData_Type(THL7ED_Type Value) override;
-  void DataTypesPresent(THL7ED_Type& AType, THL7ED_SubType& SubType) override;
-};
+using THL7RP = THL7RPTypeViews<THL7RPRows>;
 
 // ED: encapsulated data, stored as text ("A"), hexadecimal ("Hex") or Base64.
 // Content is validated and encoded completely before anything is written,
@@ -348,6 +381,7 @@ struct THL7ClassFor;
 KX_HL7_TYPED_CLASSES(KX_HL7_CLASS_FOR)
 KX_HL7_TYPED_SPECIALS(KX_HL7_CLASS_FOR)
 KX_HL7_CLASS_FOR(CM, IHL7CM)
+KX_HL7_CLASS_FOR(SimpleTypes, IHL7SimpleTypes)
 KX_HL7_CLASS_FOR(MA, IHL7MA)
 KX_HL7_CLASS_FOR(NA, IHL7NA)
 #undef KX_HL7_CLASS_FOR
@@ -361,10 +395,5 @@ std::shared_ptr<I> HL7DataTypeAt(const THL7MessageSegmentPtr& Segment, int32_t F
                                  int32_t NestingComponent = 0) {
   return Segment->SubObjectRef<I>(Segment->FieldObject<THL7ClassOf<I>>(FieldNo, NestingComponent));
 }
-
-// Pointer as a relative path or a plain reference: not empty, no absolute
-// path, no parent step, no scheme or drive, no control characters and no
-// backslash. Raises EHL7ParameterError otherwise; returns it unchanged.
-std::string HL7CheckedReferencePointer(const std::string& Pointer);
 
 }  // namespace kx

@@ -32,6 +32,19 @@ class TDefaultHD : public TkxInterfacedObject, public IHL7HD {
         FUniversalIDType(std::move(universalIDType)) {}
 
   KX_HL7_ROWS_HD(KX_HL7_STORED_TEXT, KX_HL7_NO_OPERATION, Own)
+
+  // A new T (TDefaultHD or a class derived from it) holding the three
+  // components of Source (empty for none).
+  template <class T = TDefaultHD>
+  static std::shared_ptr<T> CopyOf(const IHL7HDPtr& Source) {
+    auto copy = TkxInterfacedObject::Create<T>();
+    if (Source) {
+      copy->SetNameSpaceID(Source->GetNameSpaceID());
+      copy->SetUniversalID(Source->GetUniversalID());
+      copy->SetUniversalIDType(Source->GetUniversalIDType());
+    }
+    return copy;
+  }
 };
 
 }  // namespace kx

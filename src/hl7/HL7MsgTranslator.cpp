@@ -9,6 +9,7 @@
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Raise.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7SegmentsIntf.h"
 #include "hl7/HL7Settings.h"
 #include "platform/DateTime.h"
 #include "platform/SysUtils.h"
@@ -44,6 +45,16 @@ void RegisterHL7MessageObjects() {
 
 THL7MsgTranslator::THL7MsgTranslator(IHL7MessagePtr Message) {
   SetMessage(std::move(Message));
+}
+
+void THL7MsgTranslator::SetMessageComponent(const IInterfacePtr& Component) {
+  FMessageComponent = nullptr;
+  SetMessage(nullptr);
+  if (!Component) return;
+  IHL7MessagePtr message = Supports<IHL7Message>(Component);
+  if (!message) HL7RaiseError<EHL7ParameterError>(this, "Does not support IHL7Message interface");
+  FMessageComponent = Component;
+  SetMessage(std::move(message));
 }
 
 void THL7MsgTranslator::SetMessage(IHL7MessagePtr Message) {
@@ -156,11 +167,14 @@ void THL7MsgTranslator::HL7Message(IHL7MessagePtr& Message) {
   Message = FMessage;
 }
 
-THL7MessageSegmentPtr THL7MsgTranslator::FromStore(const std::string& SegmentID) {
+THL7MessageSegmentPtr THL7MsgTranslator::FromStore(const std::string& SegmentID,
+                                                   const std::string& ClassPrefix) {
   const std::string id = UpperCase(SegmentID);
   auto found = FStore.find(id);
   if (found == FStore.end()) {
-    TkxClassFactory factory = Registrar().FindClassFactory("THL7" + id);
+    // The class chosen at an identifier's first request serves it from then
+    // on, whatever prefix later requests give.
+    TkxClassFactory factory = Registrar().FindClassFactory("THL7" + ClassPrefix + id);
     if (!factory) factory = SegmentFactory<THL7MessageSegment>();
     found = FStore.emplace(id, TSegmentCache{std::move(factory), {}}).first;
   }
@@ -184,12 +198,23 @@ size_t THL7MsgTranslator::CachedInstances(const std::string& SegmentID) const {
   return found == FStore.end() ? 0 : found->second.Instances.size();
 }
 
-THL7MessageSegmentPtr THL7MsgTranslator::SegmentAt(int32_t Index) {
-  const int32_t absolute = AbsoluteIndex(Index);
-  if (absolute < 0 || absolute >= static_cast<int32_t>(FSegmentIDs.size())) return nullptr;
-  THL7MessageSegmentPtr segment = FromStore(FSegmentIDs[static_cast<size_t>(absolute)]);
-  if (segment) segment->SetSegmentIndex(absolute);
+THL7MessageSegmentPtr THL7MsgTranslator::AtAbsolute(int32_t Absolute,
+                                                    const std::string& ClassPrefix) {
+  if (Absolute < 0 || Absolute >= static_cast<int32_t>(FSegmentIDs.size())) return nullptr;
+  THL7MessageSegmentPtr segment =
+      FromStore(FSegmentIDs[static_cast<size_t>(Absolute)], ClassPrefix);
+  if (segment) segment->SetSegmentIndex(Absolute);
   return segment;
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::SegmentAt(int32_t Index) {
+  return AtAbsolute(AbsoluteIndex(Index), std::string());
+}
+
+void THL7MsgTranslator::GetSegmentOverloaded(int32_t Index, const std::string& ClassPrefix,
+                                             IInterfacePtr& Segment) {
+  THL7MessageSegmentPtr segment = AtAbsolute(AbsoluteIndex(Index), ClassPrefix);
+  Segment = segment ? std::shared_ptr<IHL7Segment>(segment) : nullptr;
 }
 
 void THL7MsgTranslator::GetSegment(int32_t Index, IInterfacePtr& Segment) {
@@ -389,6 +414,7 @@ void THL7MsgTranslator::CopyTo(THL7Translator& Receiver) {
                                   std::shared_ptr<IHL7Segment>(segment), added, THL7Version::v231,
                                   false);
   }
+  Receiver.NewMessage();
 }
 
 void THL7MsgTranslator::CopyCurrentMessageTo(THL7Translator& Receiver) {
@@ -399,6 +425,149 @@ void THL7MsgTranslator::CopyCurrentMessageTo(THL7Translator& Receiver) {
     Receiver.AddSegmentForVersion(SegmentName(i), std::shared_ptr<IHL7Segment>(segment), added,
                                   THL7Version::v231, false);
   }
+  Receiver.NewMessage();
+}
+
+void THL7MsgTranslator::NewMessage() {
+  if (FOnNewMessage) FOnNewMessage(*this);
+}
+
+IHL7MessageSegmentsPtr THL7MsgTranslator::Segments() {
+  IHL7MessageSegmentsPtr segments = Supports<IHL7MessageSegments>(Bound());
+  if (!segments)
+    HL7RaiseError<EHL7ParameterError>(this, "The message cannot move or exchange its segments");
+  return segments;
+}
+
+void THL7MsgTranslator::MoveSegment(int32_t CurIndex, int32_t NewIndex) {
+  const int32_t from = AbsoluteIndex(CurIndex);
+  const int32_t to = AbsoluteIndex(NewIndex);
+  Segments()->MoveSegment(from, to);
+  ReadData(THL7ChangeType::hl7Unknown);
+}
+
+void THL7MsgTranslator::MoveSegments(int32_t CurIndex, int32_t NewIndex, int32_t Count) {
+  const int32_t from = AbsoluteIndex(CurIndex);
+  const int32_t to = AbsoluteIndex(NewIndex);
+  Segments()->MoveSegments(from, to, Count);
+  ReadData(THL7ChangeType::hl7Unknown);
+}
+
+void THL7MsgTranslator::SwapSegment(int32_t Index1, int32_t Index2) {
+  const int32_t first = AbsoluteIndex(Index1);
+  const int32_t second = AbsoluteIndex(Index2);
+  Segments()->SwapSegment(first, second);
+  ReadData(THL7ChangeType::hl7Unknown);
+}
+
+void THL7MsgTranslator::GetMessageTextForEncoding(const TEncodingPtr& Encoding, std::string& Text) {
+  Refresh();
+  Bound()->UpdateMSHEncoding(Encoding, FIndividualMessages ? FMessageIndex : -1);
+  GetMessageText(Text);
+}
+
+std::string THL7MsgTranslator::GetIndividualMessage(int32_t MessageNo) {
+  const bool individual = FIndividualMessages;
+  const int32_t selected = FMessageIndex;
+  auto restore = [&] {
+    SetIndividualMessages(individual);
+    if (individual) FMessageIndex = selected;
+  };
+  std::string text;
+  try {
+    SetIndividualMessages(true);
+    SetMessageIndex(MessageNo);
+    GetMessageText(text);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return text;
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::EnvelopeAt(int32_t Absolute, const char* SegmentID) {
+  Refresh();
+  if (Absolute < 0 || Absolute >= static_cast<int32_t>(FSegmentIDs.size())) return nullptr;
+  if (!SameText(FSegmentIDs[static_cast<size_t>(Absolute)], SegmentID)) return nullptr;
+  return AtAbsolute(Absolute, std::string());
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::FileHeader() {
+  return EnvelopeAt(0, "FHS");
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::BatchHeader() {
+  return EnvelopeAt(1, "BHS");
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::BatchTrailer() {
+  Refresh();
+  const int32_t last = static_cast<int32_t>(FSegmentIDs.size()) - 1;
+  if (THL7MessageSegmentPtr beforeLast = EnvelopeAt(last - 1, "BTS")) return beforeLast;
+  return EnvelopeAt(last, "BTS");
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::FileTrailer() {
+  Refresh();
+  return EnvelopeAt(static_cast<int32_t>(FSegmentIDs.size()) - 1, "FTS");
+}
+
+void THL7MsgTranslator::GetFHS(IFHSPtr& FHS) {
+  FHS = Supports<IFHS>(FileHeader());
+}
+
+int32_t THL7MsgTranslator::LastIndexOfSegment(const std::string& SegmentID) {
+  for (int32_t i = SegmentCount() - 1; i >= 0; --i)
+    if (SameText(SegmentName(i), SegmentID)) return i;
+  return -1;
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::FindSegment(const std::string& SegmentID) {
+  const int32_t index = IndexOfSegment(SegmentID);
+  return index < 0 ? nullptr : SegmentAt(index);
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::FindLastSegment(const std::string& SegmentID) {
+  const int32_t index = LastIndexOfSegment(SegmentID);
+  return index < 0 ? nullptr : SegmentAt(index);
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::SegmentIs(int32_t Index, const std::string& SegmentID) {
+  if (Index < 0 || Index >= SegmentCount() || !SameText(SegmentName(Index), SegmentID))
+    return nullptr;
+  return SegmentAt(Index);
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::FindOrAddSegment(const std::string& SegmentID) {
+  if (THL7MessageSegmentPtr found = FindSegment(SegmentID)) return found;
+  return SegmentAt(HL7AddSegment(*this, SegmentID));
+}
+
+THL7MessageSegmentPtr THL7MsgTranslator::AddSegmentFromText(const std::string& SegmentID,
+                                                            const std::string& Text) {
+  IHL7MessagePtr message = Bound();
+  Refresh();
+  const std::string id = UpperCase(SegmentID);
+  int32_t absolute = message->AddSegmentWithText(id, Text);
+  // One message of a batch at a time: the segment belongs at its end.
+  if (FIndividualMessages && FMessageIndex >= 0) {
+    const int32_t end = CurrentItem().EndIndex + 1;
+    if (end < absolute) {
+      Segments()->MoveSegment(absolute, end);
+      absolute = end;
+    }
+  }
+  ReadData(THL7ChangeType::hl7InsertSegment);
+  if (FIndividualMessages && !FMapBuilt) BuildMap();
+  return AtAbsolute(absolute, std::string());
+}
+
+bool THL7MsgTranslator::DeleteSegmentByID(const std::string& SegmentID) {
+  const int32_t index = IndexOfSegment(SegmentID);
+  if (index < 0) return false;
+  DeleteSegment(index);
+  return true;
 }
 
 }  // namespace kx

@@ -13,7 +13,7 @@
 #include "support/Process.h"
 
 namespace kx {
-namespace {
+namespace data_type_classes_test {
 
 // One Z segment whose field 1 holds the value under test: every data type
 // can be placed there, so each case shows its own addressing alone.
@@ -84,6 +84,11 @@ const std::vector<TFieldCase> kReads = {
      [](auto& s) { return At<IHL7CM_STF>(s)->GetInstitution_Name()->GetText(); }, "University"},
     {"TQ quantity", "1&ML^Q4H&0600^^20240101^20240102^R^^txt^S^S&1^D&Day^3",
      [](auto& s) { return At<IHL7TQ>(s)->GetQuantity()->GetQuantity(); }, "1"},
+    {"TQ quantity units follow the quantity", "1&ML&millilitre&UCUM^Q4H",
+     [](auto& s) { return At<IHL7TQ>(s)->GetQuantity()->GetUnits()->GetNameOfCodingSystem(); },
+     "UCUM"},
+    {"CQ whole field units", "1^ML&millilitre",
+     [](auto& s) { return At<IHL7CQ>(s)->GetUnits()->GetText(); }, "millilitre"},
     {"TQ interval", "1&ML^Q4H&0600^^20240101^20240102^R^^txt^S^S&1^D&Day^3",
      [](auto& s) { return At<IHL7TQ>(s)->GetInterval()->GetExplicitTimeInterval(); }, "0600"},
     {"TQ end date", "1&ML^Q4H&0600^^20240101^20240102&x^R^^txt^S^S&1^D&Day^3",
@@ -400,5 +405,59 @@ TEST(HL7DataTypeClassesMA, NAIsAnMA) {
   EXPECT_EQ(na->GetSampleValue(0)->Strings(1), "2");
 }
 
-}  // namespace
+}  // namespace data_type_classes_test
+}  // namespace kx
+
+namespace kx {
+namespace data_type_classes_test {
+
+// ---- single values
+
+TEST(HL7DataTypeClassesSimple, TimeStampAddressesItsComponent) {
+  THL7MessageSegmentPtr segment = ZSegment("x^20240101&L^y");
+  auto* nested = segment->FieldObject<THL7TS>(1, 2);
+  EXPECT_EQ(nested->GetFormattedTime(), "20240101");
+  nested->SetSimpleTypeValue("20250101");
+  EXPECT_EQ(segment->GetSegmentString(), "ZZZ|x^20250101&L^y");
+  EXPECT_EQ(segment->FieldObject<THL7TS>(2, 0)->GetSimpleTypeValue(true), "");
+  EXPECT_EQ(segment->FieldObject<THL7TS>(1, 0)->GetFormattedTime(), "x");
+}
+
+TEST(HL7DataTypeClassesSimple, TextRepetitionsAreLines) {
+  THL7MessageSegmentPtr segment = ZSegment("first~~third&rest");
+  auto message = segment->HL7Message();
+  message->SetWordWrap(true);
+  auto* tx = segment->FieldObject<THL7TX>(1, 0);
+  EXPECT_EQ(tx->GetSimpleTypeValue(false), "first\r\n\r\nthird");
+  EXPECT_TRUE(message->WordWrap());
+  EXPECT_EQ(tx->RepeatNo(), 3);
+  EXPECT_EQ(segment->FieldObject<THL7TX>(2, 0)->GetSimpleTypeValue(false), "");
+}
+
+TEST(HL7DataTypeClassesSimple, FormattedTextJoinsItsAmpersands) {
+  struct {
+    const char* Field;
+    const char* Expected;
+  } cases[] = {{"a&b&c", "a&b&c"}, {"a&&c", "a"}, {"plain", "plain"}, {"", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    THL7MessageSegmentPtr segment = ZSegment(c.Field);
+    segment->HL7Message()->SetWordWrap(false);
+    EXPECT_EQ(segment->FieldObject<THL7FT>(1, 0)->GetSimpleTypeValue(true), c.Expected);
+    EXPECT_FALSE(segment->HL7Message()->WordWrap());
+  }
+}
+
+TEST(HL7DataTypeClassesSimple, NullValueOnlyClears) {
+  THL7MessageSegmentPtr segment = ZSegment("old^keep");
+  auto* null = segment->FieldObject<THL7NullSimpleTypes>(1, 0);
+  EXPECT_EQ(null->GetSimpleTypeValue(false), "old");
+  null->SetSimpleTypeValue("new");
+  EXPECT_EQ(segment->GetSegmentString(), "ZZZ|^keep");
+  IHL7SimpleTypesPtr simple = At<IHL7SimpleTypes>(segment);
+  simple->SetSimpleTypeValue("a|b");
+  EXPECT_EQ(simple->GetSimpleTypeValue(false), "a|b");
+}
+
+}  // namespace data_type_classes_test
 }  // namespace kx
