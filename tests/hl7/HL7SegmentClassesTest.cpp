@@ -208,6 +208,20 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
   EXPECT_EQ(test::OracleField(f.Text(), "PD1", 3, 0), "First Co");
 }
 
+TEST(HL7SegmentClasses, AStaffActivationCopiedFieldByFieldReplacesAllThree) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\r"
+      "STF|K1||Doe|||||||||20200101^North\r"
+      "STF|K2||Roe|||||||||20190101^A~20190202^B~20190303^C|20210101^Z\r");
+  auto dest = f.At<ISTF>(2);
+  ASSERT_EQ(dest->Activation_Date_count(), 3);
+  f.Translator.SegmentAt(2)->HL7Assign(f.Translator.SegmentAt(1), true, THL7Version::v231);
+  EXPECT_EQ(dest->Activation_Date_count(), 1);
+  EXPECT_EQ(dest->GetActivation_Date(0)->GetInstitution_Name()->GetIdentifier(), "North");
+  EXPECT_EQ(dest->Inactivation_Date_STF_count(), 0);
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2), "STF|K1||Doe|||||||||20200101^North");
+}
+
 TEST(HL7SegmentClasses, RowsWithoutAFieldNeedTheSegmentsOwnClass) {
   TFixture f;
   auto obr = f.At<IOBR>(2);
