@@ -3,6 +3,7 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
 
 namespace kx {
@@ -16,6 +17,7 @@ void RegisterHL7() {
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
   RegisterHL7SegmentClasses();
+  RegisterHL7StaffSegments();
 }
 
 }  // namespace kx

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "HL7Oracle.h"
+#include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "platform/SysUtils.h"
 #include "support/Exceptions.h"
+#include "support/RegistrarState.h"
 
 namespace kx {
 namespace {
@@ -26,18 +29,9 @@ const std::string kMessage =
     "STF|K1|S1^^^L~S2^^^L|Doe^John|A~B|M\r"
     "ZZZ|unknown|segment\r";
 
-struct TFixture {
-  std::shared_ptr<THL7_Message> Message = THL7_Message::Create();
-  THL7MsgTranslator Translator;
-  explicit TFixture(const std::string& Text = kMessage) {
-    Message->SetHL7MessageString(Text);
-    Translator.SetMessage(Message);
-  }
-  template <class I>
-  std::shared_ptr<I> At(int32_t Index) {
-    return std::dynamic_pointer_cast<I>(Translator.SegmentAt(Index));
-  }
-  std::string Text() { return Message->GetHL7MessageString(); }
+// The sample message unless a test gives its own.
+struct TFixture : test::TTypedMessage {
+  explicit TFixture(const std::string& Text = kMessage) : TTypedMessage(Text) {}
 };
 
 TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
@@ -45,7 +39,7 @@ TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
   EXPECT_NE(f.At<IMSH>(0), nullptr);
   EXPECT_NE(f.At<IPID>(1), nullptr);
   EXPECT_NE(f.At<IOBR>(2), nullptr);
-  EXPECT_NE(f.At<ISTF>(3), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<THL7STFStaff>(f.Translator.SegmentAt(3)), nullptr);
   EXPECT_EQ(f.At<IPID>(2), nullptr);
   auto unknown = f.Translator.SegmentAt(4);
   ASSERT_NE(unknown, nullptr);
@@ -243,17 +237,15 @@ class TUpperStaffTypes : public THL7STF {
 };
 
 TEST(HL7SegmentClasses, AHandWrittenClassReplacesTheGeneratedOne) {
+  test::TScopedRegistrarState registrations;
   RegisterHL7SegmentClass<TUpperStaffTypes>("STF");
   RegisterHL7SegmentClasses();  // a second run keeps the hand-written class
   TFixture f("MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\rSTF|K1||Doe|a~b\r");
   auto stf = f.At<ISTF>(1);
   const bool replaced = stf && dynamic_cast<TUpperStaffTypes*>(stf.get()) != nullptr;
   const std::string item = stf ? stf->GetStaff_Type_List()->GetItem(1) : std::string();
-  RegisterHL7SegmentClass<THL7STF>("STF");
   EXPECT_TRUE(replaced);
   EXPECT_EQ(item, "B");
-  TFixture g;
-  EXPECT_EQ(typeid(*g.Translator.SegmentAt(3)), typeid(THL7STF));
 }
 
 TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
