@@ -4,6 +4,7 @@
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7OtherSegments.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
 
 namespace kx {
@@ -18,6 +19,7 @@ void RegisterHL7() {
   RegisterHL7MessageObjects();
   RegisterHL7SegmentClasses();
   RegisterHL7OtherSegments();
+  RegisterHL7StaffSegments();
 }
 
 }  // namespace kx

@@ -7,13 +7,16 @@
 #include <string>
 
 #include "HL7Oracle.h"
+#include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "platform/SysUtils.h"
 #include "support/Exceptions.h"
+#include "support/RegistrarState.h"
 
 namespace kx {
 namespace {
@@ -26,18 +29,9 @@ const std::string kMessage =
     "STF|K1|S1^^^L~S2^^^L|Doe^John|A~B|M\r"
     "ZZZ|unknown|segment\r";
 
-struct TFixture {
-  std::shared_ptr<THL7_Message> Message = THL7_Message::Create();
-  THL7MsgTranslator Translator;
-  explicit TFixture(const std::string& Text = kMessage) {
-    Message->SetHL7MessageString(Text);
-    Translator.SetMessage(Message);
-  }
-  template <class I>
-  std::shared_ptr<I> At(int32_t Index) {
-    return std::dynamic_pointer_cast<I>(Translator.SegmentAt(Index));
-  }
-  std::string Text() { return Message->GetHL7MessageString(); }
+// The sample message unless a test gives its own.
+struct TFixture : test::TTypedMessage {
+  explicit TFixture(const std::string& Text = kMessage) : TTypedMessage(Text) {}
 };
 
 TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
@@ -45,7 +39,7 @@ TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
   EXPECT_NE(f.At<IMSH>(0), nullptr);
   EXPECT_NE(f.At<IPID>(1), nullptr);
   EXPECT_NE(f.At<IOBR>(2), nullptr);
-  EXPECT_NE(f.At<ISTF>(3), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<THL7STFStaff>(f.Translator.SegmentAt(3)), nullptr);
   EXPECT_EQ(f.At<IPID>(2), nullptr);
   auto unknown = f.Translator.SegmentAt(4);
   ASSERT_NE(unknown, nullptr);
@@ -208,6 +202,20 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
   EXPECT_EQ(test::OracleField(f.Text(), "PD1", 3, 0), "First Co");
 }
 
+TEST(HL7SegmentClasses, AStaffActivationCopiedFieldByFieldReplacesAllThree) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\r"
+      "STF|K1||Doe|||||||||20200101^North\r"
+      "STF|K2||Roe|||||||||20190101^A~20190202^B~20190303^C|20210101^Z\r");
+  auto dest = f.At<ISTF>(2);
+  ASSERT_EQ(dest->Activation_Date_count(), 3);
+  f.Translator.SegmentAt(2)->HL7Assign(f.Translator.SegmentAt(1), true, THL7Version::v231);
+  EXPECT_EQ(dest->Activation_Date_count(), 1);
+  EXPECT_EQ(dest->GetActivation_Date(0)->GetInstitution_Name()->GetIdentifier(), "North");
+  EXPECT_EQ(dest->Inactivation_Date_STF_count(), 0);
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2), "STF|K1||Doe|||||||||20200101^North");
+}
+
 TEST(HL7SegmentClasses, RowsWithoutAFieldNeedTheSegmentsOwnClass) {
   TFixture f;
   auto obr = f.At<IOBR>(2);
@@ -229,17 +237,15 @@ class TUpperStaffTypes : public THL7STF {
 };
 
 TEST(HL7SegmentClasses, AHandWrittenClassReplacesTheGeneratedOne) {
+  test::TScopedRegistrarState registrations;
   RegisterHL7SegmentClass<TUpperStaffTypes>("STF");
   RegisterHL7SegmentClasses();  // a second run keeps the hand-written class
   TFixture f("MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\rSTF|K1||Doe|a~b\r");
   auto stf = f.At<ISTF>(1);
   const bool replaced = stf && dynamic_cast<TUpperStaffTypes*>(stf.get()) != nullptr;
   const std::string item = stf ? stf->GetStaff_Type_List()->GetItem(1) : std::string();
-  RegisterHL7SegmentClass<THL7STF>("STF");
   EXPECT_TRUE(replaced);
   EXPECT_EQ(item, "B");
-  TFixture g;
-  EXPECT_EQ(typeid(*g.Translator.SegmentAt(3)), typeid(THL7STF));
 }
 
 TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
