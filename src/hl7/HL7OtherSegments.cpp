@@ -21,7 +21,7 @@ namespace {
 constexpr int32_t kMedicareProviderNumber = 1;
 constexpr int32_t kOwnIdentifierForm = 2;
 
-bool IsProviderNumber(const std::string& ID) {
+bool IsProviderNumberID(const std::string& ID) {
   int32_t kind = 0;
   return GetProviderNumberKind(ID, kind);
 }
@@ -75,7 +75,7 @@ IHL7PRD_IDPtr THL7PRDProvider::ChosenIdentifier() {
   const int32_t count = Provider_Identifiers_count();
   for (int32_t i = 0; i < count; ++i) {
     IHL7PRD_IDPtr identifier = GetProvider_Identifiers(i);
-    if (IsProviderNumber(identifier->GetIDNumber())) return identifier;
+    if (IsProviderNumberID(identifier->GetIDNumber())) return identifier;
   }
   return GetProvider_Identifiers(0);
 }
@@ -151,7 +151,7 @@ void THL7PRDProvider::SetAssigningAuthority(const IHL7HDPtr& Value) {
 }
 
 std::string THL7PRDProvider::GetIdentifierTypeCode() {
-  return IsProviderNumber(ChosenIdentifier()->GetIDNumber()) ? "UPIN" : "";
+  return IsProviderNumberID(ChosenIdentifier()->GetIDNumber()) ? "UPIN" : "";
 }
 
 IHL7HDPtr THL7PRDProvider::GetAssigningFacility() {

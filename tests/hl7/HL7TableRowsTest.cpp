@@ -14,11 +14,11 @@
 namespace kx {
 namespace {
 
-const std::string kHeader = "MSH|^~\\&|DRUGS|HQ|GP|SOUTH|20240101||SPQ^Z25|7|P|2.3.1\r";
+const std::string kDrugAnswerHeader = "MSH|^~\\&|DRUGS|HQ|GP|SOUTH|20240101||SPQ^Z25|7|P|2.3.1\r";
 
-std::shared_ptr<THL7_Message> Parse(const std::string& rows) {
+std::shared_ptr<THL7_Message> ParseRows(const std::string& rows) {
   auto message = THL7_Message::Create();
-  message->SetHL7MessageString(kHeader + rows);
+  message->SetHL7MessageString(kDrugAnswerHeader + rows);
   return message;
 }
 
@@ -47,7 +47,7 @@ TEST(HL7RDT, ReadsBothLayouts) {
   };
   for (const TLayoutCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    auto row = HL7SegmentAt<THL7RDTRow>(Parse(c.Row), 1);
+    auto row = HL7SegmentAt<THL7RDTRow>(ParseRows(c.Row), 1);
     const std::vector<std::string> columns = Columns(*row);
     EXPECT_EQ(columns, c.Columns);
     EXPECT_EQ(row->GetColumn(static_cast<int32_t>(columns.size()) + 3), "");
@@ -56,7 +56,7 @@ TEST(HL7RDT, ReadsBothLayouts) {
 
 TEST(HL7RDT, ReadOrderDoesNotMatter) {
   for (const char* text : {"RDT|a|b|c\r", "RDT|a~b~c\r"}) {
-    auto row = HL7SegmentAt<THL7RDTRow>(Parse(text), 1);
+    auto row = HL7SegmentAt<THL7RDTRow>(ParseRows(text), 1);
     EXPECT_EQ(row->GetColumn(2), "c");
     EXPECT_EQ(row->GetColumn(0), "a");
     EXPECT_EQ(row->GetColumn(1), "b");
@@ -64,7 +64,7 @@ TEST(HL7RDT, ReadOrderDoesNotMatter) {
 }
 
 TEST(HL7RDT, FirstWriteToARepetitionRowConvertsItToFields) {
-  auto message = Parse("RDT|a~b~c\r");
+  auto message = ParseRows("RDT|a~b~c\r");
   auto row = HL7SegmentAt<THL7RDTRow>(message, 1);
   row->SetColumn(1, "x");
   EXPECT_EQ(Columns(*row), (std::vector<std::string>{"a", "x", "c"}));
@@ -74,7 +74,7 @@ TEST(HL7RDT, FirstWriteToARepetitionRowConvertsItToFields) {
 }
 
 TEST(HL7RDT, WritesBuildARowInTheFieldLayout) {
-  auto message = Parse("RDT\r");
+  auto message = ParseRows("RDT\r");
   auto row = HL7SegmentAt<THL7RDTRow>(message, 1);
   row->SetColumn(0, "GENPREG");
   row->SetColumn(1, "G1");
@@ -88,7 +88,7 @@ TEST(HL7RDT, ReadingLeavesWordWrapAsItWas) {
   std::string text;
   for (int i = 0; i < 40; ++i) text += "word" + std::to_string(i) + " ";
   text += "\\.br\\end";
-  auto message = Parse("RDT|NOTE|" + text + "\r");
+  auto message = ParseRows("RDT|NOTE|" + text + "\r");
   auto row = HL7SegmentAt<THL7RDTRow>(message, 1);
   message->SetWordWrap(true);
   const std::string column = row->GetColumn(1);
@@ -102,7 +102,7 @@ TEST(HL7RDT, ReadingLeavesWordWrapAsItWas) {
 }
 
 TEST(HL7RDT, CopyMovesColumnsAndRefusesOtherSources) {
-  auto message = Parse("RDT|a~b~c\rRDT|old|old|old|old\rRDF|1|A^ST^1\r");
+  auto message = ParseRows("RDT|a~b~c\rRDT|old|old|old|old\rRDF|1|A^ST^1\r");
   auto source = HL7SegmentAt<THL7RDTRow>(message, 1);
   auto dest = HL7SegmentAt<THL7RDTRow>(message, 2);
   dest->HL7Assign(source, true, THL7Version::vNone);
@@ -133,7 +133,7 @@ TEST_F(HL7DrugRow, ActiveCompositionReadsItsColumnsInBothLayouts) {
   for (const char* text :
        {"RDT|ACTIVECOMPOSITION|1234|5678|91011|3\r", "RDT|ACTIVECOMPOSITION~1234~5678~91011~3\r"}) {
     SCOPED_TRACE(text);
-    IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(Parse(text), 1);
+    IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(ParseRows(text), 1);
     const auto row = Supports<IMims_AB_ACTIVECOMPOSITION>(rdt);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->prodcode(), "1234");
@@ -146,7 +146,7 @@ TEST_F(HL7DrugRow, ActiveCompositionReadsItsColumnsInBothLayouts) {
 
 TEST_F(HL7DrugRow, StreamlinedAuthorityAndPregnancyText) {
   IInterfacePtr authority =
-      HL7SegmentAt<THL7RDTRow>(Parse("RDT|INKSTREAMLINEDAUTHORITY|1234X|Severe pain|M|Y|N\r"), 1);
+      HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|INKSTREAMLINEDAUTHORITY|1234X|Severe pain|M|Y|N\r"), 1);
   const auto indication = Supports<IMims_SUPP_StreamlinedAuthority>(authority);
   ASSERT_TRUE(indication);
   EXPECT_EQ(indication->PBSCode(), "1234X");
@@ -155,7 +155,7 @@ TEST_F(HL7DrugRow, StreamlinedAuthorityAndPregnancyText) {
   EXPECT_EQ(indication->TextRequired(), "N");
 
   IInterfacePtr genpreg =
-      HL7SegmentAt<THL7RDTRow>(Parse("RDT|GENPREG|G77|Paracetamol|A|Adec text|General text\r"), 1);
+      HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|GENPREG|G77|Paracetamol|A|Adec text|General text\r"), 1);
   const auto pregnancy = Supports<IMims_PregnancyText>(genpreg);
   ASSERT_TRUE(pregnancy);
   EXPECT_EQ(pregnancy->Gencode(), "G77");
@@ -169,7 +169,7 @@ TEST_F(HL7DrugRow, OneRowObjectPerKindThatKeepsItsRDTAlive) {
   std::weak_ptr<THL7RDTRow> watch;
   std::shared_ptr<IMims_PregnancyText> row;
   {
-    auto rdt = HL7SegmentAt<THL7RDTRow>(Parse("RDT|GENPREG|G1|Aspirin|C\r"), 1);
+    auto rdt = HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|GENPREG|G1|Aspirin|C\r"), 1);
     watch = rdt;
     IInterfacePtr asked = rdt;
     row = Supports<IMims_PregnancyText>(asked);
@@ -186,7 +186,7 @@ TEST_F(HL7DrugRow, OneRowObjectPerKindThatKeepsItsRDTAlive) {
 }
 
 TEST_F(HL7DrugRow, AnRDTAnswersNoUnregisteredInterface) {
-  IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(Parse("RDT|X\r"), 1);
+  IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|X\r"), 1);
   EXPECT_FALSE(Supports<IMims_Product_Lookup_Results>(rdt));
   EXPECT_TRUE(Supports<IRDT>(rdt));
   EXPECT_TRUE(Supports<IHL7Segment>(rdt));
@@ -212,13 +212,13 @@ TEST_F(HL7DrugRow, RowsOfOtherLibrariesRegisterByInterface) {
     ++made;
     return std::make_unique<TTestLookupRow>(controller);
   });
-  IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(Parse("RDT|PRODUCT|P9|Panadol|TAB\r"), 1);
+  IInterfacePtr rdt = HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|PRODUCT|P9|Panadol|TAB\r"), 1);
   EXPECT_EQ(Supports<IMims_Product_Lookup_Results>(rdt)->product(), "Panadol");
   EXPECT_EQ(Supports<IMims_Product_Lookup_Results>(rdt)->forms(), "TAB");
   EXPECT_EQ(made, 1);
   // The registry is process-wide: leave it as it was found.
   THL7RDTRow::RegisterRowFactory(IMims_Product_Lookup_Results::IID, nullptr);
-  IInterfacePtr fresh = HL7SegmentAt<THL7RDTRow>(Parse("RDT|PRODUCT\r"), 1);
+  IInterfacePtr fresh = HL7SegmentAt<THL7RDTRow>(ParseRows("RDT|PRODUCT\r"), 1);
   EXPECT_FALSE(Supports<IMims_Product_Lookup_Results>(fresh));
 }
 
