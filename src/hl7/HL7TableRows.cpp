@@ -29,21 +29,6 @@ TMimsRowFactory FindRowFactory(const TGUID& IID) {
   return found == registry.Factories.end() ? TMimsRowFactory() : found->second;
 }
 
-// Puts the message's word wrap back as it was, whatever the reader raised.
-class TWordWrapOff {
- public:
-  explicit TWordWrapOff(IHL7Message& Message) : FMessage(Message), FSaved(Message.WordWrap()) {
-    FMessage.SetWordWrap(false);
-  }
-  ~TWordWrapOff() { FMessage.SetWordWrap(FSaved); }
-  TWordWrapOff(const TWordWrapOff&) = delete;
-  TWordWrapOff& operator=(const TWordWrapOff&) = delete;
-
- private:
-  IHL7Message& FMessage;
-  bool FSaved;
-};
-
 }  // namespace
 
 void THL7RDTRow::RegisterRowFactory(const TGUID& IID, TMimsRowFactory Factory) {
@@ -79,7 +64,7 @@ std::string THL7RDTRow::GetColumn(int32_t Index) {
     SetRepeat(0);
     SetField(Index + 1);
   }
-  TWordWrapOff unwrapped(*HL7Message());
+  THL7WordWrapScope unwrapped(*HL7Message(), false);
   return GetValue(0, 0);
 }
 
