@@ -24,9 +24,12 @@ bool CompleteFromHL7Table(THL7CodedText& Value, int32_t TableNumber) {
   if (Trim(Value.Identifier).empty() || !Trim(Value.Text).empty() ||
       !Trim(Value.CodingSystem).empty())
     return false;
+  // Without lookup tables (a tool, a test, a copy before start-up) the code
+  // stays bare rather than failing the read.
+  const IHL7LookupTablesPtr tables = RegistrarGet<IHL7LookupTables>("ANY", true);
+  if (!tables) return false;
   Value.CodingSystem = HL7TableCodingSystem(TableNumber);
-  Value.Text =
-      GetLookupTables()->HL7TableDescription(Value.CodingSystem.substr(3), Value.Identifier);
+  Value.Text = tables->HL7TableDescription(Value.CodingSystem.substr(3), Value.Identifier);
   return true;
 }
 

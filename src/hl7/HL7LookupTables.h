@@ -38,8 +38,9 @@ struct THL7CodedText {
 };
 
 // True when Value is a bare code (an identifier, no text and no coding
-// system, all trimmed): Value then gets the table's coding system and the
-// description found (empty when none). Otherwise Value is left as it is.
+// system, all trimmed) and lookup tables are registered: Value then gets the
+// table's coding system and the description found (empty when none).
+// Otherwise Value is left as it is.
 bool CompleteFromHL7Table(THL7CodedText& Value, int32_t TableNumber);
 
 }  // namespace kx

@@ -210,6 +210,14 @@ TEST_F(HL7AllergyCompletion, CodedValuesAndUnknownCodes) {
   EXPECT_EQ(m.Segment("AL1", 1), "AL1|2|ZZ|X");
 }
 
+TEST(HL7AllergyWithoutTables, ABareCodeStaysBare) {
+  TMessage m("MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\rAL1|1|FA\r");
+  const IHL7CEPtr type = m.Get<IAL1>("AL1")->GetAllergy_Type();
+  EXPECT_EQ(type->GetIdentifier(), "FA");
+  EXPECT_EQ(type->GetNameOfCodingSystem(), "");
+  EXPECT_THROW(GetLookupTables(), ENotSupportedException);
+}
+
 TEST_F(HL7AllergyCompletion, AFieldByFieldCopyCarriesTheCompletedValue) {
   TMessage m("MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\rAL1|1|FA|PEANUT\rAL1|2\r");
   auto dest = Supports<IHL7Assign>(IInterfacePtr(m.Translator.SegmentAt(2)));
