@@ -5,6 +5,7 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 
 namespace kx {
 
@@ -18,6 +19,7 @@ void RegisterHL7() {
   RegisterHL7MessageObjects();
   RegisterHL7SegmentClasses();
   RegisterHL7StaffSegments();
+  RegisterHL7RoutingSegments();
 }
 
 }  // namespace kx

@@ -14,6 +14,7 @@
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 #include "platform/SysUtils.h"
 #include "support/Exceptions.h"
 #include "support/RegistrarState.h"
@@ -263,6 +264,45 @@ TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
   EXPECT_EQ(test::OracleField(text, "PID", 34, 0), "HOSP");
   // and the typed view reads its own writes back unescaped
   EXPECT_EQ(pid->GetPatient_Name(0)->GetGivenName(), "Ann|e");
+}
+
+const std::string kRouting =
+    "MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\r"
+    "ZDL|North Lab|NORTH^1.2.36^ISO|PGP|key|3||||||||one~two~three\r"
+    "ZDL|South GP|SOUTH||||||||1^Who^Dr~2^Jones^Amy|||||||||||||||||||||||||||||||||||extra\r";
+
+TEST(HL7SegmentClasses, RoutingRecordsReadCopyAndSwapTheirEndpoints) {
+  TFixture f(kRouting);
+  auto north = f.At<IZDL>(1);
+  auto south = f.At<IZDL>(2);
+  ASSERT_NE(std::dynamic_pointer_cast<THL7ZDLRecord>(f.Translator.SegmentAt(1)), nullptr);
+  EXPECT_EQ(north->GetPractice_ID()->GetUniversalIDType(), "ISO");
+  // the interface taken first follows the later index
+  IHL7XCNPtr first = south->GetDoctors(0);
+  IHL7XCNPtr second = south->GetDoctors(1);
+  EXPECT_EQ(first->GetFamilyName(), "Jones");
+  EXPECT_EQ(second->GetIDNumber(), "2");
+
+  north->SwapServer_Config(0, 2);
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 13, 0), "three~two~one");
+  EXPECT_THROW(north->SwapServer_Config(0, 3), EListError);
+  north->DeleteServer_Config(1);
+  EXPECT_EQ(north->Server_Config_count(), 2);
+
+  // a copy between segment objects keeps what lies beyond ZDL-44
+  f.Translator.SegmentAt(1)->HL7Assign(f.Translator.SegmentAt(2), false, THL7Version::v231);
+  EXPECT_EQ(f.Message->GetHL7SegmentString(1), f.Message->GetHL7SegmentString(2));
+  EXPECT_EQ(f.Translator.SegmentAt(1)->ReadValue(45, 0, 1, 0), "extra");
+  EXPECT_EQ(north->Server_Config_count(), 0);
+}
+
+TEST(HL7SegmentClasses, SettingAnHDWritesAllItsComponents) {
+  TFixture f(kRouting);
+  auto north = f.At<IZDL>(1);
+  auto south = f.At<IZDL>(2);
+  south->SetPractice_ID(north->GetPractice_ID());
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 2, 0), "NORTH^1.2.36^ISO");
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2).substr(0, 30), "ZDL|South GP|NORTH^1.2.36^ISO|");
 }
 
 }  // namespace
