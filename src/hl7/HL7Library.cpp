@@ -6,6 +6,7 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 
 namespace kx {
 
@@ -20,6 +21,7 @@ void RegisterHL7() {
   RegisterHL7SegmentClasses();
   RegisterHL7OtherSegments();
   RegisterHL7StaffSegments();
+  RegisterHL7RoutingSegments();
 }
 
 }  // namespace kx
