@@ -1,7 +1,9 @@
 #include "hl7/HL7AssignSegments.h"
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "hl7/HL7MessageIntf.h"
 
@@ -122,15 +124,13 @@ void AssignShortcutOnly(const std::shared_ptr<I>& Source, const std::shared_ptr<
 // clang-format off
 #define KX_HL7_USUAL_SEGMENTS(X) \
   X(PV1) X(PV2) X(PD1) X(MSA) X(ERR) X(QRD) X(QRF) X(EVN) X(URD) X(FHS) X(FTS) X(BHS) X(BTS)  \
-  X(RDF) X(RDT) X(ERQ) X(QAK) X(OBR) X(ZSS) X(ZDL) X(RXO) X(RXR) X(RXC) X(IN1) X(IN2) X(IN3)   \
+  X(RDF) X(ERQ) X(QAK) X(OBR) X(ZSS) X(ZDL) X(RXO) X(RXR) X(RXC) X(IN1) X(IN2) X(IN3)   \
   X(CTI) X(DG1) X(GT1) X(ORC) X(ARQ) X(RGS) X(AIG) X(AIL) X(AIP) X(AIS) X(SCH) X(STF) X(RF1)   \
-  X(AL1) X(PRD) X(OM1) X(OM5) X(FT1) X(NTE) X(CTD) X(APR) X(ZUS) X(NK1) X(MFI) X(MFE) X(MFA)
+  X(AL1) X(PRD) X(OM1) X(OM5) X(FT1) X(NTE) X(CTD) X(APR) X(ZUS) X(NK1) X(MFI) X(MFE) X(MFA)   \
+  X(MRG) X(NPU) X(DB1) X(URS) X(DSP) X(SPR) X(VTQ) X(EQL)
 // clang-format on
 KX_HL7_USUAL_SEGMENTS(KX_HL7_DEFINE_USUAL)
 KX_HL7_DEFINE_SHORTCUT_ONLY(ADD)
-KX_HL7_DEFINE_SHORTCUT_ONLY(EQL)
-KX_HL7_DEFINE_SHORTCUT_ONLY(VTQ)
-KX_HL7_DEFINE_SHORTCUT_ONLY(SPR)
 KX_HL7_DEFINE_SHORTCUT_ONLY(BLG)
 
 // PID: the destination's identifier list receives the source's identifiers
@@ -194,6 +194,27 @@ void HL7AssignOBX(const IOBXPtr& Source, const IOBXPtr& Dest, bool FieldByField,
   to->setEdit_Version(from->getEdit_Version());
   to->setEdit_LastEditor(from->getEdit_LastEditor());
   to->SetEdit_HasDateField(from->GetEdit_HasDateField());
+}
+
+// RDT: column by column; a source in the repetition layout arrives in the
+// field layout with the same column values.
+void HL7AssignRDT(const IRDTPtr& Source, const IRDTPtr& Dest, bool FieldByField, THL7Version) {
+  if (!FieldByField) {
+    if (HL7AssignShortcut(Source, Dest)) return;
+  } else if (!Source || !Dest || Source.get() == Dest.get()) {
+    return;
+  }
+  // The destination keeps no column of its own beyond the source's.
+  const int32_t columns = Source->GetColumnCount();
+  std::vector<std::string> values;
+  values.reserve(static_cast<size_t>(std::max(columns, 0)));
+  for (int32_t i = 0; i < columns; ++i) values.push_back(Source->GetColumn(i));
+  if (const IHL7SegmentPtr segment = Supports<IHL7Segment>(Dest)) {
+    segment->SetSegmentString("RDT");
+  } else {
+    for (int32_t i = Dest->GetColumnCount() - 1; i >= columns; --i) Dest->SetColumn(i, {});
+  }
+  for (int32_t i = 0; i < columns; ++i) Dest->SetColumn(i, values[static_cast<size_t>(i)]);
 }
 
 // DSC: no shortcut; the continuation pointer and style of an assigned source.

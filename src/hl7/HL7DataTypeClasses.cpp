@@ -472,7 +472,9 @@ KX_HL7_OUT(Strings) THL7QIP::GetValueList() {
   IHL7MessagePtr message = HL7Message();
   THL7WordWrapScope unwrapped(*message, false);
   FValueList->Clear();
-  const int32_t count = SubComponentCount(kQIPValues);
+  // One value without a sub-component separator is a list of one.
+  int32_t count = SubComponentCount(kQIPValues);
+  if (count == 0 && !ReadPart(kQIPValues, 1).empty()) count = 1;
   for (int32_t k = 1; k <= count; ++k) {
     std::string value = ReadPart(kQIPValues, k);
     if (value.empty()) break;

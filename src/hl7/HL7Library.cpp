@@ -2,9 +2,12 @@
 
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7OtherSegments.h"
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7ResultSegments.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 
 namespace kx {
 
@@ -18,6 +21,9 @@ void RegisterHL7() {
   RegisterHL7MessageObjects();
   RegisterHL7SegmentClasses();
   RegisterResultSegments();
+  RegisterHL7OtherSegments();
+  RegisterHL7StaffSegments();
+  RegisterHL7RoutingSegments();
 }
 
 }  // namespace kx

@@ -452,7 +452,7 @@ void THL7Map::ParseRecordMessage(const std::string& name, THL7Translator& transl
       translator.GetSegment(i, segment);
       const IRDTPtr record = Supports<IRDT>(segment);
       if (!record) throw EHL7MessageRuleException("No record at segment " + std::to_string(i), id);
-      id = record->GetColumn_Value(0);
+      id = record->GetColumn(0);
     }
     ids.push_back(std::move(id));
   }

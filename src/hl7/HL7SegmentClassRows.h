@@ -21,28 +21,23 @@
 
 namespace kx {
 
-// True for the interfaces that have a data-type class (HL7DataTypeAt).
+// True for the interfaces that have a data-type class.
 template <class K>
-inline constexpr bool kHL7HasDataTypeClass = false;
-#define KX_HL7_HAS_CLASS(Type, Intf) \
-  template <>                        \
-  inline constexpr bool kHL7HasDataTypeClass<Intf> = true;
-KX_HL7_TYPED_CLASSES(KX_HL7_HAS_CLASS)
-KX_HL7_TYPED_SPECIALS(KX_HL7_HAS_CLASS)
-KX_HL7_HAS_CLASS(CM, IHL7CM)
-#undef KX_HL7_HAS_CLASS
+inline constexpr bool kHL7HasDataTypeClass = requires {
+  typename THL7ClassFor<K>::type;
+};
 
 template <class K>
 std::shared_ptr<K> THL7SegmentObject::Composite(int32_t Field) {
-  return HL7DataTypeAt<K>(Self(), StoredField(Field));
+  return SubObjectRef<K>(FieldObject<THL7ClassOf<K>>(StoredField(Field), 0));
 }
 
 template <class K>
 std::shared_ptr<K> THL7SegmentObject::CompositeAt(int32_t Field, int32_t Index) {
   CheckIndex(Index);
-  std::shared_ptr<K> value = HL7DataTypeAt<K>(Self(), StoredField(Field));
-  dynamic_cast<THL7MessageBase&>(*value).SetRepeat(Index + 1);
-  return value;
+  auto* value = FieldObject<THL7ClassOf<K>>(StoredField(Field), 0);
+  value->SetRepeat(Index + 1);
+  return SubObjectRef<K>(value);
 }
 
 [[noreturn]] void HL7RaiseNoDataTypeClass(THL7SegmentObject& Segment, int32_t Field);

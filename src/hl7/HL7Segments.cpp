@@ -1,7 +1,7 @@
 // Compile-time checks of the segment field tables against the catalogue: each
 // segment interface declares as many operations as the catalogue counts for
-// it. OBR and ZDL declare operations beyond the fields the tables know (13
-// and 1); their tables grow when those are named.
+// it. OBR declares operations beyond the fields the table knows (13); its
+// table grows when those are named.
 #include "hl7/HL7SegmentsIntf.h"
 
 namespace kx {
@@ -26,7 +26,7 @@ KX_HL7_SEGMENTS(KX_HL7_SEGMENT_OPERATIONS)
 }  // namespace hl7rows
 
 constexpr int32_t UnnamedOperations(std::string_view Intf) {
-  return Intf == "IOBR" ? 13 : Intf == "IZDL" ? 1 : 0;
+  return Intf == "IOBR" ? 13 : 0;
 }
 
 #define KX_HL7_CHECK_SEGMENT(Seg, Intf)                                   \

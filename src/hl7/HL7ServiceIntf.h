@@ -227,6 +227,27 @@ class IMims_AB_ACTIVECOMPOSITION : public virtual IInterface {
   virtual std::string StrengthUnitChoice() = 0;
 };
 
+// One streamlined-authority indication of a PBS item.
+class IMims_SUPP_StreamlinedAuthority : public virtual IInterface {
+ public:
+  KX_HL7_SERVICE_ID(IMims_SUPP_StreamlinedAuthority)
+  virtual std::string PBSCode() = 0;
+  virtual std::string DateRequired() = 0;
+  virtual std::string IndicationText() = 0;
+  virtual std::string TextRequired() = 0;
+};
+
+// The pregnancy category and texts of one generic.
+class IMims_PregnancyText : public virtual IInterface {
+ public:
+  KX_HL7_SERVICE_ID(IMims_PregnancyText)
+  virtual std::string ADECText() = 0;
+  virtual std::string Gencode() = 0;
+  virtual std::string GeneralText() = 0;
+  virtual std::string Generic() = 0;
+  virtual std::string PregnancyCategory() = 0;
+};
+
 // ---- Terminology query
 
 class ISMQualifier : public virtual IInterface {

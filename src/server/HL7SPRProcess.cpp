@@ -2,7 +2,10 @@
 
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7TableRows.h"
 #include "platform/Exception.h"
+#include "platform/StringList.h"
 
 namespace kx {
 
@@ -39,21 +42,20 @@ void THL7SPRProcess::StartRequest(const std::string& event, const std::string& q
   SetField(*FMessage, 0, 8, 0, 1, "SPQ");
   SetField(*FMessage, 0, 8, 0, 2, event);
   FSPRIndex = FMessage->AddSegment("SPR");
-  SetField(*FMessage, FSPRIndex, 1, 0, 0, queryTag);
-  SetField(*FMessage, FSPRIndex, 3, 0, 1, procedureName);
-  SetField(*FMessage, FSPRIndex, 3, 0, 3, "L");
+  const auto spr = HL7SegmentAt<THL7SPR>(FMessage, FSPRIndex);
+  spr->SetQuery_Tag(queryTag);
+  spr->GetStored_Proc_Name()->SetIdentifier(procedureName);
+  spr->GetStored_Proc_Name()->SetNameOfCodingSystem("L");
 }
 
 void THL7SPRProcess::AddParameter(const std::string& name, const std::string& value) {
   Assert(FSPRIndex >= 0, "Request not started", UnitPath, 61);
-  FMessage->SetSegmentIndex(FSPRIndex);
-  FMessage->SetHL7Field(4);
-  FMessage->SetHL7RepeatNo(0);
-  FMessage->SetHL7Component(0);
-  FMessage->SetHL7SubComponent(0);
-  const int repeat = FMessage->RepeatCount() + 1;
-  SetField(*FMessage, FSPRIndex, 4, repeat, 1, name);
-  SetField(*FMessage, FSPRIndex, 4, repeat, 2, value);
+  const auto spr = HL7SegmentAt<THL7SPR>(FMessage, FSPRIndex);
+  const IHL7QIPPtr parameter = spr->GetInput_Param_List(spr->Input_Param_List_count());
+  parameter->SetFieldName(name);
+  auto values = std::make_shared<TStringList>();
+  values->Add(value);
+  parameter->SetValueList(values);
 }
 
 std::string THL7SPRProcess::RequestText() {
@@ -72,17 +74,12 @@ TRDTRow THL7SPRProcess::GetRDT(int n) {
   const int index = first + n;
   Assert(n >= 0 && index < FMessage->SegmentCount() && FMessage->SegmentName(index) == "RDT",
          "Requested segment is not a RDT segment", UnitPath, 95);
+  // Read through the typed row, so that both row layouts give their columns.
+  const auto row = HL7SegmentAt<THL7RDTRow>(FMessage, index);
+  const int count = row->GetColumnCount();
   std::vector<std::string> columns;
-  FMessage->SetSegmentIndex(index);
-  FMessage->SetHL7RepeatNo(0);
-  FMessage->SetHL7Component(0);
-  FMessage->SetHL7SubComponent(0);
-  FMessage->SetHL7Field(0);
-  const int count = FMessage->Hl7FieldCount();
-  for (int field = 1; field <= count; ++field) {
-    FMessage->SetHL7Field(field);
-    columns.push_back(FMessage->GetValue());
-  }
+  columns.reserve(static_cast<size_t>(count));
+  for (int column = 0; column < count; ++column) columns.push_back(row->GetColumn(column));
   return TRDTRow(std::move(columns));
 }
 

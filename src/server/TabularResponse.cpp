@@ -2,6 +2,9 @@
 
 #include "core/object/Registrar.h"
 #include "hl7/HL7DateTime.h"
+#include "hl7/HL7Decoder.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7TableRows.h"
 #include "platform/Interface.h"
 
 namespace kx {
@@ -41,60 +44,62 @@ std::string EscapeTBRField(const std::string& value) {
 
 }  // namespace
 
-TdmTBR::TdmTBR() {
+TdmTBR::TdmTBR() : FMessage(THL7_Message::Create()) {
   std::string guid = GUIDToString(CreateGUID());
   FControlId = guid.substr(1, guid.size() - 2);
 }
 
 void TdmTBR::BeginResponse(const std::string& ackCode, bool withERR) {
-  if (FClosed) return;
-  FSegments.push_back("MSH|^~\\&|||||" + HL7NowToTS(5, true) + "||TBR^R08|" + FControlId +
-                      "|P|2.3.1");
-  FSegments.push_back("MSA|" + EscapeTBRField(ackCode) + "|" + FControlId);
-  FQakIndex = static_cast<int>(FSegments.size());
-  FSegments.push_back("QAK");
-  if (withERR) FSegments.push_back("ERR");
-  FRdfIndex = static_cast<int>(FSegments.size());
-  FSegments.push_back("RDF");
+  if (FClosed || FBegun) return;
+  FBegun = true;
+  FMessage->SetHL7MessageString("MSH|^~\\&|||||" + HL7NowToTS(5, true) + "||TBR^R08|" + FControlId +
+                                "|P|2.3.1\rMSA|" + EscapeTBRField(ackCode) + "|" + FControlId +
+                                "\r");
+  FQakIndex = FMessage->AddSegment("QAK");
+  if (withERR) FMessage->AddSegment("ERR");
+  FRdfIndex = FMessage->AddSegment("RDF");
 }
 
 void TdmTBR::SetQueryAcknowledgement(const std::string& queryTag,
                                      const std::string& responseStatus) {
   if (FClosed || FQakIndex < 0) return;
-  FSegments[FQakIndex] = "QAK|" + EscapeTBRField(queryTag) + "|" + EscapeTBRField(responseStatus);
+  const auto qak = HL7SegmentAt<THL7QAK>(FMessage, FQakIndex);
+  qak->SetSegmentString("QAK");
+  qak->SetQuery_Tag(queryTag);
+  qak->SetQuery_Response_Status(responseStatus);
 }
 
 void TdmTBR::SetColumns(const std::vector<TTabularColumn>& columns) {
   if (FClosed || FRdfIndex < 0) return;
-  std::string segment = "RDF|" + std::to_string(columns.size()) + "|";
+  const auto rdf = HL7SegmentAt<THL7RDF>(FMessage, FRdfIndex);
+  rdf->SetSegmentString("RDF");
+  rdf->SetNumber_Cols_Per_Row(std::to_string(columns.size()));
   for (size_t i = 0; i < columns.size(); ++i) {
-    if (i > 0) segment += '~';
-    segment += EscapeTBRField(columns[i].Name) + "^" + EscapeTBRField(columns[i].DataType) + "^" +
-               std::to_string(columns[i].Width);
+    const IHL7RCDPtr column = rdf->GetColumn_Desc(static_cast<int32_t>(i));
+    column->SetHL7ItemNumber(columns[i].Name);
+    column->SetHL7DataType(columns[i].DataType);
+    column->SetMaximumColumnWidth(std::to_string(columns[i].Width));
   }
-  FSegments[FRdfIndex] = segment;
 }
 
 void TdmTBR::AddRdtRow(const std::vector<std::string>& values) {
   if (FClosed) return;
-  std::string segment = "RDT";
-  for (const std::string& value : values) {
-    segment += '|';
-    segment += EscapeTBRField(value);
-  }
-  FSegments.push_back(segment);
+  const auto row = HL7SegmentAt<THL7RDTRow>(FMessage, FMessage->AddSegment("RDT"));
+  // An empty value stays an empty field; trailing ones are not written, as
+  // the codec writes no trailing empty fields.
+  for (size_t i = 0; i < values.size(); ++i) row->SetColumn(static_cast<int32_t>(i), values[i]);
 }
 
 std::string TdmTBR::ResponseText() {
   if (!FClosed) {
-    FSegments.insert(FSegments.begin(), {"FHS|^~\\&", "BHS|^~\\&"});
-    FSegments.push_back("BTS|1");
-    FSegments.push_back("FTS|1");
+    std::string body = FMessage->GetHL7MessageString();
+    if (!body.empty() && body.back() != '\r') body += '\r';
+    // The headers end their encoding characters with a field separator, so
+    // that a reader can take the delimiters from them.
+    FClosedText = "FHS|^~\\&|\rBHS|^~\\&|\r" + body + "BTS|1\rFTS|1\r";
     FClosed = true;
   }
-  std::string text;
-  for (const std::string& segment : FSegments) text += segment + "\r";
-  return text;
+  return FClosedText;
 }
 
 void RegisterTabularResponse() {

@@ -1,12 +1,15 @@
 // The builder of HL7 tabular responses (TBR): a batch of one message that
 // starts with FHS and BHS, holds MSH, MSA, QAK, an optional ERR, the table
 // definition (RDF) and one RDT per row, and ends with BTS and FTS once its
-// text is taken. Field values are escaped with the standard delimiters.
+// text is taken. QAK, RDF and the RDT rows are written through their typed
+// segments, so values are escaped with the standard delimiters and read back
+// as written.
 //
 // Thread safety: one owner builds a response. Once its text is taken the
 // response is closed and further additions are ignored.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,8 @@
 #include "framework/NeighbourServicesIntf.h"
 
 namespace kx {
+
+class THL7_Message;
 
 class TdmTBR : public TkxInterfacedObject, public ITabularResponse {
  public:
@@ -27,10 +32,12 @@ class TdmTBR : public TkxInterfacedObject, public ITabularResponse {
 
  private:
   std::string FControlId;
-  std::vector<std::string> FSegments;
+  std::shared_ptr<THL7_Message> FMessage;
+  bool FBegun = false;
   int FQakIndex = -1;
   int FRdfIndex = -1;
   bool FClosed = false;
+  std::string FClosedText;
 };
 
 // Registers TdmTBR as "ITabularResponse" under "ANY".

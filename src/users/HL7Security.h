@@ -18,6 +18,7 @@ enum THL7Permission : uint8_t {
   hpViewOwnRestrictedResults = 2,
   hpViewAllUnrestrictedResults = 3,
   hpViewAllResults = 4,
+  hpEditServerConfiguration = 7,
 };
 
 class THL7Security : public TObject {
@@ -38,6 +39,7 @@ class THL7Security : public TObject {
   bool ViewAllResults() const { return HasPermission(hpViewAllResults); }
   bool ViewAllUnrestrictedResults() const { return HasPermission(hpViewAllUnrestrictedResults); }
   bool ViewOwnRestrictedResults() const { return HasPermission(hpViewOwnRestrictedResults); }
+  bool EditServerConfiguration() const { return HasPermission(hpEditServerConfiguration); }
 
   // The key name and type of the user or server a message came from.
   const std::string& KeyName() const { return FKeyName; }

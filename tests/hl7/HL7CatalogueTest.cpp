@@ -32,7 +32,7 @@ const std::vector<TListedInterface>& ListedInterfaces() {
 }
 
 TEST(HL7Catalogue, EveryListedInterfaceHasItsGUIDAndIsFoundByIt) {
-  ASSERT_EQ(ListedInterfaces().size(), 169u);
+  ASSERT_EQ(ListedInterfaces().size(), 176u);
   for (const auto& listed : ListedInterfaces()) {
     SCOPED_TRACE(listed.Name);
     const int32_t index = HL7CatalogueIndex(listed.Name);

@@ -13,12 +13,12 @@
 
 #include "HL7MessageTranslator.h"
 #include "HL7SegmentIDs.h"
-#include "HL7TestSegments.h"
 #include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7CustomHandlers.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MessageMap.h"
+#include "hl7/HL7TableRows.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
 #include "support/RegistrarState.h"
@@ -257,16 +257,15 @@ TEST_F(THL7MapTest, AnEmptyTemplateRefusesMessagesWithTheRuleError) {
   EXPECT_EQ(Map.HL7SegmentIndex("MSH"), 0);
 }
 
-// A translator that hands out its RDT segments as records (the stand-in of
-// the record segment class), and nothing for any other segment.
+// A translator that hands out its RDT segments as records, and nothing for
+// any other segment.
 class TRecordTranslator : public test::THL7MessageTranslator {
  public:
   explicit TRecordTranslator(THL7_MessagePtr message)
       : THL7MessageTranslator(message), FMessage(std::move(message)) {}
   void GetSegment(int32_t Index, IInterfacePtr& Segment) override {
     Segment.reset();
-    if (FMessage->SegmentName(Index) == "RDT")
-      Segment = TkxInterfacedObject::Create<test::TTestSegRDT>(FMessage, Index);
+    if (FMessage->SegmentName(Index) == "RDT") Segment = HL7SegmentAt<THL7RDTRow>(FMessage, Index);
   }
 
  private:

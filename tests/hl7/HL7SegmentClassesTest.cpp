@@ -3,17 +3,26 @@
 // they write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HL7Oracle.h"
+#include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 #include "platform/SysUtils.h"
 #include "support/Exceptions.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/RegistrarState.h"
 
 namespace kx {
 namespace {
@@ -26,18 +35,9 @@ const std::string kMessage =
     "STF|K1|S1^^^L~S2^^^L|Doe^John|A~B|M\r"
     "ZZZ|unknown|segment\r";
 
-struct TFixture {
-  std::shared_ptr<THL7_Message> Message = THL7_Message::Create();
-  THL7MsgTranslator Translator;
-  explicit TFixture(const std::string& Text = kMessage) {
-    Message->SetHL7MessageString(Text);
-    Translator.SetMessage(Message);
-  }
-  template <class I>
-  std::shared_ptr<I> At(int32_t Index) {
-    return std::dynamic_pointer_cast<I>(Translator.SegmentAt(Index));
-  }
-  std::string Text() { return Message->GetHL7MessageString(); }
+// The sample message unless a test gives its own.
+struct TFixture : test::TTypedMessage {
+  explicit TFixture(const std::string& Text = kMessage) : TTypedMessage(Text) {}
 };
 
 TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
@@ -45,7 +45,7 @@ TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
   EXPECT_NE(f.At<IMSH>(0), nullptr);
   EXPECT_NE(f.At<IPID>(1), nullptr);
   EXPECT_NE(f.At<IOBR>(2), nullptr);
-  EXPECT_NE(f.At<ISTF>(3), nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<THL7STFStaff>(f.Translator.SegmentAt(3)), nullptr);
   EXPECT_EQ(f.At<IPID>(2), nullptr);
   auto unknown = f.Translator.SegmentAt(4);
   ASSERT_NE(unknown, nullptr);
@@ -208,6 +208,20 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
   EXPECT_EQ(test::OracleField(f.Text(), "PD1", 3, 0), "First Co");
 }
 
+TEST(HL7SegmentClasses, AStaffActivationCopiedFieldByFieldReplacesAllThree) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\r"
+      "STF|K1||Doe|||||||||20200101^North\r"
+      "STF|K2||Roe|||||||||20190101^A~20190202^B~20190303^C|20210101^Z\r");
+  auto dest = f.At<ISTF>(2);
+  ASSERT_EQ(dest->Activation_Date_count(), 3);
+  f.Translator.SegmentAt(2)->HL7Assign(f.Translator.SegmentAt(1), true, THL7Version::v231);
+  EXPECT_EQ(dest->Activation_Date_count(), 1);
+  EXPECT_EQ(dest->GetActivation_Date(0)->GetInstitution_Name()->GetIdentifier(), "North");
+  EXPECT_EQ(dest->Inactivation_Date_STF_count(), 0);
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2), "STF|K1||Doe|||||||||20200101^North");
+}
+
 TEST(HL7SegmentClasses, RowsWithoutAFieldNeedTheSegmentsOwnClass) {
   TFixture f;
   // The generated class itself: the registered OBR class is a hand-written one.
@@ -230,17 +244,15 @@ class TUpperStaffTypes : public THL7STF {
 };
 
 TEST(HL7SegmentClasses, AHandWrittenClassReplacesTheGeneratedOne) {
+  test::TScopedRegistrarState registrations;
   RegisterHL7SegmentClass<TUpperStaffTypes>("STF");
   RegisterHL7SegmentClasses();  // a second run keeps the hand-written class
   TFixture f("MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\rSTF|K1||Doe|a~b\r");
   auto stf = f.At<ISTF>(1);
   const bool replaced = stf && dynamic_cast<TUpperStaffTypes*>(stf.get()) != nullptr;
   const std::string item = stf ? stf->GetStaff_Type_List()->GetItem(1) : std::string();
-  RegisterHL7SegmentClass<THL7STF>("STF");
   EXPECT_TRUE(replaced);
   EXPECT_EQ(item, "B");
-  TFixture g;
-  EXPECT_EQ(typeid(*g.Translator.SegmentAt(3)), typeid(THL7STF));
 }
 
 TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
@@ -258,6 +270,96 @@ TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
   EXPECT_EQ(test::OracleField(text, "PID", 34, 0), "HOSP");
   // and the typed view reads its own writes back unescaped
   EXPECT_EQ(pid->GetPatient_Name(0)->GetGivenName(), "Ann|e");
+}
+
+const std::string kRouting =
+    "MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\r"
+    "ZDL|North Lab|NORTH^1.2.36^ISO|PGP|key|3||||||||one~two~three\r"
+    "ZDL|South GP|SOUTH||||||||1^Who^Dr~2^Jones^Amy|||||||||||||||||||||||||||||||||||extra\r";
+
+TEST(HL7SegmentClasses, RoutingRecordsReadCopyAndSwapTheirEndpoints) {
+  TFixture f(kRouting);
+  auto north = f.At<IZDL>(1);
+  auto south = f.At<IZDL>(2);
+  ASSERT_NE(std::dynamic_pointer_cast<THL7ZDLRecord>(f.Translator.SegmentAt(1)), nullptr);
+  EXPECT_EQ(north->GetPractice_ID()->GetUniversalIDType(), "ISO");
+  // the interface taken first follows the later index
+  IHL7XCNPtr first = south->GetDoctors(0);
+  IHL7XCNPtr second = south->GetDoctors(1);
+  EXPECT_EQ(first->GetFamilyName(), "Jones");
+  EXPECT_EQ(second->GetIDNumber(), "2");
+
+  north->SwapServer_Config(0, 2);
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 13, 0), "three~two~one");
+  EXPECT_THROW(north->SwapServer_Config(0, 3), EListError);
+  north->DeleteServer_Config(1);
+  EXPECT_EQ(north->Server_Config_count(), 2);
+
+  // a copy between segment objects keeps what lies beyond ZDL-44
+  f.Translator.SegmentAt(1)->HL7Assign(f.Translator.SegmentAt(2), false, THL7Version::v231);
+  EXPECT_EQ(f.Message->GetHL7SegmentString(1), f.Message->GetHL7SegmentString(2));
+  EXPECT_EQ(f.Translator.SegmentAt(1)->ReadValue(45, 0, 1, 0), "extra");
+  EXPECT_EQ(north->Server_Config_count(), 0);
+}
+
+TEST(HL7SegmentClasses, SettingAnHDWritesAllItsComponents) {
+  TFixture f(kRouting);
+  auto north = f.At<IZDL>(1);
+  auto south = f.At<IZDL>(2);
+  south->SetPractice_ID(north->GetPractice_ID());
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 2, 0), "NORTH^1.2.36^ISO");
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2).substr(0, 30), "ZDL|South GP|NORTH^1.2.36^ISO|");
+}
+
+// Every segment of the corpus copied field by field through its class into a
+// new message: the copy of the copy is the copy (the accessors read what they
+// wrote), and python3-hl7 reads the copy's segments in the same order.
+TEST(HL7SegmentClasses, CorpusSegmentsCopyFieldByFieldStably) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(fs::path(KX_TEST_DATA_DIR) / "hl7"))
+    if (entry.path().extension() == ".hl7") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  auto copyAll = [](test::TTypedMessage& From) {
+    auto to = THL7_Message::Create();
+    THL7MsgTranslator translator(to);
+    const int32_t count = From.Translator.SegmentCount();
+    for (int32_t i = 0; i < count; ++i) {
+      IInterfacePtr added;
+      // An OBX copied field by field needs the editing interface of the
+      // observation's own class; the generated one copies its text.
+      const std::string id = From.Translator.SegmentName(i);
+      translator.AddSegmentForVersion(id, From.Segment(i), added, THL7Version::v231, id != "OBX");
+    }
+    return to->GetHL7MessageString();
+  };
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.filename().string());
+    const std::string wire = test::ReadFileBytes(file.string());
+    if (wire.rfind("MSH|^~\\&|", 0) != 0) continue;  // own delimiters, batches
+    test::TTypedMessage original(wire);
+    const std::string copy = copyAll(original);
+    std::string again;
+    try {
+      test::TTypedMessage copied(copy);
+      again = copyAll(copied);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message() << "\n" << copy;
+      continue;
+    }
+    EXPECT_EQ(again, copy);
+    const std::string ids =
+        test::CheckedOutput({test::Python3(), "-c",
+                             "import sys, hl7\n"
+                             "m = hl7.parse(sys.stdin.read())\n"
+                             "sys.stdout.write(' '.join(str(s[0]) for s in m))\n"},
+                            {.Input = copy});
+    std::string expected;
+    for (int32_t i = 0; i < original.Translator.SegmentCount(); ++i)
+      expected += (i ? " " : "") + original.Translator.SegmentName(i);
+    EXPECT_EQ(ids, expected);
+  }
 }
 
 }  // namespace
