@@ -160,7 +160,16 @@ void AppendXMLEscaped(std::string& out, std::string_view text, bool attribute) {
           out += "&quot;";
           break;
         }
-        [[fallthrough]];
+        out += c;
+        break;
+      case '\t':
+        // A reader turns a tab of an attribute value into a blank.
+        if (attribute) {
+          out += "&#9;";
+          break;
+        }
+        out += c;
+        break;
       default:
         out += c;
     }

@@ -1,0 +1,19 @@
+// Fuzz entry points of the text formats, shared by the libFuzzer executables
+// and the test binary that replays their corpora.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kx::test {
+
+// XML to HL7: either a clear EHL7XMLException, or HL7 text that converts to
+// XML and back unchanged.
+int FuzzHL7XML(const uint8_t* data, size_t size);
+
+// The RTF rewriting converters: a clear assertion failure on an unbalanced
+// brace, or output in which no "\bin" data remains and, without "\bin", the
+// document copied up to its last brace.
+int FuzzRTFRewrite(const uint8_t* data, size_t size);
+
+}  // namespace kx::test
