@@ -27,14 +27,14 @@ std::vector<std::string> Wrap(const std::string& text, int width, bool collapse 
   return result;
 }
 
-using Lines = std::vector<std::string>;
+using TLines = std::vector<std::string>;
 
 struct TWrapCase {
   const char* Name;
   std::string Text;
   int Width;
   bool Collapse;
-  Lines Expected;
+  TLines Expected;
 };
 
 TEST(Wordwrapper, WrapsToVisibleWidth) {
