@@ -455,6 +455,9 @@ class TPITFile::TReader {
   void ReadReport() {
     TPITRecord record;
     while (FCode != kCodeOf(Code::EndOfReport)) {
+      // A block that lacks its 390 line ends where the next report starts, so
+      // that every counted report has its record.
+      if (FCode == kCodeOf(Code::StartPatient) && !record.RawLines.empty()) break;
       const std::string& line = FLines[FPosition];
       record.RawLines.push_back(line);
       ReadRecordLine(record, line);

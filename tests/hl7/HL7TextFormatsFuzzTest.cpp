@@ -100,5 +100,16 @@ TEST(HL7TextFormatsFuzz, RTFRewriteMutationsKeepTheInvariants) {
                test::FuzzRTFRewrite, 20261218u);
 }
 
+TEST(HL7TextFormatsFuzz, PITReaderCorpusReplays) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/pit"), test::FuzzPITReader);
+}
+
+TEST(HL7TextFormatsFuzz, PITReaderMutationsKeepTheInvariants) {
+  MutateCorpus("fuzz/pit",
+               {"\r\n", "\n", "\r", "100 ", "390 ", "399 ", "999 ", "021 ", "009 ", "019 ", "050 ",
+                "~SBLD~", "~EBLD~", "~", ",", "/", "-", "99/99/9999", "ABC "},
+               test::FuzzPITReader, 20261219u);
+}
+
 }  // namespace
 }  // namespace kx

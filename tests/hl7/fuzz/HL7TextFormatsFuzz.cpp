@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7XMLConverter.h"
+#include "hl7/PITFile.h"
 #include "hl7/RTFRewriter.h"
 #include "platform/Exception.h"
 
@@ -54,6 +56,37 @@ int FuzzRTFRewrite(const uint8_t* data, size_t size) {
   if (rtf.find("\\bin") == std::string::npos && rtf.find('}') != std::string::npos) {
     // Without "\bin" the copy is the document up to a "}" of it.
     if (rtf.compare(0, copy.size(), copy) != 0) Broken("a document without \\bin is copied");
+  }
+  return 0;
+}
+
+int FuzzPITReader(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  TPITFile file;
+  try {
+    file.LoadFromText(text);
+  } catch (const EPathImportError&) {
+    return 0;
+  } catch (const EHL7ValidationError&) {
+    return 0;
+  } catch (const Exception& e) {
+    if (std::string(e.what()) != "Actual and expected result numbers are different")
+      Broken("only the reader's own failures");
+    return 0;
+  }
+  if (file.Header().Patients.size() != static_cast<size_t>(file.RecordCount()))
+    Broken("one patient entry per report");
+  for (int i = 0; i < file.RecordCount(); ++i) {
+    const TPITRecord& record = file.Records(i);
+    if (record.RawLines.empty() || record.RawLines.front().compare(0, 3, "100") != 0)
+      Broken("a report block starts at its 100 line");
+    const std::string result = record.GetResultText({"A"});
+    int depth = 0;
+    for (char c : result) {
+      if (c == '\x02') ++depth;
+      if (c == '\x03') --depth;
+      if (depth < 0 || depth > 2) Broken("highlights nest at most once per phrase");
+    }
   }
   return 0;
 }

@@ -16,4 +16,8 @@ int FuzzHL7XML(const uint8_t* data, size_t size);
 // document copied up to its last brace.
 int FuzzRTFRewrite(const uint8_t* data, size_t size);
 
+// The PIT reader: a listing, or one of its clear errors; a listing read once
+// reads the same when its report blocks are read again from its raw lines.
+int FuzzPITReader(const uint8_t* data, size_t size);
+
 }  // namespace kx::test
