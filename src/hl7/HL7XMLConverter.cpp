@@ -6,6 +6,7 @@
 
 #include "core/object/InterfacedObject.h"
 #include "xml/XMLIOFactory.h"
+#include "xml/XMLTextCodecs.h"
 #include "xml/XMLTextIO.h"
 
 namespace kx {
@@ -144,35 +145,17 @@ void CheckXMLCharacters(std::string_view text) {
 }
 
 void AppendXMLEscaped(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-          break;
-        }
-        out += c;
-        break;
-      case '\t':
-        // A reader turns a tab of an attribute value into a blank.
-        if (attribute) {
-          out += "&#9;";
-          break;
-        }
-        out += c;
-        break;
-      default:
-        out += c;
-    }
+  const std::string escaped = XMLEscape(text);
+  if (!attribute) {
+    out += escaped;
+    return;
+  }
+  // A reader turns a tab of an attribute value into a blank.
+  for (char c : escaped) {
+    if (c == '\t')
+      out += "&#9;";
+    else
+      out += c;
   }
 }
 

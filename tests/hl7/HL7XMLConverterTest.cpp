@@ -105,7 +105,7 @@ const TLayoutCase kLayoutCases[] = {
      "<NTE><NTE.1>1</NTE.1><NTE.3><escape V=\"H\"/>bold<escape V=\"N\"/><escape V=\".br\"/>x"
      "<escape V=\"X0D0A\"/></NTE.3></NTE>"},
     {"XML specials are escaped", "NTE|1||<a> \"b\"",
-     "<NTE><NTE.1>1</NTE.1><NTE.3>&lt;a&gt; \"b\"</NTE.3></NTE>"},
+     "<NTE><NTE.1>1</NTE.1><NTE.3>&lt;a&gt; &quot;b&quot;</NTE.3></NTE>"},
     {"a segment without fields", "ZZZ", "<ZZZ/>"},
     {"blanks are values", "NTE| ||  ", "<NTE><NTE.1> </NTE.1><NTE.3>  </NTE.3></NTE>"},
 };
