@@ -100,6 +100,20 @@ TEST(HL7TextFormatsFuzz, RTFRewriteMutationsKeepTheInvariants) {
                test::FuzzRTFRewrite, 20261218u);
 }
 
+TEST(HL7TextFormatsFuzz, RTFReadCorpusReplays) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/rtf-read"), test::FuzzRTFRead);
+}
+
+TEST(HL7TextFormatsFuzz, RTFReadMutationsKeepTheInvariants) {
+  MutateCorpus(
+      "fuzz/rtf-read",
+      {"{",      "}",    "\\",      "\\bin",     "\\bin3 ", "\\bin-1 ",      "\\*",
+       "\\pict", "\\'",  "\\'e9",   "\\tab",     "\\par",   "\\tab\\bullet", "u8226 ?",
+       "\r\n",   "\\b0", "\\plain", "\\fonttbl", "\\field", "-12",           "99999999999999999999",
+       "\\'x"},
+      test::FuzzRTFRead, 20261220u);
+}
+
 TEST(HL7TextFormatsFuzz, PITReaderCorpusReplays) {
   test::ReplayFuzzCorpus(test::TestDataPath("fuzz/pit"), test::FuzzPITReader);
 }

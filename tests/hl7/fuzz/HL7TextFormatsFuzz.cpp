@@ -2,10 +2,12 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7XMLConverter.h"
 #include "hl7/PITFile.h"
+#include "hl7/RTFReader.h"
 #include "hl7/RTFRewriter.h"
 #include "platform/Exception.h"
 
@@ -57,6 +59,38 @@ int FuzzRTFRewrite(const uint8_t* data, size_t size) {
     // Without "\bin" the copy is the document up to a "}" of it.
     if (rtf.compare(0, copy.size(), copy) != 0) Broken("a document without \\bin is copied");
   }
+  return 0;
+}
+
+namespace {
+
+class TCollectingReader : public rtf_read::TkxRTFReader {
+ public:
+  using rtf_read::TkxRTFReader::TkxRTFReader;
+  size_t Visible = 0;
+  size_t Skipped = 0;
+
+ protected:
+  void OutputText(const std::string& text, rtf_read::TOutputKind) override {
+    Visible += text.size();
+  }
+  void OutputSkipped(const std::string& text, rtf_read::TOutputKind) override {
+    Skipped += text.size();
+  }
+};
+
+}  // namespace
+
+int FuzzRTFRead(const uint8_t* data, size_t size) {
+  const std::string rtf(reinterpret_cast<const char*>(data), size);
+  TCollectingReader reader(std::vector<std::string>{"field"});
+  try {
+    reader.Parse(rtf);
+  } catch (const EConvertError&) {
+    return 0;
+  }
+  if (reader.Visible + reader.Skipped > 2 * rtf.size() + 16)
+    Broken("output grows at most linearly");
   return 0;
 }
 

@@ -16,6 +16,11 @@ int FuzzHL7XML(const uint8_t* data, size_t size);
 // document copied up to its last brace.
 int FuzzRTFRewrite(const uint8_t* data, size_t size);
 
+// The RTF reader for report text: output at most twice the input (a "\tab"
+// of four characters gives eight blanks), or a conversion error for a
+// "\bin" without a number.
+int FuzzRTFRead(const uint8_t* data, size_t size);
+
 // The PIT reader: a listing, or one of its clear errors; a listing read once
 // reads the same when its report blocks are read again from its raw lines.
 int FuzzPITReader(const uint8_t* data, size_t size);
