@@ -269,21 +269,18 @@ void TkxRTFReader::DefaultControl(const std::string& Word, const std::string& Pa
     return;
   }
   const std::string word = Lower(Word);
-  if (word == "'") {
+  TkxRTFCharState formatting = FCharState;
+  if (ApplyRTFCharFormatting(word, Param, formatting)) {
+    SetCharState(formatting);
+  } else if (const char* text = RTFWordText(word)) {
+    Output(text, TOutputKind::Text);
+  } else if (word == "'") {
     Output(HexCharacter(Param), TOutputKind::Text);
   } else if (word == "par") {
     Output("\r\n", TOutputKind::Break);
     Output("\r\n", TOutputKind::Break);
-  } else if (word == "tab") {
-    Output("        ", TOutputKind::Text);
   } else if (word == "line") {
     Output("\n\r", TOutputKind::Break);
-  } else if (word == "emdash" || word == "endash") {
-    Output("-", TOutputKind::Text);
-  } else if (word == "lquote" || word == "rquote") {
-    Output("'", TOutputKind::Text);
-  } else if (word == "ldblquote" || word == "rdblquote") {
-    Output("\"", TOutputKind::Text);
   } else if (word == "page") {
     Output("\r\n\r\n", TOutputKind::Break);
   } else if (word == "*" || word == "info" || word == "annotation" || FSkipList.count(word)) {
@@ -291,16 +288,6 @@ void TkxRTFReader::DefaultControl(const std::string& Word, const std::string& Pa
     if (FSkipDepth == 0) FSkipDepth = FDepth;
     FState = kText;
     SkipChanged(true);
-  } else if (word == "b") {
-    TkxRTFCharState state = FCharState;
-    state.Bold = Param != "0";
-    SetCharState(state);
-  } else if (word == "i") {
-    TkxRTFCharState state = FCharState;
-    state.Italic = Param != "0";
-    SetCharState(state);
-  } else if (word == "plain") {
-    SetCharState(TkxRTFCharState{});
   }
 }
 

@@ -15,16 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "hl7/RTFCommon.h"
+
 namespace kx::rtf_read {
 
 // What a piece of output is: visible text, a zero-width marker, or a break.
 enum class TOutputKind : uint8_t { Text = 0, Marker = 1, Break = 2 };
 
-struct TkxRTFCharState {
-  bool Bold = false;
-  bool Italic = false;
-  friend bool operator==(const TkxRTFCharState&, const TkxRTFCharState&) = default;
-};
+using TkxRTFCharState = TRTFCharState;
 
 class TkxRTFReader {
  public:

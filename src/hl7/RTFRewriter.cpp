@@ -243,18 +243,15 @@ void TkxRTFReader::DefaultControl(const std::string& Word, const std::string& Pa
     if (FState != kStarText) FState = kText;
     return;
   }
-  if (Word == "par") {
+  TkxRTFCharState formatting = FCharState;
+  if (ApplyRTFCharFormatting(Word, Param, formatting)) {
+    SetCharState(formatting);
+  } else if (const char* text = RTFWordText(Word)) {
+    OutputText(text);
+  } else if (Word == "par") {
     OutputText("\n\r\n\r");
-  } else if (Word == "tab") {
-    OutputText("        ");
   } else if (Word == "line") {
     OutputText("\n\r");
-  } else if (Word == "emdash" || Word == "endash") {
-    OutputText("-");
-  } else if (Word == "lquote" || Word == "rquote") {
-    OutputText("'");
-  } else if (Word == "ldblquote" || Word == "rdblquote") {
-    OutputText("\"");
   } else if (Word == "page") {
     OutputText("\r\n\r\n");
   } else if (Word == "formfield") {
@@ -282,16 +279,6 @@ void TkxRTFReader::DefaultControl(const std::string& Word, const std::string& Pa
     const size_t n = BinaryCount(Param, FSource.size() - FPosition - 1);
     HandleBinary(std::string_view(FSource).substr(FPosition + 1, n));
     FPosition += n;
-  } else if (Word == "b") {
-    TkxRTFCharState state = FCharState;
-    state.Bold = Param != "0";
-    SetCharState(state);
-  } else if (Word == "i") {
-    TkxRTFCharState state = FCharState;
-    state.Italic = Param != "0";
-    SetCharState(state);
-  } else if (Word == "plain") {
-    SetCharState(TkxRTFCharState{});
   }
 }
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hl7/RTFCommon.h"
+
 #include "platform/Exception.h"
 
 namespace kx {
@@ -20,12 +22,7 @@ class IHL7Message;
 
 namespace rtf_rewrite {
 
-// Bold and italic.
-struct TkxRTFCharState {
-  bool Bold = false;
-  bool Italic = false;
-  friend bool operator==(const TkxRTFCharState&, const TkxRTFCharState&) = default;
-};
+using TkxRTFCharState = TRTFCharState;
 
 // The form field being read: its list entries and the selected one.
 class TkxRTFFormField {
