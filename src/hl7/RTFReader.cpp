@@ -28,21 +28,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// Replaces every occurrence of From (any letter case) by To.
-std::string ReplaceNoCase(const std::string& text, const std::string& from, const std::string& to) {
-  const std::string lower = Lower(text);
-  const std::string key = Lower(from);
-  std::string result;
-  size_t start = 0;
-  for (size_t at = lower.find(key); at != std::string::npos; at = lower.find(key, start)) {
-    result.append(text, start, at - start);
-    result += to;
-    start = at + key.size();
-  }
-  result.append(text, start, std::string::npos);
-  return result;
-}
-
 // The character of a Windows-1252 byte given as two hex digits, in UTF-8.
 std::string HexCharacter(const std::string& digits) {
   unsigned value = 0;
@@ -103,10 +88,9 @@ void TkxRTFReader::Output(const std::string& Text, TOutputKind Kind) {
 
 void TkxRTFReader::Parse(const std::string& RTF) {
   // Bullets become a "." after the Unicode word, which itself is ignored.
-  std::string source = RTF;
-  if (Lower(source).find("u8226 ?") != std::string::npos)
-    source = ReplaceNoCase(source, "u8226 ?", "u8226 .");
-  FSource = ReplaceNoCase(source, "\\tab\\bullet", "\\tab .");
+  constexpr TReplaceFlags kEveryCase = rfReplaceAll | rfIgnoreCase;
+  FSource = StringReplace(StringReplace(RTF, "u8226 ?", "u8226 .", kEveryCase), "\\tab\\bullet",
+                          "\\tab .", kEveryCase);
   FMarker = 0;
   FState = kText;
   FPosition = 0;
