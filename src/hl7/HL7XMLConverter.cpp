@@ -227,6 +227,8 @@ class TXMLWriterPass {
   }
 
   void WriteSegment(std::string_view line) {
+    if (line.size() == 3 && IsHeaderName(line))
+      throw EHL7XMLException("Segment " + std::string(line) + " has no valid delimiters");
     const bool header = line.size() >= 4 && IsHeaderName(line.substr(0, 3));
     std::string_view name;
     std::string_view rest;

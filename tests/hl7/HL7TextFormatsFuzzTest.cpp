@@ -57,6 +57,19 @@ TEST(HL7TextFormatsFuzz, XMLCorpusReplays) {
   test::ReplayFuzzCorpus(test::TestDataPath("fuzz/hl7-xml"), test::FuzzHL7XML);
 }
 
+// The codec's HL7 fuzz corpus as input to the HL7 side of the XML codec.
+TEST(HL7TextFormatsFuzz, HL7CorpusThroughXML) {
+  test::ReplayFuzzCorpus(test::TestDataPath("fuzz/hl7"), test::FuzzHL7XML);
+}
+
+TEST(HL7TextFormatsFuzz, HL7MutationsThroughXMLKeepTheInvariants) {
+  MutateCorpus("fuzz/hl7", {"|",    "^",     "~",          "\\",        "&",
+                            "\r",   "\n",    "MSH|^~\\&|", "MSH#*@!%#", "FHS|^~\\&",
+                            "msh|", "\\H\\", "\\F\\",      "\\X0A\\",   "\\.br\\",
+                            "\t",   "<&>\"", "\\",         "\xC3\xA9",  std::string(1, '\x01')},
+               test::FuzzHL7XML, 20261221u);
+}
+
 TEST(HL7TextFormatsFuzz, XMLMutationsKeepTheInvariants) {
   MutateCorpus("fuzz/hl7-xml",
                {"<NTE>",

@@ -245,6 +245,7 @@ TEST(HL7XMLConverter, RefusesHL7ThatXMLCannotCarry) {
       {"overlong UTF-8", std::string(kMSH) + "NTE|1||\xC0\xAF\r", "not valid UTF-8"},
       {"segment ID that is no name", std::string(kMSH) + "1AB|x\r", "cannot be an XML name"},
       {"header without encoding characters", "MSH|\r", "no valid delimiters"},
+      {"header without any delimiters", "FHS\r", "no valid delimiters"},
       {"too many fields", std::string(kMSH) + "NTE" + std::string(1000, '|') + "x\r",
        "more than 999 fields"},
   };

@@ -23,19 +23,38 @@ namespace {
 }  // namespace
 
 int FuzzHL7XML(const uint8_t* data, size_t size) {
-  const std::string xml(reinterpret_cast<const char*>(data), size);
+  const std::string input(reinterpret_cast<const char*>(data), size);
   const auto converter = GetHL7XMLConverter();
+  // As XML: refused clearly, or HL7 that goes to XML and back unchanged.
   std::string hl7;
+  bool readAsXML = true;
   try {
-    converter->XMLToHL7(xml, hl7);
+    converter->XMLToHL7(input, hl7);
+  } catch (const EHL7XMLException&) {
+    readAsXML = false;
+  }
+  if (readAsXML) {
+    std::string again;
+    std::string back;
+    converter->HL7ToXML(hl7, again);
+    converter->XMLToHL7(again, back);
+    if (back != hl7) Broken("XML written from HL7 reads back to the same HL7");
+  }
+  // As HL7: refused clearly, or XML that always reads back, to a fixed point.
+  std::string xml;
+  try {
+    converter->HL7ToXML(input, xml);
   } catch (const EHL7XMLException&) {
     return 0;
   }
-  std::string again;
-  std::string back;
-  converter->HL7ToXML(hl7, again);
-  converter->XMLToHL7(again, back);
-  if (back != hl7) Broken("XML written from HL7 reads back to the same HL7");
+  std::string canonical;
+  std::string xmlAgain;
+  std::string canonicalAgain;
+  converter->XMLToHL7(xml, canonical);
+  converter->HL7ToXML(canonical, xmlAgain);
+  converter->XMLToHL7(xmlAgain, canonicalAgain);
+  if (xmlAgain != xml || canonicalAgain != canonical)
+    Broken("one conversion reaches the fixed point");
   return 0;
 }
 

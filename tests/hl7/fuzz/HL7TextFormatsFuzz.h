@@ -7,8 +7,9 @@
 
 namespace kx::test {
 
-// XML to HL7: either a clear EHL7XMLException, or HL7 text that converts to
-// XML and back unchanged.
+// The input as XML: either a clear EHL7XMLException, or HL7 text that
+// converts to XML and back unchanged. The input as HL7: a clear exception, or
+// XML that reads back and reaches its fixed point after one round.
 int FuzzHL7XML(const uint8_t* data, size_t size);
 
 // The RTF rewriting converters: a clear assertion failure on an unbalanced
