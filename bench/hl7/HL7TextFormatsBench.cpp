@@ -1,6 +1,6 @@
 // Throughput of the text formats on one core: a result message to HL7 XML and
-// back, the RTF rewrite of a report with picture data, and reading a PIT
-// listing. Items are messages, documents or listings.
+// back, the RTF rewrite of a report with picture data, reading a PIT listing
+// and a result message to a PIT listing and back. Items are messages, documents or listings.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,9 +8,11 @@
 #include <iterator>
 #include <string>
 
+#include "hl7/HL72PIT.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7XMLConverter.h"
 #include "hl7/PITFile.h"
+#include "hl7/PITToHL7.h"
 #include "hl7/RTFRewriter.h"
 
 namespace {
@@ -85,5 +87,24 @@ void BM_PIT_ReadListing(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(listing.size()));
 }
 BENCHMARK(BM_PIT_ReadListing);
+
+// The corpus result message to a PIT listing, and the listing back to an HL7
+// batch; an item is one message there and back.
+void BM_ORU_ToPITAndBack(benchmark::State& state) {
+  const auto toPIT = kx::HL72PITIntf("Sunrise Pathology", -1);
+  kx::TPITtoHL7 toHL7;
+  std::string name;
+  std::string pit;
+  std::string hl7;
+  for (auto _ : state) {
+    toPIT->ConvertMessage(CanonicalOru(), name, pit, nullptr);
+    hl7 = toHL7.Convert(pit, {});
+    benchmark::DoNotOptimize(hl7.data());
+  }
+  if (hl7.find("OBX|1|FT|") == std::string::npos) state.SkipWithError("no report came back");
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(CanonicalOru().size()));
+}
+BENCHMARK(BM_ORU_ToPITAndBack);
 
 }  // namespace
