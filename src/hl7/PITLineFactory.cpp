@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "hl7/HL7DateDisplay.h"
+#include "hl7/HL7DateTime.h"
 #include "hl7/SpecificFormatting.h"
 #include "hl7/Wordwrapper.h"
 #include "platform/StringList.h"
@@ -84,7 +85,6 @@ std::vector<std::string> SplitMarkedLines(const std::string& Text) {
 std::string Coloured(const TPITObservation& O, const std::string& Text) {
   return O.IsAbnormal() ? "~FG04~" + Text + "~FG99~" : Text;
 }
-
 
 // Name, value with flag, units and range in their columns.
 std::string ValueColumns(const TPITLineFactory& F, const TPITObservation& O,
@@ -175,6 +175,42 @@ void WriteTimeStamp(const TPITLineFactory&, const TPITObservation& O, const std:
   AddLine(Lines, Coloured(O, HL7TSToDisplayString(O.FirstValue(), "d.m.yyyy hh:nn")));
 }
 
+void WriteTime(const TPITLineFactory&, const TPITObservation& O, const std::string&,
+               std::string& Lines) {
+  std::string text;
+  try {
+    text = HL7TMtoOBXDisplayString(O.FirstValue());
+  } catch (const std::exception&) {
+    text = "Invalid Time: " + O.FirstValue();
+  }
+  AddLine(Lines, Coloured(O, text));
+}
+
+// "Unspecified date range", "Starting: " start, "Ending: " end, or both
+// joined by " - "; raises for an unreadable time.
+std::string DateRangeText(const std::string& Start, const std::string& End) {
+  const auto shown = [](const std::string& TS) {
+    HL7TSToTDateTime(TS);  // refuses what is no time stamp
+    return HL7TSToDisplayString(TS, "d.m.yyyy hh:nn");
+  };
+  if (Start.empty() && End.empty()) return "Unspecified date range";
+  if (End.empty()) return "Starting: " + shown(Start);
+  if (Start.empty()) return "Ending: " + shown(End);
+  return shown(Start) + " - " + shown(End);
+}
+
+void WriteDateRange(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
+                    std::string& Lines) {
+  std::string text;
+  try {
+    text = F.NameColumn(O) + " " +
+           DateRangeText(O.FirstValue(), O.Value.size() > 1 ? O.Value[1] : std::string());
+  } catch (const std::exception&) {
+    text = "Invalid date range ";
+  }
+  AddLine(Lines, Coloured(O, text));
+}
+
 void WriteTextLines(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
                     std::string& Lines) {
   if (IsPITDisplayObservation(O) && !F.FirstIsDisplay()) return;
@@ -214,6 +250,12 @@ int WidthFixed4(const TPITObservation&) {
 }
 int WidthFixed10(const TPITObservation&) {
   return 10;
+}
+int WidthFixed15(const TPITObservation&) {
+  return 15;
+}
+int WidthFixed25(const TPITObservation&) {
+  return 25;
 }
 int WidthFixed20(const TPITObservation&) {
   return 20;

@@ -165,6 +165,12 @@ TEST(HL72PIT, ResultLinesByValueType) {
        "301  Alert: Unable to convert data of type XX"},
       {"unreadable time stamp", "OBX|1|TS|1^When^L||notatime||||||F\r", "301 Invalid date"},
       {"structured number", "OBX|1|SN|1^Ratio^L||<^5|||||F\r", "301 Ratio      <5"},
+      {"date range", "OBX|1|DR|1^Stay^L||202001020304^202001050607||||||F\r",
+       "301 Stay       2.1.2020 03:04 - 5.1.2020 06:07"},
+      {"open date range", "OBX|1|DR|1^Stay^L||202001020304||||||F\r",
+       "301 Stay       Starting: 2.1.2020 03:04"},
+      {"unreadable date range", "OBX|1|DR|1^Stay^L||2020AB^2021||||||F\r",
+       "301 Invalid date range"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
