@@ -281,3 +281,23 @@ TEST(HL72PIT, LongStringValueWrapsWithinTheLine) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(HL72PIT, LongLaboratoryNameStaysInItsColumns) {
+  const std::string longName(60, 'L');
+  std::string name, pit;
+  HL72PITIntf(longName, -1)
+      ->ConvertMessage(Batch({Message("1", "Alpha", "0212345A", "202002011000", kNumericOBX)}),
+                       name, pit, nullptr);
+  const std::string header = LinesWithCode(pit, "001").at(0);
+  EXPECT_EQ(header.substr(61, 5), "  07 ");  // columns 62 to 66
+  EXPECT_EQ(header.substr(66), "01/07/1996");
+  TPITFile file;
+  file.LoadFromText(pit);
+  EXPECT_EQ(file.Header().LabName, std::string(57, 'L'));
+}
+
+}  // namespace
+}  // namespace kx
