@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/digests/Base64.h"
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7DateTime.h"
 #include "hl7/SpecificFormatting.h"
@@ -211,11 +212,30 @@ void WriteDateRange(const TPITLineFactory& F, const TPITObservation& O, const st
   AddLine(Lines, Coloured(O, text));
 }
 
-void WriteTextLines(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
+void WriteTextValue(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
                     std::string& Lines) {
   if (IsPITDisplayObservation(O) && !F.FirstIsDisplay()) return;
   for (const auto& line : SplitMarkedLines(O.FirstValue() + "\r\n")) AddLine(Lines, line);
   AddLine(Lines, " ");
+}
+
+// The data of an encapsulated RTF document as text lines; any other data
+// cannot be shown.
+void WriteEncodedData(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
+                      std::string& Lines) {
+  if (SameText(O.Identifier, "RTF") || SameText(O.System, "RTF")) {
+    const std::string encoding = O.Value.size() > 3 ? O.Value[3] : std::string();
+    const std::string data = O.Value.size() > 4 ? O.Value[4] : std::string();
+    try {
+      const std::string text = SameText(encoding, "Base64") ? Base64DecodeToString(data) : data;
+      for (const auto& line : SplitMarkedLines(text)) AddLine(Lines, line);
+      return;
+    } catch (const std::exception&) {
+      // unreadable data is reported as not convertible below
+    }
+  }
+  AddLine(Lines,
+          Coloured(O, ValueColumns(F, O, "Could Not Convert Value of type: " + O.ValueType)));
 }
 
 void WriteFormattedText(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
@@ -259,6 +279,9 @@ int WidthFixed25(const TPITObservation&) {
 }
 int WidthFixed20(const TPITObservation&) {
   return 20;
+}
+int WidthFixed40(const TPITObservation&) {
+  return 40;
 }
 int WidthFixed45(const TPITObservation&) {
   return 45;

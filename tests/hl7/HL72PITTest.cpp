@@ -169,6 +169,10 @@ TEST(HL72PIT, ResultLinesByValueType) {
        "301 Stay       2.1.2020 03:04 - 5.1.2020 06:07"},
       {"open date range", "OBX|1|DR|1^Stay^L||202001020304||||||F\r",
        "301 Stay       Starting: 2.1.2020 03:04"},
+      {"RTF document", "OBX|1|ED|RTF^Report^L||^TEXT^RTF^Base64^e1xydGYxIFJlcG9ydH0=||||||F\r",
+       "301 {\\rtf1 Report}"},
+      {"other encapsulated data", "OBX|1|ED|1^Scan^L||^IM^JPEG^Base64^AAAA||||||F\r",
+       "301 Scan       Could Not Convert Value of type: ED"},
       {"unreadable date range", "OBX|1|DR|1^Stay^L||2020AB^2021||||||F\r",
        "301 Invalid date range"},
   };
