@@ -305,3 +305,26 @@ TEST(HL72PIT, LongLaboratoryNameStaysInItsColumns) {
 
 }  // namespace
 }  // namespace kx
+
+namespace kx {
+namespace {
+
+TEST(HL72PIT, ReferralsAndResultQueryAnswersConvertLikeResults) {
+  for (const std::string type : {"REF^I12", "ORF^R04"}) {
+    std::string text;
+    for (const char* id : {"1", "2", "3"}) {
+      std::string m = Message(id, "Alpha", "0212345A", "202002011000", kNumericOBX);
+      m.replace(m.find("ORU^R01"), 7, type);
+      text += m;
+    }
+    std::string name, pit;
+    Convert(text, name, pit);
+    EXPECT_EQ(name, "1.PIT") << type;  // no file header: the first control ID
+    TPITFile file;
+    file.LoadFromText(pit);
+    EXPECT_EQ(file.RecordCount(), 3) << type;
+  }
+}
+
+}  // namespace
+}  // namespace kx
