@@ -80,6 +80,10 @@ TkxSQLQuery& THL7_IBX_DM::NewQuery() {
 }
 
 void THL7_IBX_DM::SetSQL(TkxSQLQuery& query, std::initializer_list<std::string> lines) {
+  SetSQL(query, std::vector<std::string>(lines));
+}
+
+void THL7_IBX_DM::SetSQL(TkxSQLQuery& query, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   query.SQL().SetText(text);

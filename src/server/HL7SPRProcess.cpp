@@ -1,7 +1,10 @@
 #include "server/HL7SPRProcess.h"
 
 #include "hl7/HL7DateTime.h"
+#include "core/text/TextFilters.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7Validators.h"
+#include "platform/SysUtils.h"
 #include "platform/Exception.h"
 
 namespace kx {
@@ -84,6 +87,16 @@ TRDTRow THL7SPRProcess::GetRDT(int n) {
     columns.push_back(FMessage->GetValue());
   }
   return TRDTRow(std::move(columns));
+}
+
+std::string THL7SPRProcess::NormaliseProviderNumber(const std::string& text, bool& valid) {
+  valid = false;
+  const std::string number = UpperCase(Trim(text));
+  if (number.empty() || number == "0000000Y" || number == "99999999") return "0000000Y";
+  const std::string padded = number.size() < 8 ? LeftPadZero(number, 8) : number;
+  int32_t kind = 0;
+  valid = padded != "0000000Y" && GetProviderNumberKind(padded, kind) && kind == 1;
+  return valid ? padded : number;
 }
 
 }  // namespace kx

@@ -1,14 +1,22 @@
 #include "server/HL7StoreManagers.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/ObserverPattern.h"
+#include "db/DbLog.h"
 #include "db/DbSettings.h"
+#include "framework/LogIntf.h"
+#include "hl7/HL7RegistrarIntf.h"
 #include "framework/NeighbourServicesIntf.h"
 #include "hl7/HL7DefaultHD.h"
 #include "platform/SysUtils.h"
 #include "server/HL7DataManager.h"
+#include "server/HL7MasterTableManager.h"
+#include "server/HL7PatientManager.h"
+#include "server/HL7ProviderManager.h"
 #include "server/HL7ParamObj.h"
 #include "users/HL7Security.h"
 
@@ -25,6 +33,14 @@ std::string PrefixPattern(const std::string& value) {
     pattern += c;
   }
   return pattern + "%";
+}
+
+// "( k1 , k2 )" of the keys; "()" for none.
+std::string IntegerListText(const std::vector<int32_t>& keys) {
+  if (keys.empty()) return "()";
+  std::string text;
+  for (const int32_t key : keys) text += (text.empty() ? "( " : " , ") + std::to_string(key);
+  return text + " )";
 }
 
 // The live HD statement shared by the authority and entity-identifier managers.
@@ -45,9 +61,24 @@ int32_t FindLiveHD(TkxSQLQuery& find, const std::string& nameSpace, const std::s
 // ---------------------------------------------------------------------------
 // Assigning authorities
 
+// The registrar of the running framework; none while it has no full one.
+IHL7RegistrarPtr RegistrarOrNone() {
+  try {
+    return GetHL7Registrar();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
  public:
   explicit THL7IBX_HDMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7HD") {
+    if (const IHL7RegistrarPtr registrar = RegistrarOrNone()) {
+      FIdentityObservers = registrar->IdentityObservers();
+      if (FIdentityObservers)
+        FIdentityObservers->AddObserver(
+            TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
+    }
     SetSQL(RetrieveQuery(), {"SELECT * ", "FROM HL7HD", "WHERE ( GUID_KEY = :GUID_KEY)"});
     SetSQL(InsertQuery(),
            {"insert into HL7HD ", "(GUID_KEY, CREATE_DATE, NAMESPACE_ID, UNIVERSAL_ID,",
@@ -102,6 +133,28 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
       hd->SetUniversalIDType(RetrieveQuery().FieldByName("UNIVERSAL_ID_TYPE")->AsString());
     }
     return hd;
+  }
+
+  ~THL7IBX_HDMan() override {
+    if (FIdentityObservers)
+      FIdentityObservers->RemoveObserver(
+          TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
+  }
+
+  bool IsFillerHDKey(int32_t key) override {
+    LoadServerDefaults();
+    return std::find(FFillerHDKeys.begin(), FFillerHDKeys.end(), key) != FFillerHDKeys.end();
+  }
+
+  int32_t FirstFillerHDKey() override {
+    LoadServerDefaults();
+    if (FFillerHDKeys.empty()) throw EAssertionFailed("No Filler HD Keys in list");
+    return FFillerHDKeys.front();
+  }
+
+  std::string FillerHDKeysText() override {
+    LoadServerDefaults();
+    return FFillerHDKeysText;
   }
 
   void HDList(const std::string& filter, int32_t field, ITabularResponse& response, int32_t maxRows,
@@ -193,9 +246,95 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     InsertQuery().ExecSQL(tag);
   }
 
+  // The registrar's identity changed: the filler HDs are stored again on
+  // next use (in the thread that holds the connection then).
+  void IdentityChanged(TObject*) { FReloadNeeded = true; }
+
+  void LoadServerDefaults() {
+    if (!FReloadNeeded.exchange(false)) return;
+    try {
+      SaveServerDefaults();
+    } catch (...) {
+      FReloadNeeded = true;
+      throw;
+    }
+  }
+
+  void SaveServerDefaults() {
+    {
+      RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(0);
+      RetrieveQuery().Open("THL7IBX_HDMan.SaveServerDefaults-1");
+      const TQueryCloser closer(RetrieveQuery());
+      if (!RetrieveQuery().NotEof()) Insert(0, "", "", "", "THL7IBX_HDMan.SaveServerDefaults-2");
+    }
+    FFillerHDKeys.clear();
+    const bool option = GetOption();
+    SetOption(true);
+    try {
+      for (const IHL7HDPtr& hd : ServerHDs()) {
+        TServerHD dataset;
+        dataset.SetField("NAMESPACE_ID", hd->GetNameSpaceID());
+        dataset.SetField("UNIVERSAL_ID", hd->GetUniversalID());
+        dataset.SetField("UNIVERSAL_ID_TYPE", hd->GetUniversalIDType());
+        const int32_t key = SaveDataset(dataset);
+        if (std::find(FFillerHDKeys.begin(), FFillerHDKeys.end(), key) == FFillerHDKeys.end())
+          FFillerHDKeys.push_back(key);
+      }
+    } catch (...) {
+      SetOption(option);
+      throw;
+    }
+    SetOption(option);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(llInfo, "Completed HD startup Save: HD Key count is:",
+               std::to_string(FFillerHDKeys.size()));
+    CheckAssigners();
+    FFillerHDKeysText = IntegerListText(FFillerHDKeys);
+  }
+
+  // The server's own authority and facilities as the registrar holds them.
+  static std::vector<IHL7HDPtr> ServerHDs() {
+    std::vector<IHL7HDPtr> hds;
+    const IHL7RegistrarPtr registrar = RegistrarOrNone();
+    if (!registrar) return hds;
+    for (const IHL7HDPtr& hd : {registrar->AssigningAuthority(), registrar->AssigningFacility()})
+      if (hd) hds.push_back(hd);
+    for (const IHL7HDPtr& hd : registrar->OtherAssigningFacilities())
+      if (hd) hds.push_back(hd);
+    return hds;
+  }
+
+  // Every HD is an assigner of the patients' attribute store.
+  void CheckAssigners() {
+    try {
+      SetSQL(FWorkQuery, {"SELECT GUID_KEY, NAMESPACE_ID FROM HL7HD WHERE",
+                          "NOT (EXISTS (Select ASSIGNER.ASSIGNERID FROM ASSIGNER WHERE "
+                          "ASSIGNER.ASSIGNERID = HL7HD.GUID_KEY))"});
+      std::vector<std::pair<int32_t, std::string>> missing;
+      {
+        FWorkQuery.Open("THL7IBX_HDMan.CheckAssigners");
+        const TQueryCloser closer(FWorkQuery);
+        for (; FWorkQuery.NotEof(); FWorkQuery.Next())
+          if (const int32_t key = FWorkQuery.GetField(0).AsInteger(); key != 0)
+            missing.emplace_back(key, FWorkQuery.GetField(1).AsString());
+      }
+      for (const auto& [key, name] : missing) SaveAssignerFacility(key, 10, name);
+      if (const IkxLogPtr log = DatabaseLog()) log->Log(llDebug, "Assigners checked", "OK");
+    } catch (const Exception& e) {
+      // Start-up goes on: a missing assigner only weakens that source.
+      if (const IkxLogPtr log = DatabaseLog())
+        log->Log(llError, "THL7IBX_HDMan.HDObjectID", e.ClassName() + ":" + e.Message());
+    }
+  }
+
   TkxSQLQuery& FAssignerFind = NewQuery();
   TkxSQLQuery& FAssignerInsert = NewQuery();
   TkxSQLQuery& FWorkQuery = NewQuery();
+  IkxObserversPtr FIdentityObservers;
+  // Set by the registrar's notification, which may come from any thread.
+  std::atomic<bool> FReloadNeeded{true};
+  std::vector<int32_t> FFillerHDKeys;
+  std::string FFillerHDKeysText;
 };
 
 // ---------------------------------------------------------------------------
@@ -582,6 +721,17 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
     SetSQL(DeleteQuery(),
            {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
     FindQuery().SQL().SetText(LiveHDFind);
+    SetSQL(FEIByParts, {"SELECT HL7EI.GUID_KEY", "FROM HL7HD", "  JOIN HL7EI",
+                        "    ON HL7EI.ENTITYIDENTIFIER = :ENTITYIDENTIFIER",
+                        "    AND HL7EI.HD_KEY = HL7HD.GUID_KEY",
+                        "    AND HL7HD.NAMESPACE_ID = :NAMESPACE_ID",
+                        "    AND HL7HD.UNIVERSAL_ID = :UNIVERSAL_ID",
+                        "    AND HL7HD.UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE",
+                        "    AND HL7HD.DELETE_DATE IS NULL"});
+    SetSQL(FEIFind, {"SELECT GUID_KEY", "FROM HL7EI", "WHERE ENTITYIDENTIFIER = :EntityIdentifier",
+                     "  AND HD_KEY = :HDKey"});
+    SetSQL(FEIInsert, {"INSERT INTO HL7EI", "(GUID_KEY, ENTITYIDENTIFIER, HD_KEY)", "VALUES",
+                       "(:GUID_KEY, :EntityIdentifier, :HD_KEY)"});
   }
 
   int32_t FindEIKeyFromValues(const std::string& universalID, const std::string& universalIDType,
@@ -594,10 +744,59 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
                   "THL7IBX_EIMan.FindEIKeyFromEI");
   }
 
+  int32_t FindHDKeyFromCE(IHL7CE& ce) override {
+    return FindHD(ce.GetAlternateText(), ce.GetAlternateIdentifier(),
+                  ce.GetNameOfAlternateCodingSystem(), "THL7IBX_EIMan.FindHDKeyFromCE");
+  }
+
+  int32_t FindEIKey(const std::string& entityIdentifier, IHL7HD& hd) override {
+    FEIByParts.ParamByName("ENTITYIDENTIFIER")->SetAsString(entityIdentifier);
+    FEIByParts.ParamByName("NAMESPACE_ID")->SetAsString(hd.GetNameSpaceID());
+    FEIByParts.ParamByName("UNIVERSAL_ID")->SetAsString(hd.GetUniversalID());
+    FEIByParts.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(hd.GetUniversalIDType());
+    return FirstKey(FEIByParts, "THL7IBX_EIMan.FindEIKeyFromEI");
+  }
+
+  int32_t SaveEIInHL7EI(const std::string& entityIdentifier, IHL7HD& hd) override {
+    const auto hdManager = FindQueryInterface<IHDDataQuery>("HL7HD");
+    if (!hdManager) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
+    const int32_t hdKey = hdManager->SaveHL7HD(hd);
+    FEIFind.ParamByName("EntityIdentifier")->SetAsString(entityIdentifier);
+    FEIFind.ParamByName("HDKey")->SetAsInteger(hdKey);
+    if (const int32_t found = FirstKey(FEIFind, "THL7IBX_EIMan.SaveEIInHL7EI-1"); found != -1)
+      return found;
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FEIInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FEIInsert.ParamByName("EntityIdentifier")->SetAsString(entityIdentifier);
+    FEIInsert.ParamByName("HD_KEY")->SetAsInteger(hdKey);
+    FEIInsert.ExecSQL("THL7IBX_EIMan.SaveEIInHL7EI-2");
+    return key;
+  }
+
+  bool EIFromPrimaryKey(int32_t key, std::string& entityIdentifier, IHL7HDPtr& hd) override {
+    entityIdentifier.clear();
+    hd = TkxInterfacedObject::Create<TDefaultHD>();
+    SetSQL(FWorkQuery, {"SELECT HL7EI.ENTITYIDENTIFIER, HL7HD.NAMESPACE_ID, HL7HD.UNIVERSAL_ID, "
+                        "HL7HD.UNIVERSAL_ID_TYPE",
+                        "FROM HL7EI", "JOIN HL7HD ON HL7EI.HD_KEY = HL7HD.GUID_KEY",
+                        "WHERE HL7EI.GUID_KEY = :GUID_KEY"});
+    FWorkQuery.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FWorkQuery.Open("THL7IBX_EIMan.EIFromPrimaryKey");
+    const TQueryCloser closer(FWorkQuery);
+    if (!FWorkQuery.NotEof()) return false;
+    entityIdentifier = FWorkQuery.GetField(0).AsString();
+    hd->SetNameSpaceID(FWorkQuery.GetField(1).AsString());
+    hd->SetUniversalID(FWorkQuery.GetField(2).AsString());
+    hd->SetUniversalIDType(FWorkQuery.GetField(3).AsString());
+    return true;
+  }
+
  protected:
   void PrepareQueries() override {
     THL7_IBX_DM::PrepareQueries();
     FindQuery().InternalPrepare();
+    FEIByParts.InternalPrepare();
   }
 
   int32_t SaveDataset(THL7SrvDataSet& dataset) override {
@@ -620,6 +819,11 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
                  const std::string& universalIDType, const std::string& tag) {
     return FindLiveHD(FindQuery(), nameSpace, universalID, universalIDType, tag);
   }
+
+  TkxSQLQuery& FEIByParts = NewQuery();
+  TkxSQLQuery& FEIFind = NewQuery();
+  TkxSQLQuery& FEIInsert = NewQuery();
+  TkxSQLQuery& FWorkQuery = NewQuery();
 };
 
 // ---------------------------------------------------------------------------
@@ -756,6 +960,9 @@ std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
 }  // namespace
 
 void RegisterMessageStoreManagers() {
+  RegisterPatientManager();
+  RegisterProviderManager();
+  RegisterMasterTableManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/DataManagerRegistry.h"
+#include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
 
 namespace kx {
@@ -30,6 +31,14 @@ class IHDDataQuery : public virtual IInterface {
   // begins with the filter, ignoring case, as RDF and RDT rows.
   virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
                       int32_t maxRows, bool joinDelivery) = 0;
+  // The server's own ("filler") HDs: stored with reserved keys and the
+  // strongest priority on first use and again after the registrar's identity
+  // changed.
+  virtual bool IsFillerHDKey(int32_t key) = 0;
+  // Raises "No Filler HD Keys in list" when there are none.
+  virtual int32_t FirstFillerHDKey() = 0;
+  // "( k1 , k2 )" of the filler keys.
+  virtual std::string FillerHDKeysText() = 0;
 };
 
 class ICXDataQuery : public virtual IInterface {
@@ -69,6 +78,16 @@ class IEIDataQuery : public virtual IInterface {
                                       const std::string& universalIDType,
                                       const std::string& nameSpaceID) = 0;
   virtual int32_t FindEIKeyFromEI(IHL7HD& hd) = 0;
+  // The HD carried in a CE's alternate triplet (text, identifier, coding
+  // system as namespace, universal ID and its type); -1 for none.
+  virtual int32_t FindHDKeyFromCE(IHL7CE& ce) = 0;
+  // The HL7EI key of the entity identifier under the HD; -1 for none.
+  virtual int32_t FindEIKey(const std::string& entityIdentifier, IHL7HD& hd) = 0;
+  // Finds or stores the entity identifier (its HD stored as needed).
+  virtual int32_t SaveEIInHL7EI(const std::string& entityIdentifier, IHL7HD& hd) = 0;
+  // The entity identifier and HD of an HL7EI key; false (and empty values)
+  // for none.
+  virtual bool EIFromPrimaryKey(int32_t key, std::string& entityIdentifier, IHL7HDPtr& hd) = 0;
 };
 
 // Visit copies of results: one per result and target doctor.
