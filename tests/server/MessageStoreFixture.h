@@ -19,7 +19,9 @@
 #include "db/UIBDataIntf.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/NeighbourServicesIntf.h"
+#include "hl7/HL7Decoder.h"
 #include "hl7/HL7DefaultHD.h"
+#include "support/Files.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7ParamObj.h"
 #include "server/HL7StoreManagers.h"
@@ -157,6 +159,25 @@ inline int32_t SaveHeader(IHL7DataManager& manager, const std::string& controlID
   int32_t key = 0;
   manager.SaveObject(&msh, 0, key);
   return key;
+}
+
+// A message of the own corpus (tests/data/hl7).
+inline THL7_MessagePtr CorpusMessage(const std::string& name) {
+  auto message = THL7_Message::Create();
+  message->SetHL7MessageRawString(ReadFileBytes(std::string(KX_TEST_DATA_DIR) + "/hl7/" + name),
+                                  nullptr);
+  return message;
+}
+
+// The decoded value of a component (from 1) of the first repetition.
+inline std::string ValueAt(IHL7Message& message, int32_t segment, int32_t field,
+                           int32_t component = 0, int32_t subComponent = 0) {
+  message.SetSegmentIndex(segment);
+  message.SetHL7Field(field);
+  message.SetHL7RepeatNo(1);
+  message.SetHL7Component(component);
+  message.SetHL7SubComponent(subComponent);
+  return message.GetValue();
 }
 
 }  // namespace kx::test

@@ -329,5 +329,47 @@ TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
   EXPECT_NE(second, first);
 }
 
+TEST_F(TMessageStoreTest, ReceivedAcknowledgementHeaderIsStoredAndFoundByItsControlID) {
+  const auto message = CorpusMessage("ack-r01-full-hd.hl7");
+  // The codec counts the header's fields from the encoding characters (MSH-2).
+  auto mshAt = [&](int32_t field, int32_t component = 1) {
+    return ValueAt(*message, 0, field - 1, component);
+  };
+  auto hdAt = [&](int32_t field) {
+    return TkxInterfacedObject::Create<TDefaultHD>(mshAt(field, 1), mshAt(field, 2),
+                                                   mshAt(field, 3));
+  };
+  Lend();
+  const auto hd = Manager<IHDDataQuery>("HL7HD");
+  TServerMSH msh;
+  msh.SetField("SENDING_FACILITY_KEY", hd->SaveHL7HD(*hdAt(4)));
+  msh.SetField("RECEIVING_FACILITY_KEY", hd->SaveHL7HD(*hdAt(6)));
+  msh.SetField("MESSAGE_DATE", mshAt(7));
+  msh.SetField("MESSAGE_TYPE", mshAt(9, 1));
+  msh.SetField("TRIGGER_EVENT", mshAt(9, 2));
+  msh.SetField("MSG_CONTROL_ID", mshAt(10));
+  msh.SetField("VERSION_ID", mshAt(12));
+  msh.SetField("SEQUENCE_NUMBER", mshAt(13));
+  msh.SetField("MSA_ACK_CODE", ValueAt(*message, 1, 1, 1));
+  msh.SetField("MSA_CONTROL_ID", ValueAt(*message, 1, 2, 1));
+  int32_t key = 0;
+  Manager<IHL7DataManager>("HL7MSH")->SaveObject(&msh, 0, key);
+  EXPECT_GE(key, 100000);
+  Manager<IMSHDataQuery>("HL7MSH")->LogHits({hdAt(3), "ACK", "R01"});
+  std::vector<int32_t> keys;
+  EXPECT_TRUE(Manager<IMSHDataQuery>("HL7MSH")->MSH_Key_From_ControlID("ACK-20240312-0042", "ACK",
+                                                                      keys, "R01"));
+  EXPECT_EQ(keys, std::vector<int32_t>{key});
+  Commit();
+  Release();
+  const std::string row = Trimmed(
+      Sql("SELECT SEQUENCE_NUMBER, ACK_CODE, MSG_PARENT_ID, VERSION_ID FROM HL7MSH;"));
+  EXPECT_NE(row.find("42AACTRL-77812.3.1"), std::string::npos) << row;
+  EXPECT_NE(Trimmed(Sql("SELECT NAMESPACE_ID FROM HL7HD WHERE UNIVERSAL_ID = "
+                        "'1.2.36.1.2001.1005.11';"))
+                .find("LABSYS"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace kx::test

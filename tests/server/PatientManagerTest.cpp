@@ -275,5 +275,39 @@ TEST_F(TPatientManagerTest, UsersSeePatientsOfTheirProvidersResultsOnly) {
   }
 }
 
+TEST_F(TPatientManagerTest, ReceivedUpdateIsKeptAsSentAndReadBackStamped) {
+  const auto message = CorpusMessage("adt-a08-pid-update.hl7");
+  ASSERT_EQ(message->SegmentName(2), "PID");
+  const std::string segment = message->GetHL7SegmentString(2);
+  Lend();
+  std::map<std::string, std::string> stated;
+  for (const auto& [name, field] : std::vector<std::pair<std::string, int32_t>>{
+           {"DOB", 7}, {"SEX", 8}, {"BIRTH_PLACE", 23}, {"MULT_BIRTH_INDIC", 24},
+           {"BIRTH_ORDER", 25}, {"PATIENT_DEATH_DATE", 29}, {"PATIENT_DEATH_INDICATOR", 30}})
+    stated[name] = FieldOf(segment, field);
+  EXPECT_EQ(stated["SEX"], "\"\"") << "the explicit null as received";
+  Save(4000, 300, {{"SEX", "F"}});
+  EXPECT_GT(Save(4000, 300, stated), 0);
+  const auto read = Read(4000);
+  EXPECT_EQ(read.at("SEX"), "") << "cleared by the explicit null";
+  EXPECT_EQ(read.at("BIRTH_PLACE"), "Hobart");
+  EXPECT_EQ(read.at("MULT_BIRTH_INDIC"), "Y");
+  EXPECT_EQ(read.at("BIRTH_ORDER"), "2");
+  EXPECT_EQ(read.at("PATIENT_DEATH_DATE"), "20240301");
+
+  const auto query = Manager<IPIDDataQuery>("HL7PID");
+  bool isNew = false;
+  const int32_t original = query->SaveOriginalPID(segment + "\r", 77, isNew);
+  EXPECT_TRUE(isNew);
+  EXPECT_EQ(query->SaveOriginalPID(segment, 77, isNew), original);
+  EXPECT_FALSE(isNew);
+  query->SaveLookupValue(4000, segment);
+  std::string pid;
+  query->RetrievePID(4000, pid);
+  EXPECT_EQ(FieldOf(pid, 2), StampedID(4000)) << "the sender's PID-2 is replaced";
+  EXPECT_EQ(FieldOf(pid, 3), FieldOf(segment, 3));
+  EXPECT_EQ(FieldOf(pid, 5), "O'BRIEN-SMITH^MARY^ANN^^MS");
+}
+
 }  // namespace
 }  // namespace kx::test
