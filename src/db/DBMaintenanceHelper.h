@@ -75,6 +75,16 @@ void EnsureTransportAckIndexIsPresent(const std::string& connectionString);
 void EnsureCopiesToAckDeliveredIndexIsPresent(const std::string& connectionString);
 void EnsureOrderArchiveSecurityField(const std::string& connectionString);
 
+// Gives every listed blob column (db/BlobColumns.def) of the database its
+// sub-type: text 1, binary 0. A column is converted through a temporary
+// column, each step committed on its own, so a failure leaves the data in the
+// old column or, after its drop, in TMP<column>. As ORVANEDBA.
+void EnsureBlobSubTypesAreCorrect(const std::string& connectionString);
+// Before a conversion to UTF8: the blob sub-types repaired and the word
+// tables of the full-text index (user tables whose name ends in IDX) dropped,
+// to be rebuilt afterwards.
+void PrepareDBForUTF8Conversion(const std::string& connectionString);
+
 // The database's default character set, trimmed; raises "No default character
 // set obtained in GetDatabaseDefaultCharacterSet" when there is none.
 std::string GetDatabaseDefaultCharacterSet(const std::string& connectionString);

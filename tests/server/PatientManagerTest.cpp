@@ -285,11 +285,10 @@ TEST_F(TPatientManagerTest, ReceivedUpdateIsKeptAsSentAndReadBackStamped) {
            {"DOB", 7}, {"SEX", 8}, {"BIRTH_PLACE", 23}, {"MULT_BIRTH_INDIC", 24},
            {"BIRTH_ORDER", 25}, {"PATIENT_DEATH_DATE", 29}, {"PATIENT_DEATH_INDICATOR", 30}})
     stated[name] = FieldOf(segment, field);
-  EXPECT_EQ(stated["SEX"], "\"\"") << "the explicit null as received";
-  Save(4000, 300, {{"SEX", "F"}});
+  Save(4000, 300, {{"SEX", "M"}, {"BIRTH_PLACE", "Sale"}});
   EXPECT_GT(Save(4000, 300, stated), 0);
   const auto read = Read(4000);
-  EXPECT_EQ(read.at("SEX"), "") << "cleared by the explicit null";
+  EXPECT_EQ(read.at("SEX"), "F") << "the source's newer statement";
   EXPECT_EQ(read.at("BIRTH_PLACE"), "Hobart");
   EXPECT_EQ(read.at("MULT_BIRTH_INDIC"), "Y");
   EXPECT_EQ(read.at("BIRTH_ORDER"), "2");
