@@ -1,7 +1,9 @@
 // The message store's managers on one pooled Write connection of an embedded
 // database made from the schema scripts: per iteration one ORU^R01's header,
 // patient (demographics and ready segment), identifier and provider saves in
-// one transaction, as a received result stores them.
+// one transaction, as a received result stores them; the argument is the
+// number of messages per transaction (1 as the server stores them, 10 to show
+// what the commit costs).
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -85,56 +87,58 @@ void BM_StoreResultHeaderPatientIdentifierProvider(benchmark::State& state) {
     TPooledItem* item = intf->LockConnection("WRITE", connection);
     context.SetPooledConnection(connection);
     connection->StartTransaction(true, 10);
-    ++patient;
-    auto hd = Supports<IHDDataQuery>(context.DataManager("HL7HD"));
-    TDefaultHD lab("NORTHLAB", "1.2.36.1.2001.1005.12", "ISO");
-    const int32_t labKey = hd->SaveHL7HD(lab);
+    for (int64_t n = 0; n < state.range(0); ++n) {
+      ++patient;
+      auto hd = Supports<IHDDataQuery>(context.DataManager("HL7HD"));
+      TDefaultHD lab("NORTHLAB", "1.2.36.1.2001.1005.12", "ISO");
+      const int32_t labKey = hd->SaveHL7HD(lab);
 
-    TServerMSH msh;
-    msh.SetField("SENDING_FACILITY_KEY", labKey);
-    msh.SetField("MESSAGE_DATE", "20240312101012+1000");
-    msh.SetField("MESSAGE_TYPE", "ORU");
-    msh.SetField("TRIGGER_EVENT", "R01");
-    msh.SetField("MSG_CONTROL_ID", "CTRL-" + std::to_string(patient));
-    msh.SetField("VERSION_ID", "2.3.1");
-    int32_t mshKey = 0;
-    Supports<IHL7DataManager>(context.DataManager("HL7MSH"))->SaveObject(&msh, 0, mshKey);
+      TServerMSH msh;
+      msh.SetField("SENDING_FACILITY_KEY", labKey);
+      msh.SetField("MESSAGE_DATE", "20240312101012+1000");
+      msh.SetField("MESSAGE_TYPE", "ORU");
+      msh.SetField("TRIGGER_EVENT", "R01");
+      msh.SetField("MSG_CONTROL_ID", "CTRL-" + std::to_string(patient));
+      msh.SetField("VERSION_ID", "2.3.1");
+      int32_t mshKey = 0;
+      Supports<IHL7DataManager>(context.DataManager("HL7MSH"))->SaveObject(&msh, 0, mshKey);
 
-    TServerPID pid;
-    pid.SetField("PID_KEY", patient);
-    pid.SetField("XPN_KEY", patient);
-    pid.SetField("ASSIGNING_FACILITY", labKey);
-    pid.SetField("SEX", "F");
-    pid.SetField("DOB", "19721115");
-    int32_t none = 0;
-    Supports<IHL7DataManager>(context.DataManager("HL7PID"))->SaveObject(&pid, 0, none);
-    Supports<IPIDDataQuery>(context.DataManager("HL7PID"))->SaveLookupValue(patient, PIDText);
+      TServerPID pid;
+      pid.SetField("PID_KEY", patient);
+      pid.SetField("XPN_KEY", patient);
+      pid.SetField("ASSIGNING_FACILITY", labKey);
+      pid.SetField("SEX", "F");
+      pid.SetField("DOB", "19721115");
+      int32_t none = 0;
+      Supports<IHL7DataManager>(context.DataManager("HL7PID"))->SaveObject(&pid, 0, none);
+      Supports<IPIDDataQuery>(context.DataManager("HL7PID"))->SaveLookupValue(patient, PIDText);
 
-    TServerCX cx;
-    cx.SetField("PID_KEY", patient);
-    cx.SetField("XPN_KEY", patient);
-    cx.SetField("CX_ID", std::to_string(patient));
-    cx.SetField("ASSIGNING_AUTHORITY", labKey);
-    cx.SetField("IDENTIFIER_TYPE_CODE", "MR");
-    int32_t cxKey = 0;
-    Supports<IHL7DataManager>(context.DataManager("HL7CX"))->SaveObject(&cx, 0, cxKey);
+      TServerCX cx;
+      cx.SetField("PID_KEY", patient);
+      cx.SetField("XPN_KEY", patient);
+      cx.SetField("CX_ID", std::to_string(patient));
+      cx.SetField("ASSIGNING_AUTHORITY", labKey);
+      cx.SetField("IDENTIFIER_TYPE_CODE", "MR");
+      int32_t cxKey = 0;
+      Supports<IHL7DataManager>(context.DataManager("HL7CX"))->SaveObject(&cx, 0, cxKey);
 
-    TServerXCN xcn;
-    xcn.SetField("SURNAME", "OKAFOR");
-    xcn.SetField("FIRSTNAME", "CHIDI");
-    xcn.SetField("CX_ID", "4455667B");
-    xcn.SetField("IDENTIFIER_TYPE_CODE", "UPIN");
-    int32_t xcnKey = 0;
-    Supports<IHL7DataManager>(context.DataManager("HL7XCN"))->SaveObject(&xcn, 0, xcnKey);
+      TServerXCN xcn;
+      xcn.SetField("SURNAME", "OKAFOR");
+      xcn.SetField("FIRSTNAME", "CHIDI");
+      xcn.SetField("CX_ID", "4455667B");
+      xcn.SetField("IDENTIFIER_TYPE_CODE", "UPIN");
+      int32_t xcnKey = 0;
+      Supports<IHL7DataManager>(context.DataManager("HL7XCN"))->SaveObject(&xcn, 0, xcnKey);
 
+      benchmark::DoNotOptimize(mshKey + cxKey + xcnKey);
+    }
     connection->Commit();
     context.ReleasePooledConnection();
     intf->UnlockConnection(item, "WRITE");
-    benchmark::DoNotOptimize(mshKey + cxKey + xcnKey);
   }
-  state.SetItemsProcessed(state.iterations());
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StoreResultHeaderPatientIdentifierProvider)->UseRealTime();
+BENCHMARK(BM_StoreResultHeaderPatientIdentifierProvider)->Arg(1)->Arg(10)->UseRealTime();
 
 }  // namespace
 }  // namespace kx

@@ -158,42 +158,6 @@ void TdmCreateDatabase::EnsureVersionAuditColumns() {
 
 namespace {
 
-// The rows of a metadata query as trimmed texts; parameters bound in order.
-std::vector<std::vector<std::string>> MetadataRows(TUIBDataBase& database,
-                                                   const std::string& sql,
-                                                   const std::vector<std::string>& params) {
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
-  std::vector<std::vector<std::string>> rows;
-  try {
-    TUIBQuery query;
-    query.SetDataBase(&database);
-    query.SetTransaction(&transaction);
-    query.Prepare(sql);
-    std::vector<TUIBValue> values;
-    for (const std::string& param : params) {
-      TUIBValue value;
-      value.Kind = TUIBValue::TKind::Text;
-      value.Text = param;
-      values.push_back(std::move(value));
-    }
-    query.Open(values);
-    while (!query.Eof()) {
-      std::vector<std::string> row;
-      for (int32_t i = 0; i < query.FieldCount(); ++i) row.push_back(Trim(query.AsText(i)));
-      rows.push_back(std::move(row));
-      query.Next();
-    }
-    query.Close();
-  } catch (...) {
-    transaction.Rollback();
-    throw;
-  }
-  transaction.Commit();
-  return rows;
-}
-
 // A metadata name as a quoted identifier.
 std::string QuotedIdentifier(const std::string& name) {
   std::string quoted = "\"";
@@ -213,10 +177,10 @@ std::string ForeignKeyAction(const std::string& rule) {
 // "A, B" of an index's fields in their order.
 std::string IndexFields(TUIBDataBase& database, const std::string& index) {
   std::string fields;
-  for (const auto& row : MetadataRows(database,
-                                      "Select Rdb$Field_Name From Rdb$Index_Segments "
-                                      "Where Rdb$Index_Name = ? Order By Rdb$Field_Position",
-                                      {index}))
+  for (const auto& row : QueryTextRows(database,
+                                       "Select Rdb$Field_Name From Rdb$Index_Segments "
+                                       "Where Rdb$Index_Name = ? Order By Rdb$Field_Position",
+                                       {index}))
     fields += (fields.empty() ? "" : ", ") + QuotedIdentifier(row[0]);
   return fields;
 }
@@ -229,30 +193,20 @@ void TdmCreateDatabase::FixWrongPrimaryKeyNames() {
   };
   auto alter = [this](const std::string& sql) {
     LogDatabase(llDebug, "SQL Statement", sql);
-    TUIBTransaction transaction;
-    transaction.SetDataBase(&FDatabase);
-    transaction.StartTransaction();
-    try {
-      FDatabase.ExecuteImmediate(transaction, sql);
-    } catch (...) {
-      transaction.Rollback();
-      throw;
-    }
-    transaction.Commit();
+    ExecuteEachCommitted(FDatabase, {sql});
   };
-  const auto keys = MetadataRows(FDatabase,
-                                 "Select Rdb$Relation_Name, Rdb$Constraint_Name, Rdb$Index_Name "
-                                 "From Rdb$Relation_Constraints "
-                                 "Where Rdb$Constraint_Type = 'PRIMARY KEY' "
-                                 "And Rdb$Constraint_Name Not Like '%PK\\_%' Escape '\\' "
-                                 "Order By Rdb$Relation_Name",
-                                 {});
+  const auto keys = QueryTextRows(FDatabase,
+                                  "Select Rdb$Relation_Name, Rdb$Constraint_Name, Rdb$Index_Name "
+                                  "From Rdb$Relation_Constraints "
+                                  "Where Rdb$Constraint_Type = 'PRIMARY KEY' "
+                                  "And Rdb$Constraint_Name Not Like '%PK\\_%' Escape '\\' "
+                                  "Order By Rdb$Relation_Name");
   for (const auto& key : keys) {
     const std::string& table = key[0];
     const std::string& constraint = key[1];
     const std::string fields = IndexFields(FDatabase, key[2]);
     std::vector<TForeignKey> references;
-    for (const auto& row : MetadataRows(
+    for (const auto& row : QueryTextRows(
              FDatabase,
              "Select rf.Rdb$Constraint_Name, rc.Rdb$Relation_Name, rc.Rdb$Index_Name, "
              "rf.Rdb$Update_Rule, rf.Rdb$Delete_Rule From Rdb$Ref_Constraints rf "

@@ -97,6 +97,55 @@ void WaitForShutDownOrBringOnline(const TDBServer& server, bool bringOnline) {
 
 }  // namespace
 
+std::vector<std::vector<std::string>> QueryTextRows(TUIBDataBase& database, const std::string& sql,
+                                                    const std::vector<std::string>& params) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  std::vector<std::vector<std::string>> rows;
+  try {
+    TUIBQuery query;
+    query.SetDataBase(&database);
+    query.SetTransaction(&transaction);
+    query.Prepare(sql);
+    std::vector<TUIBValue> values;
+    for (const std::string& param : params) {
+      TUIBValue value;
+      value.Kind = TUIBValue::TKind::Text;
+      value.Text = param;
+      values.push_back(std::move(value));
+    }
+    query.Open(values);
+    while (!query.Eof()) {
+      std::vector<std::string> row;
+      for (int32_t i = 0; i < query.FieldCount(); ++i) row.push_back(Trim(query.AsText(i)));
+      rows.push_back(std::move(row));
+      query.Next();
+    }
+    query.Close();
+  } catch (...) {
+    transaction.Rollback();
+    throw;
+  }
+  transaction.Commit();
+  return rows;
+}
+
+void ExecuteEachCommitted(TUIBDataBase& database, const std::vector<std::string>& statements) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  for (const std::string& sql : statements) {
+    transaction.StartTransaction();
+    try {
+      database.ExecuteImmediate(transaction, sql);
+    } catch (...) {
+      transaction.Rollback();
+      throw;
+    }
+    transaction.Commit();
+  }
+}
+
 std::string TDBServer::ConnectionName() const {
   return ServerName.empty() ? DatabaseFileName : ServerName + ":" + DatabaseFileName;
 }
@@ -211,16 +260,7 @@ void ExecuteAsOwner(const std::string& connectionString, const std::string& sql)
   const TDBServer server = ParseDatabaseConnectionString(connectionString);
   TUIBDataBase database;
   Attach(database, server, TDatabaseAccount::Administrator);
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
-  try {
-    database.ExecuteImmediate(transaction, sql);
-  } catch (...) {
-    transaction.Rollback();
-    throw;
-  }
-  transaction.Commit();
+  ExecuteEachCommitted(database, {sql});
 }
 
 }  // namespace
@@ -286,36 +326,20 @@ int16_t WantedBlobSubType(const std::string& table, const std::string& column) {
   return -1;
 }
 
-// Runs each statement in a committed transaction of its own (DDL must be
-// committed before the next statement can use it).
-void ExecuteEach(TUIBDataBase& database, const std::vector<std::string>& statements) {
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  for (const std::string& sql : statements) {
-    transaction.StartTransaction();
-    try {
-      database.ExecuteImmediate(transaction, sql);
-    } catch (...) {
-      transaction.Rollback();
-      throw;
-    }
-    transaction.Commit();
-  }
-}
-
-void ConvertBlobColumn(TUIBDataBase& database, const std::string& table,
-                       const std::string& column, int16_t subType) {
+void ConvertBlobColumn(TUIBDataBase& database, const std::string& table, const std::string& column,
+                       int16_t subType) {
   RequireIdentifier(table);
   RequireIdentifier(column);
   const std::string temporary = "TMP" + column;
   const std::string type = " BLOB SUB_TYPE " + std::to_string(subType);
-  LogDatabase(llInfo, Format("Converting blob %s.%s to sub-type %d", {table, column, static_cast<int32_t>(subType)}));
-  ExecuteEach(database, {"ALTER TABLE " + table + " ADD " + temporary + type,
-                         "UPDATE " + table + " SET " + temporary + " = " + column,
-                         "ALTER TABLE " + table + " DROP " + column,
-                         "ALTER TABLE " + table + " ADD " + column + type,
-                         "UPDATE " + table + " SET " + column + " = " + temporary,
-                         "ALTER TABLE " + table + " DROP " + temporary});
+  LogDatabase(llInfo, Format("Converting blob %s.%s to sub-type %d",
+                             {table, column, static_cast<int32_t>(subType)}));
+  ExecuteEachCommitted(database, {"ALTER TABLE " + table + " ADD " + temporary + type,
+                                  "UPDATE " + table + " SET " + temporary + " = " + column,
+                                  "ALTER TABLE " + table + " DROP " + column,
+                                  "ALTER TABLE " + table + " ADD " + column + type,
+                                  "UPDATE " + table + " SET " + column + " = " + temporary,
+                                  "ALTER TABLE " + table + " DROP " + temporary});
 }
 
 }  // namespace
@@ -329,28 +353,14 @@ void EnsureBlobSubTypesAreCorrect(const std::string& connectionString) {
     int16_t SubType;
   };
   std::vector<TFound> wrong;
-  {
-    TUIBTransaction transaction;
-    transaction.SetDataBase(&database);
-    transaction.StartTransaction();
-    TUIBQuery query;
-    query.SetDataBase(&database);
-    query.SetTransaction(&transaction);
-    query.Prepare(
-        "SELECT TRIM(RF.RDB$RELATION_NAME), TRIM(RF.RDB$FIELD_NAME), F.RDB$FIELD_SUB_TYPE "
-        "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
-        "WHERE F.RDB$FIELD_TYPE = 261 AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0");
-    query.Open({});
-    while (!query.Eof()) {
-      const std::string table = Trim(query.AsText(0));
-      const std::string column = Trim(query.AsText(1));
-      const int16_t wanted = WantedBlobSubType(table, column);
-      if (wanted >= 0 && StrToIntDef(query.AsText(2), -1) != wanted)
-        wrong.push_back({table, column, wanted});
-      query.Next();
-    }
-    query.Close();
-    transaction.Commit();
+  for (const auto& row :
+       QueryTextRows(database,
+                     "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, F.RDB$FIELD_SUB_TYPE "
+                     "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                     "RF.RDB$FIELD_SOURCE "
+                     "WHERE F.RDB$FIELD_TYPE = 261 AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0")) {
+    const int16_t wanted = WantedBlobSubType(row[0], row[1]);
+    if (wanted >= 0 && StrToIntDef(row[2], -1) != wanted) wrong.push_back({row[0], row[1], wanted});
   }
   for (const TFound& found : wrong)
     ConvertBlobColumn(database, found.Table, found.Column, found.SubType);
@@ -376,7 +386,7 @@ void PrepareDBForUTF8Conversion(const std::string& connectionString) {
   }
   std::vector<std::string> drops;
   for (const std::string& table : wordTables) drops.push_back("Drop Table " + QuotedName(table));
-  ExecuteEach(database, drops);
+  ExecuteEachCommitted(database, drops);
   database.SetConnected(false);
   LogDatabase(llDebug, "PrepareDBForUTF8Conversion - Exit");
 }

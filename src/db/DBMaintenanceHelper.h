@@ -8,10 +8,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
 class TUIBDataBase;
+
+// The rows of a query in a transaction of its own, each column as trimmed
+// text; the parameters are bound in order as texts.
+std::vector<std::vector<std::string>> QueryTextRows(TUIBDataBase& database, const std::string& sql,
+                                                    const std::vector<std::string>& params = {});
+// Runs each statement in a committed transaction of its own (DDL must be
+// committed before the next statement can use it); a failure rolls back its
+// own statement and raises.
+void ExecuteEachCommitted(TUIBDataBase& database, const std::vector<std::string>& statements);
 
 // A database as the maintenance code addresses it.
 struct TDBServer {

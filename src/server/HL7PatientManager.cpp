@@ -51,7 +51,8 @@ void StampPatientNumber(IHL7Message& message, int32_t segment, int32_t pidKey) {
 class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
  public:
   explicit THL7IBX_PIDMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7PID") {
-    SetSQL(FLookupQuery, {"SELECT SEGMENT_STRING", "FROM HL7PID_LOOKUP", "WHERE (PID_KEY = :PID_KEY)"});
+    SetSQL(FLookupQuery,
+           {"SELECT SEGMENT_STRING", "FROM HL7PID_LOOKUP", "WHERE (PID_KEY = :PID_KEY)"});
     SetSQL(FLookupDeleteQuery, {"DELETE FROM HL7PID_LOOKUP WHERE ", "PID_KEY = :PID_KEY"});
     SetSQL(FLookupInsertQuery,
            {"INSERT INTO HL7PID_LOOKUP ", "(PID_KEY, CREATE_DATE, SEGMENT_STRING)", "VALUES ",
@@ -65,19 +66,19 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
             "(GUID_KEY, CREATE_DATE, ZDL_HD_KEY, PID_HASH, SEGMENT_STRING)", "VALUES",
             "(:GUID_KEY, :CREATE_DATE, :ZDL_HD_KEY, :PID_HASH, :SEGMENT_STRING)"});
     // A procedure that returns its count is read as a row.
-    SetSQL(FStoreQuery,
-           {"SELECT COLUMNSAFFECTED FROM HL7PID_STOREIT(", ":DATE_TIME ,", ":ASSIGNING_FACILITY ,",
-            ":PID_KEY ,", ":XPN_KEY ,", ":ASSIGNING_FACILITY2 ,", ":SEX ,", "NULL,", "NULL,",
-            "NULL,", ":MEDICARE_NUMBER,", "NULL,", ":DOB ,", ":BIRTH_PLACE ,",
-            ":MULTIPLE_BIRTH_INDICATOR ,", ":BIRTH_ORDER ,", ":PATIENT_DEATH_DATE ,",
-            ":PATIENT_DEATH_INDICATOR )"});
+    SetSQL(
+        FStoreQuery,
+        {"SELECT COLUMNSAFFECTED FROM HL7PID_STOREIT(", ":DATE_TIME ,", ":ASSIGNING_FACILITY ,",
+         ":PID_KEY ,", ":XPN_KEY ,", ":ASSIGNING_FACILITY2 ,", ":SEX ,", "NULL,", "NULL,", "NULL,",
+         ":MEDICARE_NUMBER,", "NULL,", ":DOB ,", ":BIRTH_PLACE ,", ":MULTIPLE_BIRTH_INDICATOR ,",
+         ":BIRTH_ORDER ,", ":PATIENT_DEATH_DATE ,", ":PATIENT_DEATH_INDICATOR )"});
     SetSQL(DeleteQuery(), {"SELECT DELETED FROM HL7PID_DELETEIT(:DELETE_DATE, :PID_KEY)"});
   }
 
   bool CurrentPIDKeyForOldValue(int32_t oldKey, int32_t& newKey) override {
-    SetSQL(FWorkQuery, {"SELECT CHANGELOG.NEWVALUE FROM CHANGELOG", "WHERE",
-                        "CHANGELOG.OLDVALUE = :OLD_VALUE", "AND",
-                        "CHANGELOG.COLUMNNAME = 'PID_KEY'", "ORDER BY CHANGELOG.LOGID DESC"});
+    SetSQL(FWorkQuery,
+           {"SELECT CHANGELOG.NEWVALUE FROM CHANGELOG", "WHERE", "CHANGELOG.OLDVALUE = :OLD_VALUE",
+            "AND", "CHANGELOG.COLUMNNAME = 'PID_KEY'", "ORDER BY CHANGELOG.LOGID DESC"});
     FWorkQuery.ParamByName("OLD_VALUE")->SetAsString(std::to_string(oldKey));
     FWorkQuery.Open("THL7IBX_PIDMan.CurrentPIDKeyForOldValue");
     const TQueryCloser closer(FWorkQuery);
@@ -154,8 +155,7 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
     RetrievePID(pidKey, pidSegment);
   }
 
-  int32_t RetrievePIDSegments(const std::vector<int32_t>& nameKeys,
-                              IHL7Message& message) override {
+  int32_t RetrievePIDSegments(const std::vector<int32_t>& nameKeys, IHL7Message& message) override {
     if (nameKeys.empty()) return 0;
     TIntegerList keys;
     for (const int32_t key : nameKeys) keys.Add(key);
@@ -234,13 +234,27 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
     TIntegerList providers;
     for (const int32_t key : security.ProviderXCNKeys()) providers.Add(key);
     SetSQL(FAccessQuery,
-           {"SELECT 1", "FROM HL7XPN", "WHERE HL7XPN.PID_KEY = :PID_KEY", "AND (", "  EXISTS (",
-            "    SELECT 1", "    FROM HL7OBR", "    WHERE HL7OBR.XPN_KEY = HL7XPN.GUID_KEY",
+           {"SELECT 1",
+            "FROM HL7XPN",
+            "WHERE HL7XPN.PID_KEY = :PID_KEY",
+            "AND (",
+            "  EXISTS (",
+            "    SELECT 1",
+            "    FROM HL7OBR",
+            "    WHERE HL7OBR.XPN_KEY = HL7XPN.GUID_KEY",
             "    AND " + SQLInBatches("HL7OBR.RESULT_INTERPRETER_KEY", &providers, 1000),
-            "    ROWS 1", "  )", "  OR", "  EXISTS (", "    SELECT 1", "    FROM HL7COPIESTO",
+            "    ROWS 1",
+            "  )",
+            "  OR",
+            "  EXISTS (",
+            "    SELECT 1",
+            "    FROM HL7COPIESTO",
             "    WHERE HL7COPIESTO.XPN_KEY = HL7XPN.GUID_KEY",
             "    AND " + SQLInBatches("HL7COPIESTO.TARGET_DOCTOR_KEY", &providers, 1000),
-            "    ROWS 1", "  )", ")", "ROWS 1"});
+            "    ROWS 1",
+            "  )",
+            ")",
+            "ROWS 1"});
     FAccessQuery.ParamByName("PID_KEY")->SetAsInteger(pidKey);
     FAccessQuery.Open("THL7IBX_PIDMan.UserHasAccessToPatient");
     const TQueryCloser closer(FAccessQuery);
@@ -347,13 +361,12 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
 }  // namespace
 
 void RegisterPatientManager() {
-  RegisterDataManagerClasses(
-      {{"HL7PID",
-        IPIDDataQuery::IID,
-        {"HL7PID_LOOKUP", "HL7PID_ORIGINAL", "HL7XPN", "CHANGELOG"},
-        [](const TDataManagerSite& site) -> IInterfacePtr {
-          return TkxInterfacedObject::Create<THL7IBX_PIDMan>(site);
-        }}});
+  RegisterDataManagerClasses({{"HL7PID",
+                               IPIDDataQuery::IID,
+                               {"HL7PID_LOOKUP", "HL7PID_ORIGINAL", "HL7XPN", "CHANGELOG"},
+                               [](const TDataManagerSite& site) -> IInterfacePtr {
+                                 return TkxInterfacedObject::Create<THL7IBX_PIDMan>(site);
+                               }}});
 }
 
 }  // namespace kx

@@ -45,25 +45,25 @@ class THL7IBX_XCNMan : public THL7_IBX_DM, public virtual IXCNDataQuery {
             "HL7XCN_CX.CREATE_DATE, HL7XCN_CX.CX_ID", "FROM HL7XCN_CX, HL7XCN_XPN",
             "WHERE (HL7XCN_CX.GUID_KEY = :GUID_KEY)",
             "AND (HL7XCN_CX.XPN_KEY = HL7XCN_XPN.GUID_KEY)"});
-    SetSQL(FindQuery(), {"SELECT GUID_KEY FROM HL7XCN_CX", "WHERE ", "DELETE_DATE IS NULL ",
-                         "AND (XPN_KEY = :XPNKey)", "AND (CX_ID = :CX_ID)",
-                         "AND (ASSIGNING_AUTHORITY = :AA)", "AND (ASSIGNING_FACILITY = :AF)",
-                         "AND (IDENTIFIER_TYPE_CODE =:IDENTIFIER_TYPE_CODE)"});
+    SetSQL(FindQuery(),
+           {"SELECT GUID_KEY FROM HL7XCN_CX", "WHERE ", "DELETE_DATE IS NULL ",
+            "AND (XPN_KEY = :XPNKey)", "AND (CX_ID = :CX_ID)", "AND (ASSIGNING_AUTHORITY = :AA)",
+            "AND (ASSIGNING_FACILITY = :AF)", "AND (IDENTIFIER_TYPE_CODE =:IDENTIFIER_TYPE_CODE)"});
     SetSQL(DeleteQuery(),
            {"update HL7XCN_CX", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
-    SetSQL(FNameInsert,
-           {"insert into HL7XCN_XPN ",
-            "(GUID_KEY, CREATE_DATE, SURNAME, SOUNDEX_SURNAME, FIRSTNAME, ",
-            "SOUNDEX_FIRSTNAME, SECONDNAME, FAMILY_NAME,",
-            "GIVEN_NAME, MIDDLE_NAME, SUFFIX, PREFIX, DEGREE, ", "NAME_TYPE_CODE)", " VALUES ",
-            "(:GUID_KEY, :CREATE_DATE, :SURNAME, :SOUNDEX_SURNAME, :FIRSTNAME, ",
-            ":SOUNDEX_FIRSTNAME, :SECONDNAME, :FAMILY_NAME,",
-            ":GIVEN_NAME, :MIDDLE_NAME, :SUFFIX, :PREFIX, :DEGREE, ", ":NAME_TYPE_CODE)"});
-    SetSQL(FNameFind, {"SELECT GUID_KEY FROM HL7XCN_XPN", "WHERE ", "DELETE_DATE IS NULL",
-                       "AND SURNAME = :SURNAME", "AND FIRSTNAME = :FIRSTNAME",
-                       "AND SECONDNAME = :SECONDNAME", "AND SUFFIX = :SUFFIX",
-                       "AND PREFIX = :PREFIX", "AND DEGREE = :DEGREE",
-                       "AND NAME_TYPE_CODE = :NAME_TYPE_CODE"});
+    SetSQL(
+        FNameInsert,
+        {"insert into HL7XCN_XPN ", "(GUID_KEY, CREATE_DATE, SURNAME, SOUNDEX_SURNAME, FIRSTNAME, ",
+         "SOUNDEX_FIRSTNAME, SECONDNAME, FAMILY_NAME,",
+         "GIVEN_NAME, MIDDLE_NAME, SUFFIX, PREFIX, DEGREE, ", "NAME_TYPE_CODE)", " VALUES ",
+         "(:GUID_KEY, :CREATE_DATE, :SURNAME, :SOUNDEX_SURNAME, :FIRSTNAME, ",
+         ":SOUNDEX_FIRSTNAME, :SECONDNAME, :FAMILY_NAME,",
+         ":GIVEN_NAME, :MIDDLE_NAME, :SUFFIX, :PREFIX, :DEGREE, ", ":NAME_TYPE_CODE)"});
+    SetSQL(FNameFind,
+           {"SELECT GUID_KEY FROM HL7XCN_XPN", "WHERE ", "DELETE_DATE IS NULL",
+            "AND SURNAME = :SURNAME", "AND FIRSTNAME = :FIRSTNAME", "AND SECONDNAME = :SECONDNAME",
+            "AND SUFFIX = :SUFFIX", "AND PREFIX = :PREFIX", "AND DEGREE = :DEGREE",
+            "AND NAME_TYPE_CODE = :NAME_TYPE_CODE"});
     SetSQL(FProviderNumberQuery,
            {"SELECT DISTINCT HL7XCN_CX.GUID_KEY", "FROM HL7XCN_CX", "WHERE",
             "HL7XCN_CX.CX_ID = :PROVNO", "AND HL7XCN_CX.IDENTIFIER_TYPE_CODE = 'UPIN'"});
@@ -78,12 +78,11 @@ class THL7IBX_XCNMan : public THL7_IBX_DM, public virtual IXCNDataQuery {
       return;
     }
     // A placeholder names no provider: search by the name under it.
-    SetSQL(FWorkQuery, {"SELECT DISTINCT HL7XCN_CX.GUID_KEY", "FROM HL7XCN_CX, HL7XCN_XPN",
-                        "WHERE",
-                        "(HL7XCN_XPN.SURNAME = :SURNAME AND HL7XCN_XPN.FIRSTNAME = :FIRSTNAME)",
-                        "AND HL7XCN_CX.XPN_KEY = HL7XCN_XPN.GUID_KEY",
-                        "AND HL7XCN_CX.CX_ID = :PLACEHOLDER",
-                        "AND HL7XCN_CX.IDENTIFIER_TYPE_CODE = 'UPIN'"});
+    SetSQL(FWorkQuery,
+           {"SELECT DISTINCT HL7XCN_CX.GUID_KEY", "FROM HL7XCN_CX, HL7XCN_XPN", "WHERE",
+            "(HL7XCN_XPN.SURNAME = :SURNAME AND HL7XCN_XPN.FIRSTNAME = :FIRSTNAME)",
+            "AND HL7XCN_CX.XPN_KEY = HL7XCN_XPN.GUID_KEY", "AND HL7XCN_CX.CX_ID = :PLACEHOLDER",
+            "AND HL7XCN_CX.IDENTIFIER_TYPE_CODE = 'UPIN'"});
     FWorkQuery.ParamByName("SURNAME")->SetAsString(UpperLettersOnly(surname));
     FWorkQuery.ParamByName("FIRSTNAME")->SetAsString(UpperLettersOnly(firstName));
     FWorkQuery.ParamByName("PLACEHOLDER")->SetAsString(upper);
@@ -200,7 +199,8 @@ class THL7IBX_XCNMan : public THL7_IBX_DM, public virtual IXCNDataQuery {
       FWorkQuery.Open("THL7IBX_XCNMan.FixBadlySavedCXIDs-3");
       const TQueryCloser closer(FWorkQuery);
       for (; FWorkQuery.NotEof(); FWorkQuery.Next())
-        candidates.push_back({FWorkQuery.GetField(0).AsInteger(), FWorkQuery.GetField(1).AsString()});
+        candidates.push_back(
+            {FWorkQuery.GetField(0).AsInteger(), FWorkQuery.GetField(1).AsString()});
     }
     for (const TCandidate& candidate : candidates) {
       bool valid = false;

@@ -1,11 +1,11 @@
 #include "server/HL7SPRProcess.h"
 
-#include "hl7/HL7DateTime.h"
 #include "core/text/TextFilters.h"
+#include "hl7/HL7DateTime.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7Validators.h"
-#include "platform/SysUtils.h"
 #include "platform/Exception.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 

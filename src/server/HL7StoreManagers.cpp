@@ -9,15 +9,15 @@
 #include "db/DbLog.h"
 #include "db/DbSettings.h"
 #include "framework/LogIntf.h"
-#include "hl7/HL7RegistrarIntf.h"
 #include "framework/NeighbourServicesIntf.h"
 #include "hl7/HL7DefaultHD.h"
+#include "hl7/HL7RegistrarIntf.h"
 #include "platform/SysUtils.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7MasterTableManager.h"
+#include "server/HL7ParamObj.h"
 #include "server/HL7PatientManager.h"
 #include "server/HL7ProviderManager.h"
-#include "server/HL7ParamObj.h"
 #include "users/HL7Security.h"
 
 namespace kx {
@@ -76,8 +76,7 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     if (const IHL7RegistrarPtr registrar = RegistrarOrNone()) {
       FIdentityObservers = registrar->IdentityObservers();
       if (FIdentityObservers)
-        FIdentityObservers->AddObserver(
-            TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
+        FIdentityObservers->AddObserver(TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
     }
     SetSQL(RetrieveQuery(), {"SELECT * ", "FROM HL7HD", "WHERE ( GUID_KEY = :GUID_KEY)"});
     SetSQL(InsertQuery(),
@@ -286,8 +285,8 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     }
     SetOption(option);
     if (const IkxLogPtr log = DatabaseLog())
-      log->Log(llInfo, "Completed HD startup Save: HD Key count is:",
-               std::to_string(FFillerHDKeys.size()));
+      log->Log(llInfo,
+               "Completed HD startup Save: HD Key count is:", std::to_string(FFillerHDKeys.size()));
     CheckAssigners();
     FFillerHDKeysText = IntegerListText(FFillerHDKeys);
   }
@@ -721,13 +720,13 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
     SetSQL(DeleteQuery(),
            {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
     FindQuery().SQL().SetText(LiveHDFind);
-    SetSQL(FEIByParts, {"SELECT HL7EI.GUID_KEY", "FROM HL7HD", "  JOIN HL7EI",
-                        "    ON HL7EI.ENTITYIDENTIFIER = :ENTITYIDENTIFIER",
-                        "    AND HL7EI.HD_KEY = HL7HD.GUID_KEY",
-                        "    AND HL7HD.NAMESPACE_ID = :NAMESPACE_ID",
-                        "    AND HL7HD.UNIVERSAL_ID = :UNIVERSAL_ID",
-                        "    AND HL7HD.UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE",
-                        "    AND HL7HD.DELETE_DATE IS NULL"});
+    SetSQL(FEIByParts,
+           {"SELECT HL7EI.GUID_KEY", "FROM HL7HD", "  JOIN HL7EI",
+            "    ON HL7EI.ENTITYIDENTIFIER = :ENTITYIDENTIFIER",
+            "    AND HL7EI.HD_KEY = HL7HD.GUID_KEY", "    AND HL7HD.NAMESPACE_ID = :NAMESPACE_ID",
+            "    AND HL7HD.UNIVERSAL_ID = :UNIVERSAL_ID",
+            "    AND HL7HD.UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE",
+            "    AND HL7HD.DELETE_DATE IS NULL"});
     SetSQL(FEIFind, {"SELECT GUID_KEY", "FROM HL7EI", "WHERE ENTITYIDENTIFIER = :EntityIdentifier",
                      "  AND HD_KEY = :HDKey"});
     SetSQL(FEIInsert, {"INSERT INTO HL7EI", "(GUID_KEY, ENTITYIDENTIFIER, HD_KEY)", "VALUES",

@@ -21,12 +21,12 @@
 #include "framework/NeighbourServicesIntf.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7DefaultHD.h"
-#include "support/Files.h"
+#include "hl7/HL7RegistrarIntf.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7ParamObj.h"
 #include "server/HL7StoreManagers.h"
-#include "hl7/HL7RegistrarIntf.h"
 #include "server/ServerMonitor.h"
+#include "support/Files.h"
 #include "users/HL7Security.h"
 
 namespace kx::test {
@@ -135,7 +135,7 @@ class TMessageStoreTest : public TFrameworkFixture {
 };
 
 inline int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,
-               const std::string& universalID = "", const std::string& type = "") {
+                      const std::string& universalID = "", const std::string& type = "") {
   TServerHD hd;
   hd.SetField("NAMESPACE_ID", nameSpace);
   hd.SetField("UNIVERSAL_ID", universalID);
@@ -146,7 +146,7 @@ inline int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,
 }
 
 inline int32_t SaveHeader(IHL7DataManager& manager, const std::string& controlID, int32_t sending,
-                   int32_t receiving) {
+                          int32_t receiving) {
   TServerMSH msh;
   msh.SetField("MESSAGE_DATE", "20261217101500");
   msh.SetField("MESSAGE_TYPE", "ORU");

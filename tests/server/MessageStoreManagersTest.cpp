@@ -358,12 +358,12 @@ TEST_F(TMessageStoreTest, ReceivedAcknowledgementHeaderIsStoredAndFoundByItsCont
   Manager<IMSHDataQuery>("HL7MSH")->LogHits({hdAt(3), "ACK", "R01"});
   std::vector<int32_t> keys;
   EXPECT_TRUE(Manager<IMSHDataQuery>("HL7MSH")->MSH_Key_From_ControlID("ACK-20240312-0042", "ACK",
-                                                                      keys, "R01"));
+                                                                       keys, "R01"));
   EXPECT_EQ(keys, std::vector<int32_t>{key});
   Commit();
   Release();
-  const std::string row = Trimmed(
-      Sql("SELECT SEQUENCE_NUMBER, ACK_CODE, MSG_PARENT_ID, VERSION_ID FROM HL7MSH;"));
+  const std::string row =
+      Trimmed(Sql("SELECT SEQUENCE_NUMBER, ACK_CODE, MSG_PARENT_ID, VERSION_ID FROM HL7MSH;"));
   EXPECT_NE(row.find("42AACTRL-77812.3.1"), std::string::npos) << row;
   EXPECT_NE(Trimmed(Sql("SELECT NAMESPACE_ID FROM HL7HD WHERE UNIVERSAL_ID = "
                         "'1.2.36.1.2001.1005.11';"))

@@ -243,10 +243,10 @@ TEST_F(TPatientManagerTest, UsersSeePatientsOfTheirProvidersResultsOnly) {
     std::vector<int32_t> Visible;
   };
   const int32_t none = THL7Security::MaskOf({0});
-  for (const TCase& c : {TCase{THL7Security::MaskOf({hpViewAllResults}), {}, {60, 70, 80}},
-                         TCase{THL7Security::MaskOf({hpViewAllUnrestrictedResults}), {}, {60, 70, 80}},
-                         TCase{none, {}, {}}, TCase{none, {500, 501}, {60, 70}},
-                         TCase{none, {501}, {70}}}) {
+  for (const TCase& c :
+       {TCase{THL7Security::MaskOf({hpViewAllResults}), {}, {60, 70, 80}},
+        TCase{THL7Security::MaskOf({hpViewAllUnrestrictedResults}), {}, {60, 70, 80}},
+        TCase{none, {}, {}}, TCase{none, {500, 501}, {60, 70}}, TCase{none, {501}, {70}}}) {
     Lend(c.Mask);
     auto security = std::make_shared<THL7Security>("bob", c.Mask);
     security->SetProviderXCNKeys(c.Providers);
@@ -254,8 +254,7 @@ TEST_F(TPatientManagerTest, UsersSeePatientsOfTheirProvidersResultsOnly) {
     const auto query = Manager<IPIDDataQuery>("HL7PID");
     for (const int32_t pidKey : {60, 70, 80}) query->SaveLookupValue(pidKey, "PID|1");
     for (const int32_t pidKey : {60, 70, 80}) {
-      const bool visible =
-          std::find(c.Visible.begin(), c.Visible.end(), pidKey) != c.Visible.end();
+      const bool visible = std::find(c.Visible.begin(), c.Visible.end(), pidKey) != c.Visible.end();
       EXPECT_EQ(query->UserHasAccessToPatient(pidKey), visible) << pidKey;
       std::string pid;
       if (visible) {
@@ -281,9 +280,14 @@ TEST_F(TPatientManagerTest, ReceivedUpdateIsKeptAsSentAndReadBackStamped) {
   const std::string segment = message->GetHL7SegmentString(2);
   Lend();
   std::map<std::string, std::string> stated;
-  for (const auto& [name, field] : std::vector<std::pair<std::string, int32_t>>{
-           {"DOB", 7}, {"SEX", 8}, {"BIRTH_PLACE", 23}, {"MULT_BIRTH_INDIC", 24},
-           {"BIRTH_ORDER", 25}, {"PATIENT_DEATH_DATE", 29}, {"PATIENT_DEATH_INDICATOR", 30}})
+  for (const auto& [name, field] :
+       std::vector<std::pair<std::string, int32_t>>{{"DOB", 7},
+                                                    {"SEX", 8},
+                                                    {"BIRTH_PLACE", 23},
+                                                    {"MULT_BIRTH_INDIC", 24},
+                                                    {"BIRTH_ORDER", 25},
+                                                    {"PATIENT_DEATH_DATE", 29},
+                                                    {"PATIENT_DEATH_INDICATOR", 30}})
     stated[name] = FieldOf(segment, field);
   Save(4000, 300, {{"SEX", "M"}, {"BIRTH_PLACE", "Sale"}});
   EXPECT_GT(Save(4000, 300, stated), 0);

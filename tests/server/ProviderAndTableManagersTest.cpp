@@ -74,9 +74,9 @@ TEST_F(TProviderManagerTest, OneNameRowPerNameAndOneIdentifierPerIdentity) {
   EXPECT_NE(SaveProvider(smith), first);
   Commit();
   Release();
-  EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7XCN_XPN WHERE NAME_TYPE_CODE = 'L';"))
-                .find("COUNT1"),
-            std::string::npos);
+  EXPECT_NE(
+      Trimmed(Sql("SELECT COUNT(*) FROM HL7XCN_XPN WHERE NAME_TYPE_CODE = 'L';")).find("COUNT1"),
+      std::string::npos);
   EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7XCN_CX;")).find("COUNT4"), std::string::npos);
 }
 
@@ -95,9 +95,9 @@ TEST_F(TProviderManagerTest, ProviderNumbersFindTheirVariants) {
     std::vector<int32_t> Keys;
   };
   for (const TCase& c : {
-           TCase{"123456A", "", "", {padded}},             // 7: padded with one "0"
-           TCase{"0123456a", "", "", {padded, seven}},     // leading "0" dropped; deleted too
-           TCase{"23456A", "", "", {}},                    // 6: "0023456A" only
+           TCase{"123456A", "", "", {padded}},          // 7: padded with one "0"
+           TCase{"0123456a", "", "", {padded, seven}},  // leading "0" dropped; deleted too
+           TCase{"23456A", "", "", {}},                 // 6: "0023456A" only
            TCase{"0000000y", "O'Brien", "Mary-Ann", {placeholder}},
            TCase{"99999999", "O'Brien", "Mary-Ann", {}},  // placeholders search their own ID
        }) {
@@ -105,8 +105,7 @@ TEST_F(TProviderManagerTest, ProviderNumbersFindTheirVariants) {
   }
   EXPECT_NE(otherType, padded);
   EXPECT_EQ(ProviderNumberVariants("123456a"), std::vector<std::string>{"0123456A"});
-  EXPECT_EQ(ProviderNumberVariants("0123456a"),
-            (std::vector<std::string>{"0123456A", "123456A"}));
+  EXPECT_EQ(ProviderNumberVariants("0123456a"), (std::vector<std::string>{"0123456A", "123456A"}));
   EXPECT_THROW(KeysFor(""), EAssertionFailed);
   std::vector<int32_t> keys;
   EXPECT_THROW(Manager<IXCNDataQuery>("HL7XCN")->DoProviderQuery({}, keys), EAssertionFailed);
@@ -217,7 +216,8 @@ TEST_F(TProviderManagerTest, RepairGivesProviderNumbersTheirAuthorityAndNeverNon
   EXPECT_EQ(authorityOf(asMR) + authorityOf(underWrong) + authorityOf(ownID), before);
 
   const int32_t providers = SaveHD(*hd, "AUSHICPR", "", "");
-  const int32_t network = Supports<IHDDataQuery>(hd)->SaveHL7HD(*GetHL7Registrar()->AssigningAuthority());
+  const int32_t network =
+      Supports<IHDDataQuery>(hd)->SaveHL7HD(*GetHL7Registrar()->AssigningAuthority());
   query->FixBadlySavedCXIDs();
   const std::string p = std::to_string(providers);
   EXPECT_EQ(authorityOf(asMR), p + "/UPIN/" + number);
@@ -265,7 +265,9 @@ class TMasterTableTest : public TMessageStoreTest {
         "CODING_SCHEME, SORT_ORDER, DELETE_DATE) VALUES (3, 1, 'U', 'Unknown', '', 0, "
         "CURRENT_TIMESTAMP);"
         "INSERT INTO HL7DETAIL_TABLES (GUID_KEY, TABLE_NUMBER, HL7_VALUE, DESCRIPTION, "
-        "SORT_ORDER) VALUES (4, 2, 'ABC', '" + longText + "', 1);"
+        "SORT_ORDER) VALUES (4, 2, 'ABC', '" +
+        longText +
+        "', 1);"
         "INSERT INTO HL7DETAIL_TABLES (GUID_KEY, TABLE_NUMBER, HL7_VALUE, DESCRIPTION) "
         "VALUES (5, 3, 'X', 'x');"
         "COMMIT;");
@@ -280,8 +282,8 @@ TEST_F(TMasterTableTest, TableQueryListsLiveValuesInTheirOrderWithMeasuredWidths
     std::vector<std::string> Codes;
     int32_t CodeWidth, DescriptionWidth;
   };
-  for (const TCase& c : {TCase{1, {"M", "F"}, 1, 6}, TCase{2, {"ABC"}, 3, 57},
-                         TCase{4, {}, 4, 20}, TCase{99, {}, 4, 20}}) {
+  for (const TCase& c : {TCase{1, {"M", "F"}, 1, 6}, TCase{2, {"ABC"}, 3, 57}, TCase{4, {}, 4, 20},
+                         TCase{99, {}, 4, 20}}) {
     auto table = TkxInterfacedObject::Create<TCollectedTable>();
     EXPECT_EQ(Master()->MasterVTQ(*table, c.Table), static_cast<int32_t>(c.Codes.size()));
     std::vector<std::string> codes;
@@ -324,8 +326,8 @@ TEST_F(TMasterTableTest, InMemoryTablesCarryKindNameAndItems) {
     std::vector<int32_t> Tables;
   };
   const IHL7TableListPtr list = NewHL7TableList();
-  for (const TCase& c : {TCase{{1, 2, 1}, {1, 2}}, TCase{{2}, {2}}, TCase{{4, 4}, {}},
-                         TCase{{}, {}}}) {
+  for (const TCase& c :
+       {TCase{{1, 2, 1}, {1, 2}}, TCase{{2}, {2}}, TCase{{4, 4}, {}}, TCase{{}, {}}}) {
     Master()->LookupHL7TableList(c.Numbers, *list);
     std::vector<int32_t> numbers;
     for (int32_t i = 0; i < list->GetCount(); ++i) numbers.push_back(list->GetItem(i)->GetNumber());
@@ -377,9 +379,9 @@ TEST_F(TMessageStoreTest, FillerHDsAreStoredAsOwnAndAgainAfterAnIdentityChange) 
   EXPECT_LT(moved, 100000);
   Commit();
   Release();
-  const std::string rows = Trimmed(
-      Sql("SELECT ASSIGNERID, PRIORITY FROM ASSIGNER WHERE ASSIGNERID IN (123456, " +
-          std::to_string(moved) + ") ORDER BY PRIORITY;"));
+  const std::string rows =
+      Trimmed(Sql("SELECT ASSIGNERID, PRIORITY FROM ASSIGNER WHERE ASSIGNERID IN (123456, " +
+                  std::to_string(moved) + ") ORDER BY PRIORITY;"));
   EXPECT_NE(rows.find(std::to_string(moved) + "1123456" + "10"), std::string::npos) << rows;
   EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7HD WHERE GUID_KEY = 0;")).find("COUNT1"),
             std::string::npos);
