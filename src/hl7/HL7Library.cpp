@@ -3,6 +3,8 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7STFSegment.h"
+#include "hl7/HL7SegmentClasses.h"
 
 namespace kx {
 
@@ -14,6 +16,8 @@ void RegisterHL7() {
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
+  RegisterHL7SegmentClasses();
+  RegisterHL7StaffSegments();
 }
 
 }  // namespace kx

@@ -41,6 +41,10 @@ std::string HL7TrailerWebAddress() {
   return ConfiguredOrDefault(settings::TrailerWebAddressSetting);
 }
 
+bool HL7ConfiguredSwitch(const TSetting<TSettingBool>& Setting) {
+  return ConfiguredOrDefault(Setting);
+}
+
 }  // namespace kx
 
 #define KX_SETTINGS_TABLE "hl7/HL7Settings.def"

@@ -26,5 +26,8 @@ std::string HL7ConfiguredTimeZone();
 // COMMON_HL7_SETTINGS_SECTION/FILE_TRAILER_WEB_ADDRESS: the address a new
 // file trailer names after "Powered by ".
 std::string HL7TrailerWebAddress();
+// A switch that another library's table lists, read the codec's way: from the
+// running framework's storage, else its default.
+bool HL7ConfiguredSwitch(const TSetting<TSettingBool>& Setting);
 
 }  // namespace kx
