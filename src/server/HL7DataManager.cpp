@@ -105,6 +105,12 @@ int32_t FirstKey(TkxSQLQuery& query, const std::string& tag) {
   return query.NotEof() ? query.GetField(0).AsInteger() : -1;
 }
 
+void AppendKeys(TkxSQLQuery& query, const std::string& tag, std::vector<int32_t>& keys) {
+  query.Open(tag);
+  const TQueryCloser closer(query);
+  for (; query.NotEof(); query.Next()) keys.push_back(query.GetField(0).AsInteger());
+}
+
 void THL7_IBX_DM::RetrieveByKey(THL7SrvDataSet& dataset, int32_t key, const std::string& tag,
                                 bool allRows) {
   RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(key);

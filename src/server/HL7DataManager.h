@@ -78,6 +78,8 @@ class TQueryCloser {
 
 // Opens the query and answers the first column of its first row; -1 for no row.
 int32_t FirstKey(TkxSQLQuery& query, const std::string& tag);
+// Opens the query and appends the first column of every row.
+void AppendKeys(TkxSQLQuery& query, const std::string& tag, std::vector<int32_t>& keys);
 
 class THL7_IBX_DM : public TkxInterfacedObject,
                     public virtual IHL7DataManager,

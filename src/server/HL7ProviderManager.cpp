@@ -290,13 +290,6 @@ class THL7IBX_XCNMan : public THL7_IBX_DM, public virtual IXCNDataQuery {
   }
 
  private:
-  // Appends the first column of every row of the opened query.
-  static void AppendKeys(TkxSQLQuery& query, const std::string& tag, std::vector<int32_t>& keys) {
-    query.Open(tag);
-    const TQueryCloser closer(query);
-    for (; query.NotEof(); query.Next()) keys.push_back(query.GetField(0).AsInteger());
-  }
-
   // The live provider-number authority with these parts; 0 when none.
   int32_t AuthorityKey(const std::string& universalID, const std::string& type,
                        const std::string& tag) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
@@ -132,6 +133,30 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
       hd->SetUniversalIDType(RetrieveQuery().FieldByName("UNIVERSAL_ID_TYPE")->AsString());
     }
     return hd;
+  }
+
+  bool HDExistsWithSameUniversalID(IHL7HD& hd, std::string& nameSpaceID) override {
+    SetSQL(FWorkQuery,
+           {"SELECT NAMESPACE_ID FROM HL7HD", "WHERE", "DELETE_DATE IS NULL",
+            "AND (UNIVERSAL_ID = :UNIVERSAL_ID)", "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)"});
+    FWorkQuery.ParamByName("UNIVERSAL_ID")->SetAsString(hd.GetUniversalID());
+    FWorkQuery.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(hd.GetUniversalIDType());
+    FWorkQuery.Open("THL7IBX_HDMan.HDExistsWithSameUniversalID");
+    const TQueryCloser closer(FWorkQuery);
+    if (!FWorkQuery.NotEof()) return false;
+    nameSpaceID = FWorkQuery.GetField(0).AsString();
+    return true;
+  }
+
+  std::string HDAuthorityText(int32_t key) override {
+    if (const auto cached = FAuthorityTexts.find(key); cached != FAuthorityTexts.end())
+      return cached->second;
+    const IHL7HDPtr hd = RetrieveHD(key);
+    std::string text = Trim(hd->GetUniversalID());
+    if (text.empty()) text = Trim(hd->GetNameSpaceID());
+    if (text.empty()) text = "Unspecified";
+    FAuthorityTexts[key] = text;
+    return text;
   }
 
   ~THL7IBX_HDMan() override {
@@ -334,6 +359,8 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
   std::atomic<bool> FReloadNeeded{true};
   std::vector<int32_t> FFillerHDKeys;
   std::string FFillerHDKeysText;
+  // Never invalidated: a renamed HD keeps its text until the connection goes.
+  std::map<int32_t, std::string> FAuthorityTexts;
 };
 
 // ---------------------------------------------------------------------------
@@ -358,6 +385,9 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
     SetSQL(FKeysQuery,
            {"SELECT GUID_KEY FROM HL7CX", "WHERE", "DELETE_DATE IS NULL", "AND (CX_ID = :CX_ID)",
             "AND (IDENTIFIER_TYPE_CODE = :IDENTIFIER_TYPE_CODE)"});
+    SetSQL(FPatientKeysQuery,
+           {"SELECT GUID_KEY FROM HL7CX", "WHERE", "DELETE_DATE IS NULL", "AND (CX_ID = :CX_ID)",
+            "AND (IDENTIFIER_TYPE_CODE = :IDENTIFIER_TYPE_CODE)", "AND (PID_KEY = :PID_KEY)"});
   }
 
   void AllCXKeys(const std::vector<std::string>& xpnKeys, std::vector<std::string>& keys) override {
@@ -382,10 +412,15 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
                    std::vector<int32_t>& keys) override {
     FKeysQuery.ParamByName("CX_ID")->SetAsString(cxID);
     FKeysQuery.ParamByName("IDENTIFIER_TYPE_CODE")->SetAsString(typeCode);
-    FKeysQuery.Open("THL7IBX_CXMan.CXKeysForID");
-    const TQueryCloser closer(FKeysQuery);
-    for (; FKeysQuery.NotEof(); FKeysQuery.Next())
-      keys.push_back(FKeysQuery.GetField(0).AsInteger());
+    AppendKeys(FKeysQuery, "THL7IBX_CXMan.CXKeysForID", keys);
+  }
+
+  void CXKeysForPIDKey(int32_t pidKey, const std::string& cxID, const std::string& typeCode,
+                       std::vector<int32_t>& keys) override {
+    FPatientKeysQuery.ParamByName("CX_ID")->SetAsString(cxID);
+    FPatientKeysQuery.ParamByName("IDENTIFIER_TYPE_CODE")->SetAsString(typeCode);
+    FPatientKeysQuery.ParamByName("PID_KEY")->SetAsInteger(pidKey);
+    AppendKeys(FPatientKeysQuery, "THL7IBX_CXMan.CXKeysForPIDKey", keys);
   }
 
  protected:
@@ -420,6 +455,7 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
 
  private:
   TkxSQLQuery& FKeysQuery = NewQuery();
+  TkxSQLQuery& FPatientKeysQuery = NewQuery();
   TkxSQLQuery& FWorkQuery = NewQuery();
 };
 

@@ -39,6 +39,12 @@ class IHDDataQuery : public virtual IInterface {
   virtual int32_t FirstFillerHDKey() = 0;
   // "( k1 , k2 )" of the filler keys.
   virtual std::string FillerHDKeysText() = 0;
+  // True (with that row's namespace) when a live HD has the same universal
+  // ID and type.
+  virtual bool HDExistsWithSameUniversalID(IHL7HD& hd, std::string& nameSpaceID) = 0;
+  // The universal ID of the key's HD, else its namespace, else
+  // "Unspecified"; cached for the manager's life.
+  virtual std::string HDAuthorityText(int32_t key) = 0;
 };
 
 class ICXDataQuery : public virtual IInterface {
@@ -49,6 +55,9 @@ class ICXDataQuery : public virtual IInterface {
                          std::vector<std::string>& keys) = 0;
   virtual void CXKeysForID(const std::string& cxID, const std::string& typeCode,
                            std::vector<int32_t>& keys) = 0;
+  // The same for one patient.
+  virtual void CXKeysForPIDKey(int32_t pidKey, const std::string& cxID, const std::string& typeCode,
+                               std::vector<int32_t>& keys) = 0;
 };
 
 class IISDataQuery : public virtual IInterface {

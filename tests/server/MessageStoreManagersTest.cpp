@@ -84,6 +84,20 @@ TEST_F(TMessageStoreTest, OwnHDsTakeReservedKeysAndTheStrongestPriority) {
   EXPECT_EQ(key, other);
   EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(own)->GetUniversalID(), "own.example");
   EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(424242)->GetNameSpaceID(), "");
+  std::string nameSpace;
+  TDefaultHD sameUniversalID("ANOTHER", "lab.example", "DNS");
+  EXPECT_TRUE(Supports<IHDDataQuery>(hd)->HDExistsWithSameUniversalID(sameUniversalID, nameSpace));
+  EXPECT_TRUE(nameSpace == "LAB" || nameSpace == "lab") << nameSpace;
+  TDefaultHD otherType("LAB", "lab.example", "ISO");
+  EXPECT_FALSE(Supports<IHDDataQuery>(hd)->HDExistsWithSameUniversalID(otherType, nameSpace));
+  const int32_t bare = SaveHD(*hd, "BARE");
+  struct TText {
+    int32_t Key;
+    const char* Text;
+  };
+  for (const TText& c : {TText{own, "own.example"}, TText{bare, "BARE"}, TText{0, "Unspecified"},
+                         TText{424242, "Unspecified"}, TText{own, "own.example"}})
+    EXPECT_EQ(Supports<IHDDataQuery>(hd)->HDAuthorityText(c.Key), c.Text) << c.Key;
   Commit();
   Release();
   const std::string assigners =
@@ -232,6 +246,13 @@ TEST_F(TMessageStoreTest, IdentifiersAreFoundByTheirWholeIdentity) {
   EXPECT_EQ(keys, std::vector<std::string>{std::to_string(second)});
   EXPECT_THROW(query->AllCXKeys({"1) OR (1=1"}, keys), EHL7ParameterError);
   std::vector<int32_t> byID;
+  query->CXKeysForID("MRN1", "MR", byID);
+  EXPECT_EQ(byID.size(), 2u);
+  // One patient's identifiers; the shared lookup keeps answering for all.
+  std::vector<int32_t> ofPatient;
+  query->CXKeysForPIDKey(2, "MRN1", "MR", ofPatient);
+  EXPECT_EQ(ofPatient, std::vector<int32_t>{second});
+  byID.clear();
   query->CXKeysForID("MRN1", "MR", byID);
   EXPECT_EQ(byID.size(), 2u);
   cx->DeleteObject(first, 0);
