@@ -148,6 +148,19 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     return true;
   }
 
+  std::string HDDisplayName(int32_t key) override {
+    if (const auto cached = FDisplayNames.find(key); cached != FDisplayNames.end())
+      return cached->second;
+    const IHL7HDPtr hd = RetrieveHD(key);
+    std::string name;
+    if (const IHL7RegistrarPtr registrar = RegistrarOrNone()) name = registrar->HDName(hd, true);
+    if (name.empty()) name = Trim(hd->GetNameSpaceID());
+    if (name.empty()) name = Trim(hd->GetUniversalID());
+    if (name.empty()) name = "Unspecified";
+    FDisplayNames[key] = name;
+    return name;
+  }
+
   std::string HDAuthorityText(int32_t key) override {
     if (const auto cached = FAuthorityTexts.find(key); cached != FAuthorityTexts.end())
       return cached->second;
@@ -184,8 +197,9 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
   void HDList(const std::string& filter, int32_t field, ITabularResponse& response, int32_t maxRows,
               bool joinDelivery) override {
     THL7Security& security = Security();
-    RequireAccess(security.ViewOwnRestrictedResults() || security.ViewAllUnrestrictedResults() ||
-                  security.ViewAllResults());
+    RequireAccess(security.ViewOwnRestrictedResults() || security.ViewOwnResults() ||
+                  security.ViewAllUnrestrictedResults() || security.ViewAllResults() ||
+                  security.ReadRoutingConfiguration());
     static const char* const columns[] = {"NAMESPACE_ID", "UNIVERSAL_ID", "UNIVERSAL_ID_TYPE"};
     if (!filter.empty() && (field < 0 || field > 2))
       ExceptionFactory().RaiseError<EHL7ParameterError>(this, "Unknown HD Lookup Field");
@@ -361,6 +375,7 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
   std::string FFillerHDKeysText;
   // Never invalidated: a renamed HD keeps its text until the connection goes.
   std::map<int32_t, std::string> FAuthorityTexts;
+  std::map<int32_t, std::string> FDisplayNames;
 };
 
 // ---------------------------------------------------------------------------
@@ -889,6 +904,13 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
                      ":TARGET_DOCTOR_KEY)"});
     SetSQL(FFind, {"SELECT GUID_KEY FROM HL7PV1ORU", "WHERE ", "DELETE_DATE IS NULL",
                    "AND (OBR_KEY = :OBR_KEY)", "AND (TARGET_DOCTOR_KEY = :TARGET_DOCTOR_KEY)"});
+    SetSQL(FCopyFind, {"SELECT GUID_KEY FROM HL7COPIESTO", "WHERE", "DELETE_DATE IS NULL",
+                       "AND (OBR_KEY = :OBR_KEY)", "AND (TARGET_DOCTOR_KEY = :TARGET_DOCTOR_KEY)"});
+    SetSQL(FCopyInsert, {"insert into HL7COPIESTO ",
+                         "(GUID_KEY, CREATE_DATE, OBR_KEY, XPN_KEY, TARGET_DOCTOR_KEY,",
+                         "SENDING_AUTH_KEY, DELIVERED)", " VALUES ",
+                         "(:GUID_KEY, :CREATE_DATE, :OBR_KEY, :XPN_KEY, :TARGET_DOCTOR_KEY,",
+                         ":SENDING_AUTH_KEY, :DELIVERED)"});
   }
 
   int32_t StorePV1ORU(THL7SrvDataSet& dataset) override {
@@ -912,12 +934,50 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     return FirstSegment(FRead, obrKey, "THL7IBX_PV1Man.Retrieve_PV1_For_OBR", segmentText);
   }
 
+  int32_t FindCopyRecord(int32_t obrKey, int32_t targetDoctorKey) override {
+    FCopyFind.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+    FCopyFind.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
+    return FirstKey(FCopyFind, "THL7IBX_PV1Man.FindCopyRecord");
+  }
+
+  int32_t SaveCopyRecord(const TCopyRecord& copy) override {
+    if (const int32_t found = FindCopyRecord(copy.OBRKey, copy.TargetDoctorKey); found != -1)
+      return found;
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FCopyInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FCopyInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FCopyInsert.ParamByName("OBR_KEY")->SetAsInteger(copy.OBRKey);
+    FCopyInsert.ParamByName("XPN_KEY")->SetAsInteger(copy.XPNKey);
+    FCopyInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(copy.TargetDoctorKey);
+    FCopyInsert.ParamByName("SENDING_AUTH_KEY")->SetAsInteger(copy.SendingAuthorityKey);
+    FCopyInsert.ParamByName("DELIVERED")->SetAsString(copy.Delivered ? "Y" : "N");
+    FCopyInsert.ExecSQL("THL7IBX_PV1Man.SaveCopyRecord");
+    return key;
+  }
+
+  int32_t SaveNewPV1CopyRecord(int32_t mshKey, int32_t xpnKey, const std::string& segmentText,
+                               int32_t targetDoctorKey, int32_t obrKey) override {
+    const int32_t key = NewDBObjectID();
+    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FInsert.ParamByName("MSH_KEY")->SetAsInteger(mshKey);
+    FInsert.ParamByName("XPN_KEY")->SetAsInteger(xpnKey);
+    FInsert.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(segmentText);
+    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
+    FInsert.ExecSQL("THL7IBX_PV1Man.SaveNewPV1CopyRecord");
+    return key;
+  }
+
  protected:
   void PrepareQueries() override {
     THL7_IBX_DM::PrepareQueries();
     FRead.InternalPrepare();
     FInsert.InternalPrepare();
     FFind.InternalPrepare();
+    FCopyFind.InternalPrepare();
+    FCopyInsert.InternalPrepare();
   }
   int32_t SaveDataset(THL7SrvDataSet&) override {
     throw EAssertionFailed("These methods have not been implemented properly yet");
@@ -930,6 +990,8 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
   TkxSQLQuery& FRead = NewQuery();
   TkxSQLQuery& FInsert = NewQuery();
   TkxSQLQuery& FFind = NewQuery();
+  TkxSQLQuery& FCopyFind = NewQuery();
+  TkxSQLQuery& FCopyInsert = NewQuery();
 };
 
 class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {

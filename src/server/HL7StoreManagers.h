@@ -45,6 +45,10 @@ class IHDDataQuery : public virtual IInterface {
   // The universal ID of the key's HD, else its namespace, else
   // "Unspecified"; cached for the manager's life.
   virtual std::string HDAuthorityText(int32_t key) = 0;
+  // The registered name of the key's HD (the part before "|"), else its
+  // namespace, else its universal ID, else "Unspecified"; cached for the
+  // manager's life.
+  virtual std::string HDDisplayName(int32_t key) = 0;
 };
 
 class ICXDataQuery : public virtual IInterface {
@@ -99,6 +103,15 @@ class IEIDataQuery : public virtual IInterface {
   virtual bool EIFromPrimaryKey(int32_t key, std::string& entityIdentifier, IHL7HDPtr& hd) = 0;
 };
 
+// A copy of a result for a doctor (an HL7COPIESTO row).
+struct TCopyRecord {
+  int32_t OBRKey = 0;
+  int32_t XPNKey = 0;
+  int32_t TargetDoctorKey = 0;
+  int32_t SendingAuthorityKey = 0;
+  bool Delivered = false;
+};
+
 // Visit copies of results: one per result and target doctor.
 class IPV1DataQuery : public virtual IInterface {
  public:
@@ -107,6 +120,14 @@ class IPV1DataQuery : public virtual IInterface {
   virtual int32_t StorePV1ORU(THL7SrvDataSet& dataset) = 0;
   // The segment text of the newest live copy of the result; false for none.
   virtual bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+  // The live copy of the result for the doctor; -1 for none.
+  virtual int32_t FindCopyRecord(int32_t obrKey, int32_t targetDoctorKey) = 0;
+  // Finds or stores the copy (one live copy per result and doctor).
+  virtual int32_t SaveCopyRecord(const TCopyRecord& copy) = 0;
+  // Always a new visit copy (forced saves), without counting a data change.
+  virtual int32_t SaveNewPV1CopyRecord(int32_t mshKey, int32_t xpnKey,
+                                       const std::string& segmentText, int32_t targetDoctorKey,
+                                       int32_t obrKey) = 0;
 };
 
 // The common-order segment of a result: the first one stays.

@@ -17,9 +17,11 @@ namespace kx {
 
 // The permission bits that have tests here (bit positions of the mask).
 enum THL7Permission : uint8_t {
+  hpViewOwnResults = 1,
   hpViewOwnRestrictedResults = 2,
   hpViewAllUnrestrictedResults = 3,
   hpViewAllResults = 4,
+  hpReadRoutingConfiguration = 14,
 };
 
 class THL7Security : public TObject {
@@ -40,6 +42,8 @@ class THL7Security : public TObject {
   bool ViewAllResults() const { return HasPermission(hpViewAllResults); }
   bool ViewAllUnrestrictedResults() const { return HasPermission(hpViewAllUnrestrictedResults); }
   bool ViewOwnRestrictedResults() const { return HasPermission(hpViewOwnRestrictedResults); }
+  bool ViewOwnResults() const { return HasPermission(hpViewOwnResults); }
+  bool ReadRoutingConfiguration() const { return HasPermission(hpReadRoutingConfiguration); }
 
   // The key name and type of the user or server a message came from.
   const std::string& KeyName() const { return FKeyName; }

@@ -137,13 +137,43 @@ TEST_F(TMessageStoreTest, HDListChecksRightsFieldAndTakesTheFilterLiterally) {
     EXPECT_EQ(e.Message(), "Unknown HD Lookup Field");
   }
   Release();
-  Lend(THL7Security::MaskOf({0, 1}));
+  // Bits 0 and 5 are rights, but none of those that may list authorities.
+  Lend(THL7Security::MaskOf({0, 5}));
   try {
     Manager<IHDDataQuery>("HL7HD")->HDList("", 0, *table, 10, false);
     FAIL() << "listed without rights";
   } catch (const EHL7AccessException& e) {
     EXPECT_EQ(e.Message(), "Access Denied");
   }
+  // Each of the five rights alone is enough.
+  for (const int right :
+       {hpViewOwnResults, hpViewOwnRestrictedResults, hpViewAllUnrestrictedResults,
+        hpViewAllResults, hpReadRoutingConfiguration}) {
+    Release();
+    Lend(THL7Security::MaskOf({right}));
+    auto listed = TkxInterfacedObject::Create<TCollectedTable>();
+    EXPECT_NO_THROW(Manager<IHDDataQuery>("HL7HD")->HDList("", 0, *listed, 10, false)) << right;
+    EXPECT_EQ(listed->Columns.size(), 3u) << right;
+  }
+}
+
+TEST_F(TMessageStoreTest, HDDisplayNamesComeFromTheRegisteredName) {
+  Lend();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("HDNAMES", "NAMED^named.example^DNS", "Named Lab|Long name of the lab");
+  storage->UpdateFile();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t named = SaveHD(*hd, "NAMED", "named.example", "DNS");
+  const int32_t plain = SaveHD(*hd, "PLAIN", "plain.example", "DNS");
+  const int32_t onlyUniversal = SaveHD(*hd, "", "only.example", "DNS");
+  const auto query = Supports<IHDDataQuery>(hd);
+  struct TName {
+    int32_t Key;
+    const char* Name;
+  };
+  for (const TName& c : {TName{named, "Named Lab"}, TName{plain, "PLAIN"},
+                         TName{onlyUniversal, "only.example"}, TName{424242, "Unspecified"}})
+    EXPECT_EQ(query->HDDisplayName(c.Key), c.Name) << c.Key;
 }
 
 TEST_F(TMessageStoreTest, AcknowledgementsFindOnlyHeadersSentToTheirSender) {
@@ -330,6 +360,19 @@ TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
   Supports<IHL7DataManager>(pv1)->SetOption(false);
   EXPECT_FALSE(pv1->Retrieve_PV1_For_OBR(0, text));
   EXPECT_EQ(text, "");
+
+  // Copies of a result: one live row per doctor; forced visit copies always add.
+  EXPECT_EQ(pv1->FindCopyRecord(500, 1), -1);
+  const int32_t copy = pv1->SaveCopyRecord({500, 77, 1, 9, true});
+  EXPECT_EQ(pv1->SaveCopyRecord({500, 78, 1, 9, false}), copy);
+  EXPECT_EQ(pv1->FindCopyRecord(500, 1), copy);
+  const int32_t otherDoctor = pv1->SaveCopyRecord({500, 77, 2, 9, false});
+  EXPECT_NE(otherDoctor, copy);
+  const int32_t forced = pv1->SaveNewPV1CopyRecord(3, 77, "PV1|1|F", 1, 500);
+  EXPECT_GT(forced, second);
+  EXPECT_NE(pv1->SaveNewPV1CopyRecord(3, 77, "PV1|1|F", 1, 500), forced);
+  ASSERT_TRUE(pv1->Retrieve_PV1_For_OBR(500, text));
+  EXPECT_EQ(text, "PV1|1|F");  // the newest copy
 
   const auto orc = Manager<IORCDataQuery>("HL7ORC");
   TServerORC order;
