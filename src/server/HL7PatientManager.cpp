@@ -202,6 +202,85 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
     FLookupInsertQuery.ExecSQL("THL7IBX_PIDMan.SaveLookupValue");
   }
 
+  void UpdateHL7String(THL7SrvDataSet* dataset, int32_t pidKey) override {
+    if (dataset == nullptr) throw EAssertionFailed("UpdateHL7String-PID dataset is nil");
+    RebuildLookup(pidKey);
+  }
+
+  void MergePIDValues(THL7SrvDataSet& dataset, int32_t newKey, int32_t oldKey,
+                      bool markDeleted) override {
+    if (dynamic_cast<TServerPID*>(&dataset) == nullptr)
+      throw EAssertionFailed("MergePIDValues-Wrong cds dataset type");
+    if (newKey == oldKey) throw EAssertionFailed("Cannot change PID Key to same value");
+    // The trigger on HL7XPN logs each moved name row in CHANGELOG.
+    SetSQL(FWorkQuery,
+           {"UPDATE HL7XPN",
+            std::string("SET PID_KEY = :NEW_KEY") + (markDeleted ? ", DELETE_DATE = :DDate" : ""),
+            "WHERE", "PID_KEY = :OLD_KEY"});
+    FWorkQuery.ParamByName("NEW_KEY")->SetAsInteger(newKey);
+    FWorkQuery.ParamByName("OLD_KEY")->SetAsInteger(oldKey);
+    if (markDeleted) FWorkQuery.ParamByName("DDate")->SetAsDateTime(Now());
+    FWorkQuery.ExecSQL("THL7IBX_PIDMan.MergePIDValues");
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(llError, "PID Merge rows affected for: " + std::to_string(oldKey),
+               std::to_string(FWorkQuery.GetRowsAffected()));
+    RebuildLookup(newKey, oldKey);
+  }
+
+  void UnMergePIDValues(THL7SrvDataSet& dataset, int32_t pidKey,
+                        std::vector<int32_t>& touchedKeys) override {
+    if (dynamic_cast<TServerPID*>(&dataset) == nullptr)
+      throw EAssertionFailed("UnMergePIDValues-1");
+    if (pidKey < 1) throw EAssertionFailed("No PID Keys found!");
+    // Per name row, its first logged change: the patient it had before and when it moved.
+    struct TFirstChange {
+      int32_t NameKey;
+      int32_t OriginalPIDKey;
+      TDateTime ChangedAt;
+    };
+    std::vector<TFirstChange> changes;
+    SetSQL(FWorkQuery, {"SELECT LOGID, KEYID, OLDVALUE, CREATEDATE FROM CHANGELOG", "WHERE",
+                        "OLDVALUE = :KEY", "OR", "NEWVALUE = :KEY", "ORDER BY", "LOGID"});
+    FWorkQuery.ParamByName("KEY")->SetAsString(std::to_string(pidKey));
+    {
+      FWorkQuery.Open("THL7IBX_PIDMan.UnMergePIDValues");
+      const TQueryCloser closer(FWorkQuery);
+      for (; FWorkQuery.NotEof(); FWorkQuery.Next()) {
+        const int32_t nameKey = FWorkQuery.GetField(1).AsInteger();
+        if (std::any_of(changes.begin(), changes.end(),
+                        [&](const TFirstChange& c) { return c.NameKey == nameKey; }))
+          continue;
+        changes.push_back({nameKey, StrToInt(Trim(FWorkQuery.GetField(2).AsString())),
+                           FWorkQuery.GetField(3).AsDateTime()});
+      }
+    }
+    std::vector<int32_t> patients = {pidKey};
+    for (const TFirstChange& change : changes) {
+      SetSQL(FWorkQuery, {"UPDATE HL7XPN", "SET PID_KEY = :PID_KEY, DELETE_DATE = NULL", "WHERE",
+                          "GUID_KEY = :GUID_KEY"});
+      FWorkQuery.ParamByName("PID_KEY")->SetAsInteger(change.OriginalPIDKey);
+      FWorkQuery.ParamByName("GUID_KEY")->SetAsInteger(change.NameKey);
+      FWorkQuery.ExecSQL("THL7IBX_PIDMan.UnMergePIDValues-2");
+      if (std::find(patients.begin(), patients.end(), change.OriginalPIDKey) == patients.end())
+        patients.push_back(change.OriginalPIDKey);
+    }
+    // Links made before the merge become visible again.
+    for (const TFirstChange& change : changes) {
+      SetSQL(FWorkQuery,
+             {"UPDATE HL7LINK SET HL7LINK.DELETE_DATE = NULL", "WHERE HL7LINK.XPN_KEY = :XPN_KEY",
+              "AND HL7LINK.CREATE_DATE < :CREATEDATE"});
+      FWorkQuery.ParamByName("XPN_KEY")->SetAsInteger(change.NameKey);
+      FWorkQuery.ParamByName("CREATEDATE")->SetAsDateTime(change.ChangedAt);
+      if (const IkxLogPtr log = DatabaseLog())
+        log->Log(llDebug, "LINK UPDDATE", FWorkQuery.SQLText());
+      FWorkQuery.ExecSQL("THL7IBX_PIDMan.UnMergePIDValues-3");
+    }
+    for (const int32_t key : patients) {
+      touchedKeys.push_back(key);
+      RebuildLookup(key);
+    }
+  }
+
   int32_t SaveOriginalPID(const std::string& segmentText, int32_t organisationHDKey,
                           bool& isNew) override {
     isNew = false;
@@ -337,6 +416,17 @@ class THL7IBX_PIDMan : public THL7_IBX_DM, public virtual IPIDDataQuery {
     if (!FLookupQuery.NotEof()) return false;
     text = FLookupQuery.GetField(0).AsText();
     return true;
+  }
+
+  // Stores the patient's ready segment again, stamped with its key. The
+  // segment is read from the patient's own ready row, else from the row of
+  // the patient it came from (a merge target that had none).
+  void RebuildLookup(int32_t pidKey, int32_t fallbackKey = 0) {
+    std::string text;
+    if (!ReadLookup(pidKey, "THL7IBX_PIDMan.UpdateHL7String", text) &&
+        !ReadLookup(fallbackKey, "THL7IBX_PIDMan.UpdateHL7String", text))
+      return;
+    SaveLookupValue(pidKey, Stamped(text, pidKey));
   }
 
   static std::string Stamped(const std::string& text, int32_t pidKey) {

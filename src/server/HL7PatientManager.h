@@ -17,10 +17,25 @@
 namespace kx {
 
 class IHL7Message;
+class THL7SrvDataSet;
 
 class IPIDDataQuery : public virtual IInterface {
  public:
   static constexpr TGUID IID = TGUID::Parse("{A5156C54-E722-4C70-9ADB-0B263E90D341}");
+  // Stores the patient's ready PID segment again, stamped with its key;
+  // raises for no dataset.
+  virtual void UpdateHL7String(THL7SrvDataSet* dataset, int32_t pidKey) = 0;
+  // Moves every name row of oldKey to newKey (marking them deleted when
+  // asked) and renews newKey's ready segment; the change log records each
+  // moved row. Raises for a dataset that is not a patient's or equal keys.
+  virtual void MergePIDValues(THL7SrvDataSet& dataset, int32_t newKey, int32_t oldKey,
+                              bool markDeleted) = 0;
+  // Puts every name row that a merge involving pidKey moved back to the
+  // patient it had before its first logged change, live again, with the
+  // links made before that change; renews the ready segments of pidKey and
+  // of those patients and adds their keys to touchedKeys (pidKey first).
+  virtual void UnMergePIDValues(THL7SrvDataSet& dataset, int32_t pidKey,
+                                std::vector<int32_t>& touchedKeys) = 0;
   // The key a merge moved oldKey's names to (the latest merge only).
   virtual bool CurrentPIDKeyForOldValue(int32_t oldKey, int32_t& newKey) = 0;
   // True when a name row (deleted ones too) carries the key.

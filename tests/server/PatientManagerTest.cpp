@@ -5,6 +5,8 @@
 // are put in with isql-fb before the pool opens.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "MessageStoreFixture.h"
 #include "hl7/HL7Decoder.h"
 #include "server/HL7PatientManager.h"
@@ -227,6 +229,92 @@ TEST_F(TPatientManagerTest, MergesAreFollowedThroughTheChangeLog) {
       << able;
   EXPECT_EQ(FieldOf(message->GetHL7SegmentString(2), 2), StampedID(30));
   EXPECT_EQ(FieldOf(message->GetHL7SegmentString(2), 3), "MRN30^^^LAB&1&ISO^MR");
+}
+
+TEST_F(TPatientManagerTest, MergeMovesNamesAndUnmergeRestoresThemWithTheirLinks) {
+  // Patient 100 has two names, 200 one; a link of name 101 was hidden
+  // before the merge, another one is dated after it.
+  Sql("INSERT INTO HL7XPN (GUID_KEY, PID_KEY, SURNAME) VALUES (101, 100, 'OLD');"
+      "INSERT INTO HL7XPN (GUID_KEY, PID_KEY, SURNAME) VALUES (102, 100, 'OLD');"
+      "INSERT INTO HL7XPN (GUID_KEY, PID_KEY, SURNAME) VALUES (201, 200, 'NEW');"
+      "INSERT INTO HL7LINK (GUID_KEY, CREATE_DATE, XPN_KEY, DELETE_DATE) "
+      "VALUES (1, '2020-01-01 10:00:00', 101, '2020-02-01 10:00:00');"
+      "INSERT INTO HL7LINK (GUID_KEY, CREATE_DATE, XPN_KEY, DELETE_DATE) "
+      "VALUES (2, '2099-01-01 10:00:00', 101, '2099-02-01 10:00:00');"
+      "COMMIT;");
+  Lend();
+  auto query = Manager<IPIDDataQuery>("HL7PID");
+  query->SaveLookupValue(100, "PID|1||A100^^^LAB");
+  TServerPID patient;
+  TServerHD notAPatient;
+  std::vector<int32_t> touched;
+  struct TRefusal {
+    const char* Expected;
+    std::function<void()> Call;
+  };
+  for (const TRefusal& c : {
+           TRefusal{"Cannot change PID Key to same value",
+                    [&] { query->MergePIDValues(patient, 100, 100, true); }},
+           TRefusal{"MergePIDValues-Wrong cds dataset type",
+                    [&] { query->MergePIDValues(notAPatient, 200, 100, true); }},
+           TRefusal{"UnMergePIDValues-1",
+                    [&] { query->UnMergePIDValues(notAPatient, 200, touched); }},
+           TRefusal{"No PID Keys found!", [&] { query->UnMergePIDValues(patient, 0, touched); }},
+           TRefusal{"UpdateHL7String-PID dataset is nil",
+                    [&] { query->UpdateHL7String(nullptr, 100); }},
+       }) {
+    try {
+      c.Call();
+      ADD_FAILURE() << c.Expected;
+    } catch (const EAssertionFailed& e) {
+      EXPECT_EQ(e.Message(), c.Expected);
+    }
+  }
+  EXPECT_TRUE(touched.empty());
+
+  query->MergePIDValues(patient, 200, 100, true);
+  EXPECT_FALSE(query->IsActivePID_Key(100));
+  int32_t newKey = -1;
+  ASSERT_TRUE(query->CurrentPIDKeyForOldValue(100, newKey));
+  EXPECT_EQ(newKey, 200);
+  // The target had no ready segment: it takes the merged patient's, stamped
+  // with its own key.
+  std::string segment;
+  query->RetrievePID(200, segment);
+  EXPECT_EQ(FieldOf(segment, 2), StampedID(200));
+  EXPECT_EQ(FieldOf(segment, 3), "A100^^^LAB");
+  Commit();
+  Release();
+  const auto names = [&] {
+    return Trimmed(
+        Sql("SELECT GUID_KEY || ':' || PID_KEY || ':' || "
+            "IIF(DELETE_DATE IS NULL, 'L', 'D') FROM HL7XPN ORDER BY GUID_KEY;"));
+  };
+  const std::string merged = names();
+  for (const char* row : {"101:200:D", "102:200:D", "201:200:L"})
+    EXPECT_NE(merged.find(row), std::string::npos) << row << " in " << merged;
+  EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM CHANGELOG WHERE OLDVALUE = '100' AND "
+                        "NEWVALUE = '200';"))
+                .find("COUNT2"),
+            std::string::npos);
+
+  Lend();
+  query = Manager<IPIDDataQuery>("HL7PID");
+  query->UnMergePIDValues(patient, 200, touched);
+  EXPECT_EQ(touched, (std::vector<int32_t>{200, 100}));
+  EXPECT_TRUE(query->IsActivePID_Key(100));
+  query->RetrievePID(100, segment);
+  EXPECT_EQ(FieldOf(segment, 2), StampedID(100));
+  Commit();
+  Release();
+  const std::string restored = names();
+  for (const char* row : {"101:100:L", "102:100:L", "201:200:L"})
+    EXPECT_NE(restored.find(row), std::string::npos) << row << " in " << restored;
+  const std::string links = Trimmed(
+      Sql("SELECT GUID_KEY || ':' || IIF(DELETE_DATE IS NULL, 'L', 'D') FROM HL7LINK ORDER BY "
+          "GUID_KEY;"));
+  EXPECT_NE(links.find("1:L"), std::string::npos) << links;
+  EXPECT_NE(links.find("2:D"), std::string::npos) << links;
 }
 
 TEST_F(TPatientManagerTest, UsersSeePatientsOfTheirProvidersResultsOnly) {
