@@ -194,6 +194,28 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     return FFillerHDKeysText;
   }
 
+  void InactiveZDLHDList(ITabularResponse& response, int32_t mode) override {
+    std::vector<std::string> lines = {
+        "SELECT DISTINCT HL7HD.NAMESPACE_ID, HL7HD.UNIVERSAL_ID, HL7HD.UNIVERSAL_ID_TYPE, "
+        "HL7DELIVERY_SETUP.PRACTICE_ID, HL7DELIVERY_SETUP.ISACTIVE",
+        "FROM HL7HD",
+        "INNER JOIN HL7DELIVERY_SETUP",
+        "ON HL7DELIVERY_SETUP.PRACTICE_HD_KEY = HL7HD.GUID_KEY",
+        "AND HL7DELIVERY_SETUP.DELETE_DATE IS NULL",
+        "WHERE NOT (NAMESPACE_ID = '' AND UNIVERSAL_ID = '')",
+        "AND NOT (NAMESPACE_ID IS NULL AND UNIVERSAL_ID IS NULL)"};
+    if (mode == 1) lines.push_back("AND HL7DELIVERY_SETUP.ISACTIVE = 'Y'");
+    if (mode == 2) lines.push_back("AND HL7DELIVERY_SETUP.ISACTIVE != 'Y'");
+    SetSQL(FWorkQuery, lines);
+    FWorkQuery.Open("THL7IBX_HDMan.InactiveZDLHDList");
+    const TQueryCloser closer(FWorkQuery);
+    for (; FWorkQuery.NotEof(); FWorkQuery.Next()) {
+      std::vector<std::string> row;
+      for (int32_t i = 0; i < 5; ++i) row.push_back(FWorkQuery.GetField(i).AsString());
+      response.AddRdtRow(row);
+    }
+  }
+
   void HDList(const std::string& filter, int32_t field, ITabularResponse& response, int32_t maxRows,
               bool joinDelivery) override {
     THL7Security& security = Security();

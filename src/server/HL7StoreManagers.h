@@ -31,6 +31,10 @@ class IHDDataQuery : public virtual IInterface {
   // begins with the filter, ignoring case, as RDF and RDT rows.
   virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
                       int32_t maxRows, bool joinDelivery) = 0;
+  // The HDs of the practices with a live delivery setup, as RDT rows of
+  // namespace, universal ID and type, practice ID and active flag: mode 1
+  // the active setups only, mode 2 the inactive ones, any other mode all.
+  virtual void InactiveZDLHDList(ITabularResponse& response, int32_t mode) = 0;
   // The server's own ("filler") HDs: stored with reserved keys and the
   // strongest priority on first use and again after the registrar's identity
   // changed.

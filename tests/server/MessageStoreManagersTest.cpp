@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/errors/Exceptions.h"
 
 namespace kx::test {
@@ -174,6 +176,51 @@ TEST_F(TMessageStoreTest, HDDisplayNamesComeFromTheRegisteredName) {
   for (const TName& c : {TName{named, "Named Lab"}, TName{plain, "PLAIN"},
                          TName{onlyUniversal, "only.example"}, TName{424242, "Unspecified"}})
     EXPECT_EQ(query->HDDisplayName(c.Key), c.Name) << c.Key;
+}
+
+TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
+  // The delivery setups belong to the delivery code; the columns read here
+  // stand for its table.
+  Sql("CREATE TABLE HL7DELIVERY_SETUP (GUID_KEY INTEGER NOT NULL PRIMARY KEY, "
+      "PRACTICE_HD_KEY INTEGER, PRACTICE_ID VARCHAR(20), ISACTIVE CHAR(1), "
+      "DELETE_DATE TIMESTAMP);");
+  Lend();
+  auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t active = SaveHD(*hd, "ACTIVE", "a.example", "DNS");
+  const int32_t inactive = SaveHD(*hd, "IDLE", "i.example", "DNS");
+  const int32_t gone = SaveHD(*hd, "GONE", "g.example", "DNS");
+  const int32_t blank = SaveHD(*hd, "", "", "DNS");
+  SaveHD(*hd, "NOSETUP", "n.example", "DNS");
+  Commit();
+  Release();
+  const auto setup = [](int32_t key, int32_t hdKey, const char* flag, const char* deleted) {
+    return "INSERT INTO HL7DELIVERY_SETUP VALUES (" + std::to_string(key) + ", " +
+           std::to_string(hdKey) + ", 'P" + std::to_string(key) + "', '" + flag + "', " + deleted +
+           ");";
+  };
+  Sql(setup(1, active, "Y", "NULL") + setup(2, inactive, "N", "NULL") +
+      setup(3, gone, "Y", "'2026-01-01 00:00:00'") + setup(4, blank, "Y", "NULL") + "COMMIT;");
+  Lend(THL7Security::MaskOf({hpReadRoutingConfiguration}));
+  const auto query = Manager<IHDDataQuery>("HL7HD");
+  struct TMode {
+    int32_t Mode;
+    std::vector<std::vector<std::string>> Rows;
+  };
+  const std::vector<std::string> activeRow = {"ACTIVE", "a.example", "DNS", "P1", "Y"};
+  const std::vector<std::string> idleRow = {"IDLE", "i.example", "DNS", "P2", "N"};
+  for (const TMode& c : {TMode{1, {activeRow}}, TMode{2, {idleRow}}, TMode{0, {activeRow, idleRow}},
+                         TMode{7, {activeRow, idleRow}}}) {
+    auto table = TkxInterfacedObject::Create<TCollectedTable>();
+    query->InactiveZDLHDList(*table, c.Mode);
+    std::sort(table->Rows.begin(), table->Rows.end());
+    EXPECT_EQ(table->Rows, c.Rows) << c.Mode;
+  }
+  // The authority list joined to the setups names only practices with a live one.
+  auto table = TkxInterfacedObject::Create<TCollectedTable>();
+  query->HDList("", 0, *table, 10, true);
+  std::vector<std::string> names;
+  for (const auto& row : table->Rows) names.push_back(row[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"ACTIVE", "IDLE"}));
 }
 
 TEST_F(TMessageStoreTest, AcknowledgementsFindOnlyHeadersSentToTheirSender) {
