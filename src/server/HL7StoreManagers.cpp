@@ -9,10 +9,14 @@
 #include "core/object/ObserverPattern.h"
 #include "db/DbLog.h"
 #include "db/DbSettings.h"
+#include "framework/Frame.h"
+#include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
 #include "framework/NeighbourServicesIntf.h"
+#include "framework/StoreIntf.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7ValueTexts.h"
 #include "platform/SysUtils.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7MasterTableManager.h"
@@ -194,6 +198,15 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     return FFillerHDKeysText;
   }
 
+  std::string DownloadExclude(const std::string& name) override {
+    if (!FExcludesLoaded) {
+      LoadDownloadExcludes();
+      FExcludesLoaded = true;
+    }
+    const auto found = FDownloadExcludes.find(name);
+    return found == FDownloadExcludes.end() ? std::string() : found->second;
+  }
+
   void InactiveZDLHDList(ITabularResponse& response, int32_t mode) override {
     std::vector<std::string> lines = {
         "SELECT DISTINCT HL7HD.NAMESPACE_ID, HL7HD.UNIVERSAL_ID, HL7HD.UNIVERSAL_ID_TYPE, "
@@ -306,6 +319,28 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     InsertQuery().ExecSQL(tag);
   }
 
+  // Each configured exclusion as "( k1, k2 )" of its HDs' keys, storing HDs
+  // not yet known; an empty list gives an empty text.
+  void LoadDownloadExcludes() {
+    TStringList pairs;
+    {
+      IkxStoragePtr storage = GetFramework()->Storage();
+      TStoreReadLock lock(GetFramework()->Sync().get());
+      storage->ReadSectionValues("DOWNLOAD_EXCLUDES", pairs);
+    }
+    const IHL7ValueTextsPtr texts = pairs.Count() > 0 ? HL7ValueTexts() : nullptr;
+    std::map<std::string, std::string> excludes;
+    for (int i = 0; i < pairs.Count(); ++i) {
+      const auto list = texts->HDListFromText(pairs.ValueFromIndex(i));
+      std::string keys;
+      for (int j = 0; j < texts->HDListCount(list); ++j)
+        if (const IHL7HDPtr hd = texts->HDListItem(list, j))
+          keys += (keys.empty() ? "" : ", ") + std::to_string(SaveHL7HD(*hd));
+      excludes[pairs.Names(i)] = keys.empty() ? std::string() : "(" + keys + ")";
+    }
+    FDownloadExcludes = std::move(excludes);
+  }
+
   // The registrar's identity changed: the filler HDs are stored again on
   // next use (in the thread that holds the connection then).
   void IdentityChanged(TObject*) { FReloadNeeded = true; }
@@ -398,6 +433,8 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
   // Never invalidated: a renamed HD keeps its text until the connection goes.
   std::map<int32_t, std::string> FAuthorityTexts;
   std::map<int32_t, std::string> FDisplayNames;
+  bool FExcludesLoaded = false;
+  std::map<std::string, std::string> FDownloadExcludes;
 };
 
 // ---------------------------------------------------------------------------
@@ -942,14 +979,9 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     if (const int32_t found = FirstKey(FFind, "THL7IBX_PV1Man.FindPV1ORUMatch"); found != -1)
       return found;
     CountDataChange();
-    const int32_t key = NewDBObjectID();
-    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
-    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
-    BindIntegers(FInsert, pv1, {"MSH_KEY", "XPN_KEY", "OBR_KEY"});
-    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(pv1.FieldText("SEGMENT_TEXT"));
-    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
-    FInsert.ExecSQL("THL7IBX_PV1Man.SavePV1ORU");
-    return key;
+    return InsertVisitCopy(pv1.FieldInteger("MSH_KEY"), pv1.FieldInteger("XPN_KEY"),
+                           pv1.FieldText("SEGMENT_TEXT"), pv1.FieldInteger("CONSULT_DOCTOR_KEY"),
+                           pv1.FieldInteger("OBR_KEY"), "THL7IBX_PV1Man.SavePV1ORU");
   }
 
   bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) override {
@@ -980,16 +1012,8 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
 
   int32_t SaveNewPV1CopyRecord(int32_t mshKey, int32_t xpnKey, const std::string& segmentText,
                                int32_t targetDoctorKey, int32_t obrKey) override {
-    const int32_t key = NewDBObjectID();
-    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
-    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
-    FInsert.ParamByName("MSH_KEY")->SetAsInteger(mshKey);
-    FInsert.ParamByName("XPN_KEY")->SetAsInteger(xpnKey);
-    FInsert.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
-    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(segmentText);
-    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
-    FInsert.ExecSQL("THL7IBX_PV1Man.SaveNewPV1CopyRecord");
-    return key;
+    return InsertVisitCopy(mshKey, xpnKey, segmentText, targetDoctorKey, obrKey,
+                           "THL7IBX_PV1Man.SaveNewPV1CopyRecord");
   }
 
  protected:
@@ -1009,6 +1033,20 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
   }
 
  private:
+  int32_t InsertVisitCopy(int32_t mshKey, int32_t xpnKey, const std::string& segmentText,
+                          int32_t targetDoctorKey, int32_t obrKey, const std::string& tag) {
+    const int32_t key = NewDBObjectID();
+    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FInsert.ParamByName("MSH_KEY")->SetAsInteger(mshKey);
+    FInsert.ParamByName("XPN_KEY")->SetAsInteger(xpnKey);
+    FInsert.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(segmentText);
+    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
+    FInsert.ExecSQL(tag);
+    return key;
+  }
+
   TkxSQLQuery& FRead = NewQuery();
   TkxSQLQuery& FInsert = NewQuery();
   TkxSQLQuery& FFind = NewQuery();

@@ -31,6 +31,9 @@ class IHDDataQuery : public virtual IInterface {
   // begins with the filter, ignoring case, as RDF and RDT rows.
   virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
                       int32_t maxRows, bool joinDelivery) = 0;
+  // The keys of the HDs configured under the name in DOWNLOAD_EXCLUDES, as
+  // "(k1, k2)" (empty for none); read once per manager, storing unknown HDs.
+  virtual std::string DownloadExclude(const std::string& name) = 0;
   // The HDs of the practices with a live delivery setup, as RDT rows of
   // namespace, universal ID and type, practice ID and active flag: mode 1
   // the active setups only, mode 2 the inactive ones, any other mode all.

@@ -8,6 +8,10 @@
 #include <algorithm>
 
 #include "core/errors/Exceptions.h"
+#include "core/object/Registrar.h"
+#include "framework/Frame.h"
+#include "hl7/HL7ListsIntf.h"
+#include "hl7/HL7ValueTexts.h"
 
 namespace kx::test {
 namespace {
@@ -221,6 +225,107 @@ TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
   std::vector<std::string> names;
   for (const auto& row : table->Rows) names.push_back(row[0]);
   EXPECT_EQ(names, (std::vector<std::string>{"ACTIVE", "IDLE"}));
+}
+
+// Stands for the HD-list text conversions of the typed model, which are not
+// registered in this tree yet: "ns^uid^type" items separated by "~".
+class THDListDouble : public TkxInterfacedObject, public virtual IHL7HDList {
+ public:
+  int32_t GetCount() override { return static_cast<int32_t>(Items.size()); }
+  IHL7HDPtr GetItem(int32_t index) override { return Items.at(index); }
+  void Delete(int32_t index) override { Items.erase(Items.begin() + index); }
+  void Swap(int32_t a, int32_t b) override { std::swap(Items.at(a), Items.at(b)); }
+  int32_t Add(const IHL7HDPtr& hd) override {
+    Items.push_back(hd);
+    return GetCount() - 1;
+  }
+  void Delete_Invalid_Items() override {}
+  std::vector<IHL7HDPtr> Items;
+};
+
+class THDTextsDouble : public TkxInterfacedObject, public virtual IHL7ValueTexts {
+ public:
+  std::shared_ptr<IHL7HDList> HDListFromText(const std::string& text) override {
+    auto list = TkxInterfacedObject::Create<THDListDouble>();
+    const auto split = [](const std::string& whole, char separator) {
+      std::vector<std::string> parts(1);
+      for (const char c : whole) {
+        if (c == separator)
+          parts.emplace_back();
+        else
+          parts.back().push_back(c);
+      }
+      return parts;
+    };
+    for (const std::string& item : split(text, '~')) {
+      if (item.empty()) continue;
+      std::vector<std::string> parts = split(item, '^');
+      parts.resize(3);
+      list->Add(TkxInterfacedObject::Create<TDefaultHD>(parts[0], parts[1], parts[2]));
+    }
+    return list;
+  }
+  int HDListCount(const std::shared_ptr<IHL7HDList>& list) override { return list->GetCount(); }
+  std::shared_ptr<IHL7HD> HDListItem(const std::shared_ptr<IHL7HDList>& list, int i) override {
+    return list->GetItem(i);
+  }
+  void HDListAdd(const std::shared_ptr<IHL7HDList>& list,
+                 const std::shared_ptr<IHL7HD>& hd) override {
+    list->Add(hd);
+  }
+  std::string HDListText(const std::shared_ptr<IHL7HDList>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCN> XCNFromText(const std::string&) override { return Unused(); }
+  std::string XCNText(const std::shared_ptr<IHL7XCN>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCN> NewXCN(const std::string&, const std::string&,
+                                  const std::string&) override {
+    return Unused();
+  }
+  std::string XCNIDNumber(const std::shared_ptr<IHL7XCN>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCNList> XCNListFromText(const std::string&) override { return Unused(); }
+  std::string XCNListText(const std::shared_ptr<IHL7XCNList>&) override { return Unused(); }
+  void XCNListAdd(const std::shared_ptr<IHL7XCNList>&, const std::shared_ptr<IHL7XCN>&) override {
+    Unused();
+  }
+  bool XCNListHasID(const std::shared_ptr<IHL7XCNList>&, const std::string&) override {
+    return Unused();
+  }
+  bool IsProviderNumberKind(const std::string&) override { return Unused(); }
+
+ private:
+  struct TAnything {
+    template <class T>
+    operator T() const {
+      return T();
+    }
+  };
+  static TAnything Unused() { throw ENotSupportedException("not used by the HD manager"); }
+};
+
+TEST_F(TMessageStoreTest, DownloadExclusionsAreTheKeysOfTheConfiguredHDs) {
+  RegistrarRegister<IHL7ValueTexts, THDTextsDouble>("ANY");
+  struct TUnregister {
+    ~TUnregister() { RegistrarUnregister<IHL7ValueTexts, THDTextsDouble>("ANY"); }
+  } unregister;
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("DOWNLOAD_EXCLUDES", "LABS", "KNOWN^k.example^DNS~NEW^n.example^DNS");
+  storage->WriteString("DOWNLOAD_EXCLUDES", "NONE", "");
+  storage->UpdateFile();
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t known = SaveHD(*hd, "KNOWN", "k.example", "DNS");
+  const auto query = Supports<IHDDataQuery>(hd);
+  const std::string labs = query->DownloadExclude("LABS");
+  // The unknown HD was stored on the way.
+  TDefaultHD added("NEW", "n.example", "DNS");
+  int32_t addedKey = -1;
+  ASSERT_TRUE(query->HDKey(added, addedKey));
+  EXPECT_EQ(labs, "(" + std::to_string(known) + ", " + std::to_string(addedKey) + ")");
+  EXPECT_EQ(query->DownloadExclude("NONE"), "");
+  EXPECT_EQ(query->DownloadExclude("UNKNOWN"), "");
+  // Read once per manager: a later change of the store is not seen.
+  storage->WriteString("DOWNLOAD_EXCLUDES", "LATER", "KNOWN^k.example^DNS");
+  EXPECT_EQ(query->DownloadExclude("LATER"), "");
+  EXPECT_EQ(query->DownloadExclude("LABS"), labs);
 }
 
 TEST_F(TMessageStoreTest, AcknowledgementsFindOnlyHeadersSentToTheirSender) {
