@@ -156,6 +156,80 @@ void TdmCreateDatabase::EnsureVersionAuditColumns() {
   transaction.Commit();
 }
 
+namespace {
+
+// A metadata name as a quoted identifier.
+std::string QuotedIdentifier(const std::string& name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The action as DDL states it: the engine records the default as RESTRICT,
+// which its DDL does not accept; NO ACTION is the same check.
+std::string ForeignKeyAction(const std::string& rule) {
+  return rule.empty() || rule == "RESTRICT" ? "NO ACTION" : rule;
+}
+
+// "A, B" of an index's fields in their order.
+std::string IndexFields(TUIBDataBase& database, const std::string& index) {
+  std::string fields;
+  for (const auto& row : QueryTextRows(database,
+                                       "Select Rdb$Field_Name From Rdb$Index_Segments "
+                                       "Where Rdb$Index_Name = ? Order By Rdb$Field_Position",
+                                       {index}))
+    fields += (fields.empty() ? "" : ", ") + QuotedIdentifier(row[0]);
+  return fields;
+}
+
+}  // namespace
+
+void TdmCreateDatabase::FixWrongPrimaryKeyNames() {
+  struct TForeignKey {
+    std::string Name, Table, Fields, OnUpdate, OnDelete;
+  };
+  auto alter = [this](const std::string& sql) {
+    LogDatabase(llDebug, "SQL Statement", sql);
+    ExecuteEachCommitted(FDatabase, {sql});
+  };
+  const auto keys = QueryTextRows(FDatabase,
+                                  "Select Rdb$Relation_Name, Rdb$Constraint_Name, Rdb$Index_Name "
+                                  "From Rdb$Relation_Constraints "
+                                  "Where Rdb$Constraint_Type = 'PRIMARY KEY' "
+                                  "And Rdb$Constraint_Name Not Like '%PK\\_%' Escape '\\' "
+                                  "Order By Rdb$Relation_Name");
+  for (const auto& key : keys) {
+    const std::string& table = key[0];
+    const std::string& constraint = key[1];
+    const std::string fields = IndexFields(FDatabase, key[2]);
+    std::vector<TForeignKey> references;
+    for (const auto& row : QueryTextRows(
+             FDatabase,
+             "Select rf.Rdb$Constraint_Name, rc.Rdb$Relation_Name, rc.Rdb$Index_Name, "
+             "rf.Rdb$Update_Rule, rf.Rdb$Delete_Rule From Rdb$Ref_Constraints rf "
+             "Join Rdb$Relation_Constraints rc On rf.Rdb$Constraint_Name = rc.Rdb$Constraint_Name "
+             "And rf.Rdb$Const_Name_UQ = ? Order By rf.Rdb$Constraint_Name",
+             {constraint}))
+      references.push_back({row[0], row[1], IndexFields(FDatabase, row[2]),
+                            ForeignKeyAction(row[3]), ForeignKeyAction(row[4])});
+    for (const TForeignKey& reference : references)
+      alter("Alter Table " + QuotedIdentifier(reference.Table) + " Drop Constraint " +
+            QuotedIdentifier(reference.Name));
+    alter("Alter Table " + QuotedIdentifier(table) + " Drop Constraint " +
+          QuotedIdentifier(constraint));
+    alter("Alter Table " + QuotedIdentifier(table) + " Add Constraint " +
+          QuotedIdentifier("PK_" + table) + " Primary Key (" + fields + ")");
+    for (const TForeignKey& reference : references)
+      alter("Alter Table " + QuotedIdentifier(reference.Table) + " Add Constraint " +
+            QuotedIdentifier(reference.Name) + " Foreign Key (" + reference.Fields +
+            ") References " + QuotedIdentifier(table) + " (" + fields + ") On Update " +
+            reference.OnUpdate + " On Delete " + reference.OnDelete);
+  }
+}
+
 void TdmCreateDatabase::RunVersions(int32_t low, int32_t high) {
   FRunner = std::make_unique<TSQLScriptRunner>(FDatabase, FTransaction);
   FRunner->OnStatement = [](const std::string& statement) {
@@ -179,6 +253,7 @@ void TdmCreateDatabase::RunVersions(int32_t low, int32_t high) {
     TVersion& version = FVersions.Items(i);
     if (version.DBVersion() < low || version.DBVersion() > high) continue;
     LogDatabase(llInfo, "About to run Version", IntToStr(version.DBVersion()));
+    if (version.DBVersion() >= 37 && version.DBVersion() <= 39) FixWrongPrimaryKeyNames();
     if (version.DBVersion() > 10) EnsureVersionAuditColumns();
     const int32_t scripts = version.ScriptCount();
     for (int32_t j = 0; j < scripts; ++j) {

@@ -68,6 +68,12 @@ class TdmCreateDatabase {
   void ConnectToDatabase(const TDBServer& server);
   void CloseDatabase();
 
+  // Versions 37 to 39 expect every primary key named PK_<table>: a primary
+  // key the engine named is dropped and added again under that name, the
+  // foreign keys that reference it dropped first and added again after,
+  // with their actions. Each statement commits on its own.
+  void FixWrongPrimaryKeyNames();
+
   TUIBDataBase& Database() { return FDatabase; }
   TUIBTransaction& Transaction() { return FTransaction; }
 

@@ -76,6 +76,9 @@ class IDBInterface : public virtual IInterface {
   virtual void EnsureTransportAckIndexIsPresent() = 0;
   virtual void EnsureOrderArchiveSecurityField() = 0;
   virtual void EnsureCopiesToAckDeliveredIndexIsPresent() = 0;
+  virtual void EnsureBlobSubTypesAreCorrect() = 0;
+  // Prepares the stored database for a conversion to UTF8 unless it is UTF8.
+  virtual void PrepareUTF8Conversion() = 0;
   // Grants what the two accounts miss on the stored database.
   virtual void CheckDBUserAccounts() = 0;
 };

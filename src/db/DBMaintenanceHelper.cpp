@@ -97,6 +97,55 @@ void WaitForShutDownOrBringOnline(const TDBServer& server, bool bringOnline) {
 
 }  // namespace
 
+std::vector<std::vector<std::string>> QueryTextRows(TUIBDataBase& database, const std::string& sql,
+                                                    const std::vector<std::string>& params) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  std::vector<std::vector<std::string>> rows;
+  try {
+    TUIBQuery query;
+    query.SetDataBase(&database);
+    query.SetTransaction(&transaction);
+    query.Prepare(sql);
+    std::vector<TUIBValue> values;
+    for (const std::string& param : params) {
+      TUIBValue value;
+      value.Kind = TUIBValue::TKind::Text;
+      value.Text = param;
+      values.push_back(std::move(value));
+    }
+    query.Open(values);
+    while (!query.Eof()) {
+      std::vector<std::string> row;
+      for (int32_t i = 0; i < query.FieldCount(); ++i) row.push_back(Trim(query.AsText(i)));
+      rows.push_back(std::move(row));
+      query.Next();
+    }
+    query.Close();
+  } catch (...) {
+    transaction.Rollback();
+    throw;
+  }
+  transaction.Commit();
+  return rows;
+}
+
+void ExecuteEachCommitted(TUIBDataBase& database, const std::vector<std::string>& statements) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  for (const std::string& sql : statements) {
+    transaction.StartTransaction();
+    try {
+      database.ExecuteImmediate(transaction, sql);
+    } catch (...) {
+      transaction.Rollback();
+      throw;
+    }
+    transaction.Commit();
+  }
+}
+
 std::string TDBServer::ConnectionName() const {
   return ServerName.empty() ? DatabaseFileName : ServerName + ":" + DatabaseFileName;
 }
@@ -211,16 +260,7 @@ void ExecuteAsOwner(const std::string& connectionString, const std::string& sql)
   const TDBServer server = ParseDatabaseConnectionString(connectionString);
   TUIBDataBase database;
   Attach(database, server, TDatabaseAccount::Administrator);
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
-  try {
-    database.ExecuteImmediate(transaction, sql);
-  } catch (...) {
-    transaction.Rollback();
-    throw;
-  }
-  transaction.Commit();
+  ExecuteEachCommitted(database, {sql});
 }
 
 }  // namespace
@@ -263,6 +303,92 @@ void EnsureCopiesToAckDeliveredIndexIsPresent(const std::string& connectionStrin
 
 void EnsureOrderArchiveSecurityField(const std::string& connectionString) {
   AddField(connectionString, "HL7ORM_ARC", "MSH_SECURITY", "DHASH");
+}
+
+namespace {
+
+struct TBlobColumn {
+  const char* Table;
+  const char* Column;
+  int16_t SubType;
+};
+
+constexpr TBlobColumn BlobColumns[] = {
+#define KX_DB_BLOB_COLUMN(table, column, subType) {#table, #column, subType},
+#include "db/BlobColumns.def"
+#undef KX_DB_BLOB_COLUMN
+};
+
+// The sub-type the column must have; -1 for a column not listed.
+int16_t WantedBlobSubType(const std::string& table, const std::string& column) {
+  for (const TBlobColumn& entry : BlobColumns)
+    if (table == entry.Table && column == entry.Column) return entry.SubType;
+  return -1;
+}
+
+void ConvertBlobColumn(TUIBDataBase& database, const std::string& table, const std::string& column,
+                       int16_t subType) {
+  RequireIdentifier(table);
+  RequireIdentifier(column);
+  const std::string temporary = "TMP" + column;
+  const std::string type = " BLOB SUB_TYPE " + std::to_string(subType);
+  LogDatabase(llInfo, Format("Converting blob %s.%s to sub-type %d",
+                             {table, column, static_cast<int32_t>(subType)}));
+  ExecuteEachCommitted(database, {"ALTER TABLE " + table + " ADD " + temporary + type,
+                                  "UPDATE " + table + " SET " + temporary + " = " + column,
+                                  "ALTER TABLE " + table + " DROP " + column,
+                                  "ALTER TABLE " + table + " ADD " + column + type,
+                                  "UPDATE " + table + " SET " + column + " = " + temporary,
+                                  "ALTER TABLE " + table + " DROP " + temporary});
+}
+
+}  // namespace
+
+void EnsureBlobSubTypesAreCorrect(const std::string& connectionString) {
+  const TDBServer server = ParseDatabaseConnectionString(connectionString);
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Administrator);
+  struct TFound {
+    std::string Table, Column;
+    int16_t SubType;
+  };
+  std::vector<TFound> wrong;
+  for (const auto& row :
+       QueryTextRows(database,
+                     "SELECT RF.RDB$RELATION_NAME, RF.RDB$FIELD_NAME, F.RDB$FIELD_SUB_TYPE "
+                     "FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                     "RF.RDB$FIELD_SOURCE "
+                     "WHERE F.RDB$FIELD_TYPE = 261 AND COALESCE(RF.RDB$SYSTEM_FLAG, 0) = 0")) {
+    const int16_t wanted = WantedBlobSubType(row[0], row[1]);
+    if (wanted >= 0 && StrToIntDef(row[2], -1) != wanted) wrong.push_back({row[0], row[1], wanted});
+  }
+  for (const TFound& found : wrong)
+    ConvertBlobColumn(database, found.Table, found.Column, found.SubType);
+  database.SetConnected(false);
+}
+
+void PrepareDBForUTF8Conversion(const std::string& connectionString) {
+  LogDatabase(llDebug, "PrepareDBForUTF8Conversion - Enter");
+  EnsureBlobSubTypesAreCorrect(connectionString);
+  const TDBServer server = ParseDatabaseConnectionString(connectionString);
+  TUIBDataBase database;
+  Attach(database, server, TDatabaseAccount::Engine);
+  std::vector<std::string> wordTables;
+  {
+    TUIBTransaction transaction;
+    transaction.SetDataBase(&database);
+    transaction.StartTransaction();
+    wordTables = ReadNames(database, transaction,
+                           "Select RDB$Relation_Name From RDB$Relations Where "
+                           "Trim(RDB$Relation_Name) Like '%IDX' And RDB$SYSTEM_FLAG = 0 "
+                           "Order By 1");
+    transaction.Commit();
+  }
+  std::vector<std::string> drops;
+  for (const std::string& table : wordTables) drops.push_back("Drop Table " + QuotedName(table));
+  ExecuteEachCommitted(database, drops);
+  database.SetConnected(false);
+  LogDatabase(llDebug, "PrepareDBForUTF8Conversion - Exit");
 }
 
 std::string GetDatabaseDefaultCharacterSet(const std::string& connectionString) {

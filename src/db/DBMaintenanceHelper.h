@@ -8,10 +8,20 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kx {
 
 class TUIBDataBase;
+
+// The rows of a query in a transaction of its own, each column as trimmed
+// text; the parameters are bound in order as texts.
+std::vector<std::vector<std::string>> QueryTextRows(TUIBDataBase& database, const std::string& sql,
+                                                    const std::vector<std::string>& params = {});
+// Runs each statement in a committed transaction of its own (DDL must be
+// committed before the next statement can use it); a failure rolls back its
+// own statement and raises.
+void ExecuteEachCommitted(TUIBDataBase& database, const std::vector<std::string>& statements);
 
 // A database as the maintenance code addresses it.
 struct TDBServer {
@@ -74,6 +84,16 @@ void EnsureIndexIsPresent(const std::string& connectionString, const std::string
 void EnsureTransportAckIndexIsPresent(const std::string& connectionString);
 void EnsureCopiesToAckDeliveredIndexIsPresent(const std::string& connectionString);
 void EnsureOrderArchiveSecurityField(const std::string& connectionString);
+
+// Gives every listed blob column (db/BlobColumns.def) of the database its
+// sub-type: text 1, binary 0. A column is converted through a temporary
+// column, each step committed on its own, so a failure leaves the data in the
+// old column or, after its drop, in TMP<column>. As ORVANEDBA.
+void EnsureBlobSubTypesAreCorrect(const std::string& connectionString);
+// Before a conversion to UTF8: the blob sub-types repaired and the word
+// tables of the full-text index (user tables whose name ends in IDX) dropped,
+// to be rebuilt afterwards.
+void PrepareDBForUTF8Conversion(const std::string& connectionString);
 
 // The database's default character set, trimmed; raises "No default character
 // set obtained in GetDatabaseDefaultCharacterSet" when there is none.

@@ -220,6 +220,15 @@ void TUIBDataIntf::EnsureCopiesToAckDeliveredIndexIsPresent() {
   kx::EnsureCopiesToAckDeliveredIndexIsPresent(Settings().DatabaseName);
 }
 
+void TUIBDataIntf::EnsureBlobSubTypesAreCorrect() {
+  kx::EnsureBlobSubTypesAreCorrect(Settings().DatabaseName);
+}
+
+void TUIBDataIntf::PrepareUTF8Conversion() {
+  const std::string path = Settings().DatabaseName;
+  if (IsNotUTF8Database(path)) PrepareDBForUTF8Conversion(path);
+}
+
 void TUIBDataIntf::CheckDBUserAccounts() {
   GrantMissingDBAccessRights(Settings().DatabaseName);
 }

@@ -47,6 +47,8 @@ class TUIBDataIntf : public TkxInterfacedObject, public virtual IDBInterface {
   void EnsureTransportAckIndexIsPresent() override;
   void EnsureOrderArchiveSecurityField() override;
   void EnsureCopiesToAckDeliveredIndexIsPresent() override;
+  void EnsureBlobSubTypesAreCorrect() override;
+  void PrepareUTF8Conversion() override;
   void CheckDBUserAccounts() override;
 
   // The pool's quotas from the settings.

@@ -80,6 +80,10 @@ TkxSQLQuery& THL7_IBX_DM::NewQuery() {
 }
 
 void THL7_IBX_DM::SetSQL(TkxSQLQuery& query, std::initializer_list<std::string> lines) {
+  SetSQL(query, std::vector<std::string>(lines));
+}
+
+void THL7_IBX_DM::SetSQL(TkxSQLQuery& query, const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   query.SQL().SetText(text);
@@ -99,6 +103,12 @@ int32_t FirstKey(TkxSQLQuery& query, const std::string& tag) {
   query.Open(tag);
   const TQueryCloser closer(query);
   return query.NotEof() ? query.GetField(0).AsInteger() : -1;
+}
+
+void AppendKeys(TkxSQLQuery& query, const std::string& tag, std::vector<int32_t>& keys) {
+  query.Open(tag);
+  const TQueryCloser closer(query);
+  for (; query.NotEof(); query.Next()) keys.push_back(query.GetField(0).AsInteger());
 }
 
 void THL7_IBX_DM::RetrieveByKey(THL7SrvDataSet& dataset, int32_t key, const std::string& tag,

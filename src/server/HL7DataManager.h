@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/errors/Exceptions.h"
 #include "core/object/InterfacedObject.h"
 #include "db/DataManagerRegistry.h"
 #include "db/SQLQuery.h"
@@ -34,6 +35,8 @@ class THL7SrvDataSet : public TObject {
 
   // Appends the query's current row, or every row to its end.
   void LoadFromQuery(TkxSQLQuery& query, bool allRows);
+  // Appends the current values as a row.
+  void AppendCurrent() { FRows.push_back(FFields); }
   // Removes every loaded row and the current values.
   void Empty();
   const std::vector<std::map<std::string, std::string>>& Rows() const { return FRows; }
@@ -52,6 +55,14 @@ class TServerEI : public THL7SrvDataSet {};
 // a visit adds CONSULT_DOCTOR_KEY.
 class TServerPV1 : public THL7SrvDataSet {};
 class TServerORC : public THL7SrvDataSet {};
+// A patient's demographics as one source states them: PID_KEY, XPN_KEY,
+// ASSIGNING_FACILITY (the source's HD key), SEX, MEDICARE_NUMBER, DOB,
+// BIRTH_PLACE, MULT_BIRTH_INDIC, BIRTH_ORDER, PATIENT_DEATH_DATE and
+// PATIENT_DEATH_INDICATOR.
+class TServerPID : public THL7SrvDataSet {};
+// A provider: the name's search forms and parts, its identifier (CX_ID,
+// IDENTIFIER_TYPE_CODE) and the HD keys of its authority and facility.
+class TServerXCN : public THL7SrvDataSet {};
 
 // Closes an opened query on every path.
 class TQueryCloser {
@@ -67,6 +78,8 @@ class TQueryCloser {
 
 // Opens the query and answers the first column of its first row; -1 for no row.
 int32_t FirstKey(TkxSQLQuery& query, const std::string& tag);
+// Opens the query and appends the first column of every row.
+void AppendKeys(TkxSQLQuery& query, const std::string& tag, std::vector<int32_t>& keys);
 
 class THL7_IBX_DM : public TkxInterfacedObject,
                     public virtual IHL7DataManager,
@@ -107,6 +120,7 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   // A further query owned by the manager, bound with the others.
   TkxSQLQuery& NewQuery();
   static void SetSQL(TkxSQLQuery& query, std::initializer_list<std::string> lines);
+  static void SetSQL(TkxSQLQuery& query, const std::vector<std::string>& lines);
   // Sets the parameters of these names from the dataset's fields of the same
   // names, as texts or as integers (an empty field is 0).
   static void BindTexts(TkxSQLQuery& query, const THL7SrvDataSet& dataset,
@@ -155,6 +169,12 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   TkxSQLQuery* FRetrieveQuery;
   TkxSQLQuery* FFindQuery;
   TkxSQLQuery* FDeleteQuery;
+};
+
+// A data manager refused a request it cannot serve (an invalid key).
+class EHL7DataManagerError : public EHL7Exception {
+ public:
+  using EHL7Exception::EHL7Exception;
 };
 
 // The signal key of the processing context that counts data changes.

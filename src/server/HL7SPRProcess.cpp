@@ -1,11 +1,14 @@
 #include "server/HL7SPRProcess.h"
 
+#include "core/text/TextFilters.h"
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7TableRows.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
+#include "hl7/HL7Validators.h"
+#include "platform/SysUtils.h"
 
 namespace kx {
 
@@ -81,6 +84,16 @@ TRDTRow THL7SPRProcess::GetRDT(int n) {
   columns.reserve(static_cast<size_t>(count));
   for (int column = 0; column < count; ++column) columns.push_back(row->GetColumn(column));
   return TRDTRow(std::move(columns));
+}
+
+std::string THL7SPRProcess::NormaliseProviderNumber(const std::string& text, bool& valid) {
+  valid = false;
+  const std::string number = UpperCase(Trim(text));
+  if (number.empty() || number == "0000000Y" || number == "99999999") return "0000000Y";
+  const std::string padded = number.size() < 8 ? LeftPadZero(number, 8) : number;
+  int32_t kind = 0;
+  valid = padded != "0000000Y" && GetProviderNumberKind(padded, kind) && kind == 1;
+  return valid ? padded : number;
 }
 
 }  // namespace kx

@@ -48,6 +48,11 @@ class THL7SPRProcess {
   // RDT segments in Message" and "Requested segment is not a RDT segment".
   TRDTRow GetRDT(int n);
 
+  // A provider number as requests carry it: trimmed and upper-cased, a valid
+  // number left-filled with "0" to 8 characters. An empty text and the
+  // placeholders "0000000Y" and "99999999" give "0000000Y", not valid.
+  static std::string NormaliseProviderNumber(const std::string& text, bool& valid);
+
  private:
   std::shared_ptr<THL7_Message> FMessage;
   int FSPRIndex = -1;

@@ -1,15 +1,28 @@
 #include "server/HL7StoreManagers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 
 #include "core/errors/ExceptionFactory.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/ObserverPattern.h"
+#include "db/DbLog.h"
 #include "db/DbSettings.h"
+#include "framework/Frame.h"
+#include "framework/FrameworkIntf.h"
+#include "framework/LogIntf.h"
 #include "framework/NeighbourServicesIntf.h"
+#include "framework/StoreIntf.h"
 #include "hl7/HL7DefaultHD.h"
+#include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7ValueTexts.h"
 #include "platform/SysUtils.h"
 #include "server/HL7DataManager.h"
+#include "server/HL7MasterTableManager.h"
 #include "server/HL7ParamObj.h"
+#include "server/HL7PatientManager.h"
+#include "server/HL7ProviderManager.h"
 #include "users/HL7Security.h"
 
 namespace kx {
@@ -25,6 +38,14 @@ std::string PrefixPattern(const std::string& value) {
     pattern += c;
   }
   return pattern + "%";
+}
+
+// "( k1 , k2 )" of the keys; "()" for none.
+std::string IntegerListText(const std::vector<int32_t>& keys) {
+  if (keys.empty()) return "()";
+  std::string text;
+  for (const int32_t key : keys) text += (text.empty() ? "( " : " , ") + std::to_string(key);
+  return text + " )";
 }
 
 // The live HD statement shared by the authority and entity-identifier managers.
@@ -45,9 +66,23 @@ int32_t FindLiveHD(TkxSQLQuery& find, const std::string& nameSpace, const std::s
 // ---------------------------------------------------------------------------
 // Assigning authorities
 
+// The registrar of the running framework; none while it has no full one.
+IHL7RegistrarPtr RegistrarOrNone() {
+  try {
+    return GetHL7Registrar();
+  } catch (const Exception&) {
+    return nullptr;
+  }
+}
+
 class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
  public:
   explicit THL7IBX_HDMan(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7HD") {
+    if (const IHL7RegistrarPtr registrar = RegistrarOrNone()) {
+      FIdentityObservers = registrar->IdentityObservers();
+      if (FIdentityObservers)
+        FIdentityObservers->AddObserver(TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
+    }
     SetSQL(RetrieveQuery(), {"SELECT * ", "FROM HL7HD", "WHERE ( GUID_KEY = :GUID_KEY)"});
     SetSQL(InsertQuery(),
            {"insert into HL7HD ", "(GUID_KEY, CREATE_DATE, NAMESPACE_ID, UNIVERSAL_ID,",
@@ -104,11 +139,102 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     return hd;
   }
 
+  bool HDExistsWithSameUniversalID(IHL7HD& hd, std::string& nameSpaceID) override {
+    SetSQL(FWorkQuery,
+           {"SELECT NAMESPACE_ID FROM HL7HD", "WHERE", "DELETE_DATE IS NULL",
+            "AND (UNIVERSAL_ID = :UNIVERSAL_ID)", "AND (UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE)"});
+    FWorkQuery.ParamByName("UNIVERSAL_ID")->SetAsString(hd.GetUniversalID());
+    FWorkQuery.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(hd.GetUniversalIDType());
+    FWorkQuery.Open("THL7IBX_HDMan.HDExistsWithSameUniversalID");
+    const TQueryCloser closer(FWorkQuery);
+    if (!FWorkQuery.NotEof()) return false;
+    nameSpaceID = FWorkQuery.GetField(0).AsString();
+    return true;
+  }
+
+  std::string HDDisplayName(int32_t key) override {
+    if (const auto cached = FDisplayNames.find(key); cached != FDisplayNames.end())
+      return cached->second;
+    const IHL7HDPtr hd = RetrieveHD(key);
+    std::string name;
+    if (const IHL7RegistrarPtr registrar = RegistrarOrNone()) name = registrar->HDName(hd, true);
+    if (name.empty()) name = Trim(hd->GetNameSpaceID());
+    if (name.empty()) name = Trim(hd->GetUniversalID());
+    if (name.empty()) name = "Unspecified";
+    FDisplayNames[key] = name;
+    return name;
+  }
+
+  std::string HDAuthorityText(int32_t key) override {
+    if (const auto cached = FAuthorityTexts.find(key); cached != FAuthorityTexts.end())
+      return cached->second;
+    const IHL7HDPtr hd = RetrieveHD(key);
+    std::string text = Trim(hd->GetUniversalID());
+    if (text.empty()) text = Trim(hd->GetNameSpaceID());
+    if (text.empty()) text = "Unspecified";
+    FAuthorityTexts[key] = text;
+    return text;
+  }
+
+  ~THL7IBX_HDMan() override {
+    if (FIdentityObservers)
+      FIdentityObservers->RemoveObserver(
+          TkxNotifyMethod::Of<&THL7IBX_HDMan::IdentityChanged>(this));
+  }
+
+  bool IsFillerHDKey(int32_t key) override {
+    LoadServerDefaults();
+    return std::find(FFillerHDKeys.begin(), FFillerHDKeys.end(), key) != FFillerHDKeys.end();
+  }
+
+  int32_t FirstFillerHDKey() override {
+    LoadServerDefaults();
+    if (FFillerHDKeys.empty()) throw EAssertionFailed("No Filler HD Keys in list");
+    return FFillerHDKeys.front();
+  }
+
+  std::string FillerHDKeysText() override {
+    LoadServerDefaults();
+    return FFillerHDKeysText;
+  }
+
+  std::string DownloadExclude(const std::string& name) override {
+    if (!FExcludesLoaded) {
+      LoadDownloadExcludes();
+      FExcludesLoaded = true;
+    }
+    const auto found = FDownloadExcludes.find(name);
+    return found == FDownloadExcludes.end() ? std::string() : found->second;
+  }
+
+  void InactiveZDLHDList(ITabularResponse& response, int32_t mode) override {
+    std::vector<std::string> lines = {
+        "SELECT DISTINCT HL7HD.NAMESPACE_ID, HL7HD.UNIVERSAL_ID, HL7HD.UNIVERSAL_ID_TYPE, "
+        "HL7DELIVERY_SETUP.PRACTICE_ID, HL7DELIVERY_SETUP.ISACTIVE",
+        "FROM HL7HD",
+        "INNER JOIN HL7DELIVERY_SETUP",
+        "ON HL7DELIVERY_SETUP.PRACTICE_HD_KEY = HL7HD.GUID_KEY",
+        "AND HL7DELIVERY_SETUP.DELETE_DATE IS NULL",
+        "WHERE NOT (NAMESPACE_ID = '' AND UNIVERSAL_ID = '')",
+        "AND NOT (NAMESPACE_ID IS NULL AND UNIVERSAL_ID IS NULL)"};
+    if (mode == 1) lines.push_back("AND HL7DELIVERY_SETUP.ISACTIVE = 'Y'");
+    if (mode == 2) lines.push_back("AND HL7DELIVERY_SETUP.ISACTIVE != 'Y'");
+    SetSQL(FWorkQuery, lines);
+    FWorkQuery.Open("THL7IBX_HDMan.InactiveZDLHDList");
+    const TQueryCloser closer(FWorkQuery);
+    for (; FWorkQuery.NotEof(); FWorkQuery.Next()) {
+      std::vector<std::string> row;
+      for (int32_t i = 0; i < 5; ++i) row.push_back(FWorkQuery.GetField(i).AsString());
+      response.AddRdtRow(row);
+    }
+  }
+
   void HDList(const std::string& filter, int32_t field, ITabularResponse& response, int32_t maxRows,
               bool joinDelivery) override {
     THL7Security& security = Security();
-    RequireAccess(security.ViewOwnRestrictedResults() || security.ViewAllUnrestrictedResults() ||
-                  security.ViewAllResults());
+    RequireAccess(security.ViewOwnRestrictedResults() || security.ViewOwnResults() ||
+                  security.ViewAllUnrestrictedResults() || security.ViewAllResults() ||
+                  security.ReadRoutingConfiguration());
     static const char* const columns[] = {"NAMESPACE_ID", "UNIVERSAL_ID", "UNIVERSAL_ID_TYPE"};
     if (!filter.empty() && (field < 0 || field > 2))
       ExceptionFactory().RaiseError<EHL7ParameterError>(this, "Unknown HD Lookup Field");
@@ -193,9 +319,122 @@ class THL7IBX_HDMan : public THL7_IBX_DM, public virtual IHDDataQuery {
     InsertQuery().ExecSQL(tag);
   }
 
+  // Each configured exclusion as "( k1, k2 )" of its HDs' keys, storing HDs
+  // not yet known; an empty list gives an empty text.
+  void LoadDownloadExcludes() {
+    TStringList pairs;
+    {
+      IkxStoragePtr storage = GetFramework()->Storage();
+      TStoreReadLock lock(GetFramework()->Sync().get());
+      storage->ReadSectionValues("DOWNLOAD_EXCLUDES", pairs);
+    }
+    const IHL7ValueTextsPtr texts = pairs.Count() > 0 ? HL7ValueTexts() : nullptr;
+    std::map<std::string, std::string> excludes;
+    for (int i = 0; i < pairs.Count(); ++i) {
+      const auto list = texts->HDListFromText(pairs.ValueFromIndex(i));
+      std::string keys;
+      for (int j = 0; j < texts->HDListCount(list); ++j)
+        if (const IHL7HDPtr hd = texts->HDListItem(list, j))
+          keys += (keys.empty() ? "" : ", ") + std::to_string(SaveHL7HD(*hd));
+      excludes[pairs.Names(i)] = keys.empty() ? std::string() : "(" + keys + ")";
+    }
+    FDownloadExcludes = std::move(excludes);
+  }
+
+  // The registrar's identity changed: the filler HDs are stored again on
+  // next use (in the thread that holds the connection then).
+  void IdentityChanged(TObject*) { FReloadNeeded = true; }
+
+  void LoadServerDefaults() {
+    if (!FReloadNeeded.exchange(false)) return;
+    try {
+      SaveServerDefaults();
+    } catch (...) {
+      FReloadNeeded = true;
+      throw;
+    }
+  }
+
+  void SaveServerDefaults() {
+    {
+      RetrieveQuery().ParamByName("GUID_KEY")->SetAsInteger(0);
+      RetrieveQuery().Open("THL7IBX_HDMan.SaveServerDefaults-1");
+      const TQueryCloser closer(RetrieveQuery());
+      if (!RetrieveQuery().NotEof()) Insert(0, "", "", "", "THL7IBX_HDMan.SaveServerDefaults-2");
+    }
+    FFillerHDKeys.clear();
+    const bool option = GetOption();
+    SetOption(true);
+    try {
+      for (const IHL7HDPtr& hd : ServerHDs()) {
+        TServerHD dataset;
+        dataset.SetField("NAMESPACE_ID", hd->GetNameSpaceID());
+        dataset.SetField("UNIVERSAL_ID", hd->GetUniversalID());
+        dataset.SetField("UNIVERSAL_ID_TYPE", hd->GetUniversalIDType());
+        const int32_t key = SaveDataset(dataset);
+        if (std::find(FFillerHDKeys.begin(), FFillerHDKeys.end(), key) == FFillerHDKeys.end())
+          FFillerHDKeys.push_back(key);
+      }
+    } catch (...) {
+      SetOption(option);
+      throw;
+    }
+    SetOption(option);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(llInfo,
+               "Completed HD startup Save: HD Key count is:", std::to_string(FFillerHDKeys.size()));
+    CheckAssigners();
+    FFillerHDKeysText = IntegerListText(FFillerHDKeys);
+  }
+
+  // The server's own authority and facilities as the registrar holds them.
+  static std::vector<IHL7HDPtr> ServerHDs() {
+    std::vector<IHL7HDPtr> hds;
+    const IHL7RegistrarPtr registrar = RegistrarOrNone();
+    if (!registrar) return hds;
+    for (const IHL7HDPtr& hd : {registrar->AssigningAuthority(), registrar->AssigningFacility()})
+      if (hd) hds.push_back(hd);
+    for (const IHL7HDPtr& hd : registrar->OtherAssigningFacilities())
+      if (hd) hds.push_back(hd);
+    return hds;
+  }
+
+  // Every HD is an assigner of the patients' attribute store.
+  void CheckAssigners() {
+    try {
+      SetSQL(FWorkQuery, {"SELECT GUID_KEY, NAMESPACE_ID FROM HL7HD WHERE",
+                          "NOT (EXISTS (Select ASSIGNER.ASSIGNERID FROM ASSIGNER WHERE "
+                          "ASSIGNER.ASSIGNERID = HL7HD.GUID_KEY))"});
+      std::vector<std::pair<int32_t, std::string>> missing;
+      {
+        FWorkQuery.Open("THL7IBX_HDMan.CheckAssigners");
+        const TQueryCloser closer(FWorkQuery);
+        for (; FWorkQuery.NotEof(); FWorkQuery.Next())
+          if (const int32_t key = FWorkQuery.GetField(0).AsInteger(); key != 0)
+            missing.emplace_back(key, FWorkQuery.GetField(1).AsString());
+      }
+      for (const auto& [key, name] : missing) SaveAssignerFacility(key, 10, name);
+      if (const IkxLogPtr log = DatabaseLog()) log->Log(llDebug, "Assigners checked", "OK");
+    } catch (const Exception& e) {
+      // Start-up goes on: a missing assigner only weakens that source.
+      if (const IkxLogPtr log = DatabaseLog())
+        log->Log(llError, "THL7IBX_HDMan.HDObjectID", e.ClassName() + ":" + e.Message());
+    }
+  }
+
   TkxSQLQuery& FAssignerFind = NewQuery();
   TkxSQLQuery& FAssignerInsert = NewQuery();
   TkxSQLQuery& FWorkQuery = NewQuery();
+  IkxObserversPtr FIdentityObservers;
+  // Set by the registrar's notification, which may come from any thread.
+  std::atomic<bool> FReloadNeeded{true};
+  std::vector<int32_t> FFillerHDKeys;
+  std::string FFillerHDKeysText;
+  // Never invalidated: a renamed HD keeps its text until the connection goes.
+  std::map<int32_t, std::string> FAuthorityTexts;
+  std::map<int32_t, std::string> FDisplayNames;
+  bool FExcludesLoaded = false;
+  std::map<std::string, std::string> FDownloadExcludes;
 };
 
 // ---------------------------------------------------------------------------
@@ -220,6 +459,9 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
     SetSQL(FKeysQuery,
            {"SELECT GUID_KEY FROM HL7CX", "WHERE", "DELETE_DATE IS NULL", "AND (CX_ID = :CX_ID)",
             "AND (IDENTIFIER_TYPE_CODE = :IDENTIFIER_TYPE_CODE)"});
+    SetSQL(FPatientKeysQuery,
+           {"SELECT GUID_KEY FROM HL7CX", "WHERE", "DELETE_DATE IS NULL", "AND (CX_ID = :CX_ID)",
+            "AND (IDENTIFIER_TYPE_CODE = :IDENTIFIER_TYPE_CODE)", "AND (PID_KEY = :PID_KEY)"});
   }
 
   void AllCXKeys(const std::vector<std::string>& xpnKeys, std::vector<std::string>& keys) override {
@@ -244,10 +486,15 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
                    std::vector<int32_t>& keys) override {
     FKeysQuery.ParamByName("CX_ID")->SetAsString(cxID);
     FKeysQuery.ParamByName("IDENTIFIER_TYPE_CODE")->SetAsString(typeCode);
-    FKeysQuery.Open("THL7IBX_CXMan.CXKeysForID");
-    const TQueryCloser closer(FKeysQuery);
-    for (; FKeysQuery.NotEof(); FKeysQuery.Next())
-      keys.push_back(FKeysQuery.GetField(0).AsInteger());
+    AppendKeys(FKeysQuery, "THL7IBX_CXMan.CXKeysForID", keys);
+  }
+
+  void CXKeysForPIDKey(int32_t pidKey, const std::string& cxID, const std::string& typeCode,
+                       std::vector<int32_t>& keys) override {
+    FPatientKeysQuery.ParamByName("CX_ID")->SetAsString(cxID);
+    FPatientKeysQuery.ParamByName("IDENTIFIER_TYPE_CODE")->SetAsString(typeCode);
+    FPatientKeysQuery.ParamByName("PID_KEY")->SetAsInteger(pidKey);
+    AppendKeys(FPatientKeysQuery, "THL7IBX_CXMan.CXKeysForPIDKey", keys);
   }
 
  protected:
@@ -282,6 +529,7 @@ class THL7IBX_CXMan : public THL7_IBX_DM, public virtual ICXDataQuery {
 
  private:
   TkxSQLQuery& FKeysQuery = NewQuery();
+  TkxSQLQuery& FPatientKeysQuery = NewQuery();
   TkxSQLQuery& FWorkQuery = NewQuery();
 };
 
@@ -582,6 +830,17 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
     SetSQL(DeleteQuery(),
            {"update HL7HD", "set DELETE_DATE = :DELETE_DATE", "where GUID_KEY = :GUID_KEY"});
     FindQuery().SQL().SetText(LiveHDFind);
+    SetSQL(FEIByParts,
+           {"SELECT HL7EI.GUID_KEY", "FROM HL7HD", "  JOIN HL7EI",
+            "    ON HL7EI.ENTITYIDENTIFIER = :ENTITYIDENTIFIER",
+            "    AND HL7EI.HD_KEY = HL7HD.GUID_KEY", "    AND HL7HD.NAMESPACE_ID = :NAMESPACE_ID",
+            "    AND HL7HD.UNIVERSAL_ID = :UNIVERSAL_ID",
+            "    AND HL7HD.UNIVERSAL_ID_TYPE = :UNIVERSAL_ID_TYPE",
+            "    AND HL7HD.DELETE_DATE IS NULL"});
+    SetSQL(FEIFind, {"SELECT GUID_KEY", "FROM HL7EI", "WHERE ENTITYIDENTIFIER = :EntityIdentifier",
+                     "  AND HD_KEY = :HDKey"});
+    SetSQL(FEIInsert, {"INSERT INTO HL7EI", "(GUID_KEY, ENTITYIDENTIFIER, HD_KEY)", "VALUES",
+                       "(:GUID_KEY, :EntityIdentifier, :HD_KEY)"});
   }
 
   int32_t FindEIKeyFromValues(const std::string& universalID, const std::string& universalIDType,
@@ -594,10 +853,59 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
                   "THL7IBX_EIMan.FindEIKeyFromEI");
   }
 
+  int32_t FindHDKeyFromCE(IHL7CE& ce) override {
+    return FindHD(ce.GetAlternateText(), ce.GetAlternateIdentifier(),
+                  ce.GetNameOfAlternateCodingSystem(), "THL7IBX_EIMan.FindHDKeyFromCE");
+  }
+
+  int32_t FindEIKey(const std::string& entityIdentifier, IHL7HD& hd) override {
+    FEIByParts.ParamByName("ENTITYIDENTIFIER")->SetAsString(entityIdentifier);
+    FEIByParts.ParamByName("NAMESPACE_ID")->SetAsString(hd.GetNameSpaceID());
+    FEIByParts.ParamByName("UNIVERSAL_ID")->SetAsString(hd.GetUniversalID());
+    FEIByParts.ParamByName("UNIVERSAL_ID_TYPE")->SetAsString(hd.GetUniversalIDType());
+    return FirstKey(FEIByParts, "THL7IBX_EIMan.FindEIKeyFromEI");
+  }
+
+  int32_t SaveEIInHL7EI(const std::string& entityIdentifier, IHL7HD& hd) override {
+    const auto hdManager = FindQueryInterface<IHDDataQuery>("HL7HD");
+    if (!hdManager) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
+    const int32_t hdKey = hdManager->SaveHL7HD(hd);
+    FEIFind.ParamByName("EntityIdentifier")->SetAsString(entityIdentifier);
+    FEIFind.ParamByName("HDKey")->SetAsInteger(hdKey);
+    if (const int32_t found = FirstKey(FEIFind, "THL7IBX_EIMan.SaveEIInHL7EI-1"); found != -1)
+      return found;
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FEIInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FEIInsert.ParamByName("EntityIdentifier")->SetAsString(entityIdentifier);
+    FEIInsert.ParamByName("HD_KEY")->SetAsInteger(hdKey);
+    FEIInsert.ExecSQL("THL7IBX_EIMan.SaveEIInHL7EI-2");
+    return key;
+  }
+
+  bool EIFromPrimaryKey(int32_t key, std::string& entityIdentifier, IHL7HDPtr& hd) override {
+    entityIdentifier.clear();
+    hd = TkxInterfacedObject::Create<TDefaultHD>();
+    SetSQL(FWorkQuery, {"SELECT HL7EI.ENTITYIDENTIFIER, HL7HD.NAMESPACE_ID, HL7HD.UNIVERSAL_ID, "
+                        "HL7HD.UNIVERSAL_ID_TYPE",
+                        "FROM HL7EI", "JOIN HL7HD ON HL7EI.HD_KEY = HL7HD.GUID_KEY",
+                        "WHERE HL7EI.GUID_KEY = :GUID_KEY"});
+    FWorkQuery.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FWorkQuery.Open("THL7IBX_EIMan.EIFromPrimaryKey");
+    const TQueryCloser closer(FWorkQuery);
+    if (!FWorkQuery.NotEof()) return false;
+    entityIdentifier = FWorkQuery.GetField(0).AsString();
+    hd->SetNameSpaceID(FWorkQuery.GetField(1).AsString());
+    hd->SetUniversalID(FWorkQuery.GetField(2).AsString());
+    hd->SetUniversalIDType(FWorkQuery.GetField(3).AsString());
+    return true;
+  }
+
  protected:
   void PrepareQueries() override {
     THL7_IBX_DM::PrepareQueries();
     FindQuery().InternalPrepare();
+    FEIByParts.InternalPrepare();
   }
 
   int32_t SaveDataset(THL7SrvDataSet& dataset) override {
@@ -620,6 +928,11 @@ class THL7IBX_EIMan : public THL7_IBX_DM, public virtual IEIDataQuery {
                  const std::string& universalIDType, const std::string& tag) {
     return FindLiveHD(FindQuery(), nameSpace, universalID, universalIDType, tag);
   }
+
+  TkxSQLQuery& FEIByParts = NewQuery();
+  TkxSQLQuery& FEIFind = NewQuery();
+  TkxSQLQuery& FEIInsert = NewQuery();
+  TkxSQLQuery& FWorkQuery = NewQuery();
 };
 
 // ---------------------------------------------------------------------------
@@ -650,6 +963,13 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
                      ":TARGET_DOCTOR_KEY)"});
     SetSQL(FFind, {"SELECT GUID_KEY FROM HL7PV1ORU", "WHERE ", "DELETE_DATE IS NULL",
                    "AND (OBR_KEY = :OBR_KEY)", "AND (TARGET_DOCTOR_KEY = :TARGET_DOCTOR_KEY)"});
+    SetSQL(FCopyFind, {"SELECT GUID_KEY FROM HL7COPIESTO", "WHERE", "DELETE_DATE IS NULL",
+                       "AND (OBR_KEY = :OBR_KEY)", "AND (TARGET_DOCTOR_KEY = :TARGET_DOCTOR_KEY)"});
+    SetSQL(FCopyInsert, {"insert into HL7COPIESTO ",
+                         "(GUID_KEY, CREATE_DATE, OBR_KEY, XPN_KEY, TARGET_DOCTOR_KEY,",
+                         "SENDING_AUTH_KEY, DELIVERED)", " VALUES ",
+                         "(:GUID_KEY, :CREATE_DATE, :OBR_KEY, :XPN_KEY, :TARGET_DOCTOR_KEY,",
+                         ":SENDING_AUTH_KEY, :DELIVERED)"});
   }
 
   int32_t StorePV1ORU(THL7SrvDataSet& dataset) override {
@@ -659,18 +979,41 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     if (const int32_t found = FirstKey(FFind, "THL7IBX_PV1Man.FindPV1ORUMatch"); found != -1)
       return found;
     CountDataChange();
-    const int32_t key = NewDBObjectID();
-    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
-    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
-    BindIntegers(FInsert, pv1, {"MSH_KEY", "XPN_KEY", "OBR_KEY"});
-    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(pv1.FieldText("SEGMENT_TEXT"));
-    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(pv1.FieldInteger("CONSULT_DOCTOR_KEY"));
-    FInsert.ExecSQL("THL7IBX_PV1Man.SavePV1ORU");
-    return key;
+    return InsertVisitCopy(pv1.FieldInteger("MSH_KEY"), pv1.FieldInteger("XPN_KEY"),
+                           pv1.FieldText("SEGMENT_TEXT"), pv1.FieldInteger("CONSULT_DOCTOR_KEY"),
+                           pv1.FieldInteger("OBR_KEY"), "THL7IBX_PV1Man.SavePV1ORU");
   }
 
   bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) override {
     return FirstSegment(FRead, obrKey, "THL7IBX_PV1Man.Retrieve_PV1_For_OBR", segmentText);
+  }
+
+  int32_t FindCopyRecord(int32_t obrKey, int32_t targetDoctorKey) override {
+    FCopyFind.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+    FCopyFind.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
+    return FirstKey(FCopyFind, "THL7IBX_PV1Man.FindCopyRecord");
+  }
+
+  int32_t SaveCopyRecord(const TCopyRecord& copy) override {
+    if (const int32_t found = FindCopyRecord(copy.OBRKey, copy.TargetDoctorKey); found != -1)
+      return found;
+    CountDataChange();
+    const int32_t key = NewDBObjectID();
+    FCopyInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FCopyInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FCopyInsert.ParamByName("OBR_KEY")->SetAsInteger(copy.OBRKey);
+    FCopyInsert.ParamByName("XPN_KEY")->SetAsInteger(copy.XPNKey);
+    FCopyInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(copy.TargetDoctorKey);
+    FCopyInsert.ParamByName("SENDING_AUTH_KEY")->SetAsInteger(copy.SendingAuthorityKey);
+    FCopyInsert.ParamByName("DELIVERED")->SetAsString(copy.Delivered ? "Y" : "N");
+    FCopyInsert.ExecSQL("THL7IBX_PV1Man.SaveCopyRecord");
+    return key;
+  }
+
+  int32_t SaveNewPV1CopyRecord(int32_t mshKey, int32_t xpnKey, const std::string& segmentText,
+                               int32_t targetDoctorKey, int32_t obrKey) override {
+    return InsertVisitCopy(mshKey, xpnKey, segmentText, targetDoctorKey, obrKey,
+                           "THL7IBX_PV1Man.SaveNewPV1CopyRecord");
   }
 
  protected:
@@ -679,6 +1022,8 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
     FRead.InternalPrepare();
     FInsert.InternalPrepare();
     FFind.InternalPrepare();
+    FCopyFind.InternalPrepare();
+    FCopyInsert.InternalPrepare();
   }
   int32_t SaveDataset(THL7SrvDataSet&) override {
     throw EAssertionFailed("These methods have not been implemented properly yet");
@@ -688,9 +1033,25 @@ class THL7IBX_PV1Man : public THL7_IBX_DM, public virtual IPV1DataQuery {
   }
 
  private:
+  int32_t InsertVisitCopy(int32_t mshKey, int32_t xpnKey, const std::string& segmentText,
+                          int32_t targetDoctorKey, int32_t obrKey, const std::string& tag) {
+    const int32_t key = NewDBObjectID();
+    FInsert.ParamByName("GUID_KEY")->SetAsInteger(key);
+    FInsert.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
+    FInsert.ParamByName("MSH_KEY")->SetAsInteger(mshKey);
+    FInsert.ParamByName("XPN_KEY")->SetAsInteger(xpnKey);
+    FInsert.ParamByName("OBR_KEY")->SetAsInteger(obrKey);
+    FInsert.ParamByName("SEGMENT_STRING")->SetAsBlobText(segmentText);
+    FInsert.ParamByName("TARGET_DOCTOR_KEY")->SetAsInteger(targetDoctorKey);
+    FInsert.ExecSQL(tag);
+    return key;
+  }
+
   TkxSQLQuery& FRead = NewQuery();
   TkxSQLQuery& FInsert = NewQuery();
   TkxSQLQuery& FFind = NewQuery();
+  TkxSQLQuery& FCopyFind = NewQuery();
+  TkxSQLQuery& FCopyInsert = NewQuery();
 };
 
 class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {
@@ -756,6 +1117,9 @@ std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
 }  // namespace
 
 void RegisterMessageStoreManagers() {
+  RegisterPatientManager();
+  RegisterProviderManager();
+  RegisterMasterTableManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,

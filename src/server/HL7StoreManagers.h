@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "db/DataManagerRegistry.h"
+#include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
 
 namespace kx {
@@ -30,6 +31,31 @@ class IHDDataQuery : public virtual IInterface {
   // begins with the filter, ignoring case, as RDF and RDT rows.
   virtual void HDList(const std::string& filter, int32_t field, ITabularResponse& response,
                       int32_t maxRows, bool joinDelivery) = 0;
+  // The keys of the HDs configured under the name in DOWNLOAD_EXCLUDES, as
+  // "(k1, k2)" (empty for none); read once per manager, storing unknown HDs.
+  virtual std::string DownloadExclude(const std::string& name) = 0;
+  // The HDs of the practices with a live delivery setup, as RDT rows of
+  // namespace, universal ID and type, practice ID and active flag: mode 1
+  // the active setups only, mode 2 the inactive ones, any other mode all.
+  virtual void InactiveZDLHDList(ITabularResponse& response, int32_t mode) = 0;
+  // The server's own ("filler") HDs: stored with reserved keys and the
+  // strongest priority on first use and again after the registrar's identity
+  // changed.
+  virtual bool IsFillerHDKey(int32_t key) = 0;
+  // Raises "No Filler HD Keys in list" when there are none.
+  virtual int32_t FirstFillerHDKey() = 0;
+  // "( k1 , k2 )" of the filler keys.
+  virtual std::string FillerHDKeysText() = 0;
+  // True (with that row's namespace) when a live HD has the same universal
+  // ID and type.
+  virtual bool HDExistsWithSameUniversalID(IHL7HD& hd, std::string& nameSpaceID) = 0;
+  // The universal ID of the key's HD, else its namespace, else
+  // "Unspecified"; cached for the manager's life.
+  virtual std::string HDAuthorityText(int32_t key) = 0;
+  // The registered name of the key's HD (the part before "|"), else its
+  // namespace, else its universal ID, else "Unspecified"; cached for the
+  // manager's life.
+  virtual std::string HDDisplayName(int32_t key) = 0;
 };
 
 class ICXDataQuery : public virtual IInterface {
@@ -40,6 +66,9 @@ class ICXDataQuery : public virtual IInterface {
                          std::vector<std::string>& keys) = 0;
   virtual void CXKeysForID(const std::string& cxID, const std::string& typeCode,
                            std::vector<int32_t>& keys) = 0;
+  // The same for one patient.
+  virtual void CXKeysForPIDKey(int32_t pidKey, const std::string& cxID, const std::string& typeCode,
+                               std::vector<int32_t>& keys) = 0;
 };
 
 class IISDataQuery : public virtual IInterface {
@@ -69,6 +98,25 @@ class IEIDataQuery : public virtual IInterface {
                                       const std::string& universalIDType,
                                       const std::string& nameSpaceID) = 0;
   virtual int32_t FindEIKeyFromEI(IHL7HD& hd) = 0;
+  // The HD carried in a CE's alternate triplet (text, identifier, coding
+  // system as namespace, universal ID and its type); -1 for none.
+  virtual int32_t FindHDKeyFromCE(IHL7CE& ce) = 0;
+  // The HL7EI key of the entity identifier under the HD; -1 for none.
+  virtual int32_t FindEIKey(const std::string& entityIdentifier, IHL7HD& hd) = 0;
+  // Finds or stores the entity identifier (its HD stored as needed).
+  virtual int32_t SaveEIInHL7EI(const std::string& entityIdentifier, IHL7HD& hd) = 0;
+  // The entity identifier and HD of an HL7EI key; false (and empty values)
+  // for none.
+  virtual bool EIFromPrimaryKey(int32_t key, std::string& entityIdentifier, IHL7HDPtr& hd) = 0;
+};
+
+// A copy of a result for a doctor (an HL7COPIESTO row).
+struct TCopyRecord {
+  int32_t OBRKey = 0;
+  int32_t XPNKey = 0;
+  int32_t TargetDoctorKey = 0;
+  int32_t SendingAuthorityKey = 0;
+  bool Delivered = false;
 };
 
 // Visit copies of results: one per result and target doctor.
@@ -79,6 +127,14 @@ class IPV1DataQuery : public virtual IInterface {
   virtual int32_t StorePV1ORU(THL7SrvDataSet& dataset) = 0;
   // The segment text of the newest live copy of the result; false for none.
   virtual bool Retrieve_PV1_For_OBR(int32_t obrKey, std::string& segmentText) = 0;
+  // The live copy of the result for the doctor; -1 for none.
+  virtual int32_t FindCopyRecord(int32_t obrKey, int32_t targetDoctorKey) = 0;
+  // Finds or stores the copy (one live copy per result and doctor).
+  virtual int32_t SaveCopyRecord(const TCopyRecord& copy) = 0;
+  // Always a new visit copy (forced saves), without counting a data change.
+  virtual int32_t SaveNewPV1CopyRecord(int32_t mshKey, int32_t xpnKey,
+                                       const std::string& segmentText, int32_t targetDoctorKey,
+                                       int32_t obrKey) = 0;
 };
 
 // The common-order segment of a result: the first one stays.

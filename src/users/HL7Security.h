@@ -2,12 +2,14 @@
 // as a 31-bit mask, with the capability tests its users need.
 //
 // Immutable after construction apart from the key name and type of the
-// message's origin; share it between threads only read-only.
+// message's origin and the user's provider keys, which are set while it is
+// built; share it between threads only read-only.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/Interface.h"
 
@@ -15,10 +17,12 @@ namespace kx {
 
 // The permission bits that have tests here (bit positions of the mask).
 enum THL7Permission : uint8_t {
+  hpViewOwnResults = 1,
   hpViewOwnRestrictedResults = 2,
   hpViewAllUnrestrictedResults = 3,
   hpViewAllResults = 4,
   hpEditServerConfiguration = 7,
+  hpReadRoutingConfiguration = 14,
 };
 
 class THL7Security : public TObject {
@@ -40,6 +44,8 @@ class THL7Security : public TObject {
   bool ViewAllUnrestrictedResults() const { return HasPermission(hpViewAllUnrestrictedResults); }
   bool ViewOwnRestrictedResults() const { return HasPermission(hpViewOwnRestrictedResults); }
   bool EditServerConfiguration() const { return HasPermission(hpEditServerConfiguration); }
+  bool ViewOwnResults() const { return HasPermission(hpViewOwnResults); }
+  bool ReadRoutingConfiguration() const { return HasPermission(hpReadRoutingConfiguration); }
 
   // The key name and type of the user or server a message came from.
   const std::string& KeyName() const { return FKeyName; }
@@ -49,11 +55,18 @@ class THL7Security : public TObject {
     FKeyType = type;
   }
 
+  // The HL7XCN_CX keys of the user's own providers: the results a user may
+  // see without the view-all rights are those these providers interpret or
+  // receive copies of.
+  const std::vector<int32_t>& ProviderXCNKeys() const { return FProviderXCNKeys; }
+  void SetProviderXCNKeys(std::vector<int32_t> keys) { FProviderXCNKeys = std::move(keys); }
+
  private:
   std::string FUserName;
   int32_t FMask;
   std::string FKeyName;
   int32_t FKeyType = 0;
+  std::vector<int32_t> FProviderXCNKeys;
 };
 
 }  // namespace kx

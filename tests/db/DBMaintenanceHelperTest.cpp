@@ -174,5 +174,95 @@ TEST_F(TMaintenanceHelperTest, RepairsAddWhatIsMissingOnceAndCharacterSetsAreRea
   EXPECT_TRUE(IsNotUTF8Database(latin));
 }
 
+TEST_F(TMaintenanceHelperTest, BlobColumnsGetTheirSubTypeWithTheirDataAndWordTablesGo) {
+  const std::string path = CreateServerDatabase(10);
+  {
+    TTestConnection owner(path);
+    for (const char* sql : {"CREATE TABLE HL7PROXY (ID INTEGER, MESSAGE_STRING BLOB SUB_TYPE 0)",
+                            "CREATE TABLE MIMS_IMAGES (ID INTEGER, IMAGE BLOB SUB_TYPE 1)",
+                            "CREATE TABLE OTHER_BLOBS (ID INTEGER, DATA BLOB SUB_TYPE 0)",
+                            "CREATE TABLE RESULT_WORD_IDX (ID INTEGER)",
+                            "INSERT INTO HL7PROXY VALUES (1, 'MSH|^~\\&|LAB')",
+                            "INSERT INTO MIMS_IMAGES VALUES (1, 'GIF89a')",
+                            "INSERT INTO OTHER_BLOBS VALUES (1, 'raw')"}) {
+      owner.Db.ExecuteImmediate(owner.Transaction, sql);
+      owner.Transaction.Commit();
+      owner.Transaction.StartTransaction();
+    }
+  }
+  auto subType = [&](const char* table, const char* column) {
+    return IsqlValueOf(path, std::string("SELECT F.RDB$FIELD_SUB_TYPE FROM RDB$RELATION_FIELDS RF "
+                                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = "
+                                         "RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = '") +
+                                 table + "' AND RF.RDB$FIELD_NAME = '" + column + "'");
+  };
+  struct TCase {
+    const char* Table;
+    const char* Column;
+    const char* Before;
+    const char* After;
+  };
+  const std::vector<TCase> cases = {{"HL7PROXY", "MESSAGE_STRING", "0", "1"},
+                                    {"MIMS_IMAGES", "IMAGE", "1", "0"},
+                                    {"OTHER_BLOBS", "DATA", "0", "0"},
+                                    {"HL7PID_LOOKUP", "SEGMENT_STRING", "1", "1"}};
+  for (const TCase& c : cases) EXPECT_EQ(subType(c.Table, c.Column), c.Before) << c.Table;
+  PrepareDBForUTF8Conversion(path);
+  EnsureBlobSubTypesAreCorrect(path);  // a second run finds nothing to do
+  for (const TCase& c : cases) EXPECT_EQ(subType(c.Table, c.Column), c.After) << c.Table;
+  EXPECT_EQ(IsqlValueOf(path, "SELECT CAST(MESSAGE_STRING AS VARCHAR(20)) FROM HL7PROXY"),
+            "MSH|^~\\&|LAB");
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT CAST(IMAGE AS VARCHAR(20) CHARACTER SET OCTETS) = 'GIF89a' "
+                        "FROM MIMS_IMAGES"),
+            "<true>");
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME IN "
+                        "('RESULT_WORD_IDX', 'TMPMESSAGE_STRING')"),
+            "0");
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME "
+                        "STARTING WITH 'TMP'"),
+            "0");
+}
+
+TEST_F(TMaintenanceHelperTest, PrimaryKeysTheEngineNamedGetTheirStandardNames) {
+  const std::string path = CreateServerDatabase(10);
+  {
+    TTestConnection owner(path);
+    for (const char* sql :
+         {"CREATE TABLE ORDERS (ID INTEGER NOT NULL, SITE INTEGER NOT NULL, PRIMARY KEY (ID, "
+          "SITE))",
+          "CREATE TABLE LINES (ID INTEGER NOT NULL PRIMARY KEY, ORDER_ID INTEGER, SITE INTEGER, "
+          "CONSTRAINT FK_LINES_ORDERS FOREIGN KEY (ORDER_ID, SITE) REFERENCES ORDERS (ID, SITE) "
+          "ON DELETE CASCADE)",
+          "INSERT INTO ORDERS VALUES (1, 7)", "INSERT INTO LINES VALUES (10, 1, 7)"}) {
+      owner.Db.ExecuteImmediate(owner.Transaction, sql);
+      owner.Transaction.Commit();
+      owner.Transaction.StartTransaction();
+    }
+  }
+  for (int run = 0; run < 2; ++run) {
+    TdmCreateDatabase module;
+    module.ConnectToDatabase(ParseDatabaseConnectionString(path));
+    module.FixWrongPrimaryKeyNames();
+    module.CloseDatabase();
+  }
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT CAST(LIST(TRIM(RDB$CONSTRAINT_NAME)) AS VARCHAR(200)) FROM (SELECT "
+                        "RDB$CONSTRAINT_NAME FROM RDB$RELATION_CONSTRAINTS WHERE "
+                        "RDB$RELATION_NAME IN ('ORDERS', 'LINES') AND RDB$CONSTRAINT_TYPE "
+                        "IN ('PRIMARY KEY', 'FOREIGN KEY') ORDER BY 1)"),
+            "FK_LINES_ORDERS,PK_LINES,PK_ORDERS");
+  EXPECT_EQ(IsqlValueOf(path,
+                        "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE "
+                        "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND RDB$CONSTRAINT_NAME NOT "
+                        "STARTING WITH 'PK_'"),
+            "0");
+  // The foreign key still cascades over both fields.
+  Isql(path, "DELETE FROM ORDERS; COMMIT;");
+  EXPECT_EQ(IsqlValueOf(path, "SELECT COUNT(*) FROM LINES"), "0");
+}
+
 }  // namespace
 }  // namespace kx::test

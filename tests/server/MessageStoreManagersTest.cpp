@@ -1,160 +1,20 @@
 // The message store's data managers on a real embedded database: keys,
 // soft deletes, the registry, headers, hits, authorities and identifiers.
 // What the managers wrote is read back with isql-fb after the pool closed.
+#include "MessageStoreFixture.h"
+
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
+#include <algorithm>
 
-#include "config/ConfigAreas.h"
-#include "config/ConfigObjects.h"
-#include "config/FrameworkConfig.h"
 #include "core/errors/Exceptions.h"
-#include "db/CreateDatabase.h"
-#include "db/DbLibrary.h"
-#include "db/FirebirdTestSupport.h"
-#include "db/SchemaScripts.h"
-#include "db/UIBDataIntf.h"
-#include "framework/FrameworkTestSupport.h"
-#include "framework/NeighbourServicesIntf.h"
-#include "hl7/HL7DefaultHD.h"
-#include "server/HL7DataManager.h"
-#include "server/HL7ParamObj.h"
-#include "server/HL7StoreManagers.h"
-#include "server/ServerMonitor.h"
-#include "users/HL7Security.h"
+#include "core/object/Registrar.h"
+#include "framework/Frame.h"
+#include "hl7/HL7ListsIntf.h"
+#include "hl7/HL7ValueTexts.h"
 
 namespace kx::test {
 namespace {
-
-// The binary's one embedded engine is set up by the smart-connection tests.
-
-// The store's schema as the version scripts create it, made once per process
-// and copied for each test.
-const std::string& StoreTemplate() {
-  static const std::string name = [] {
-    const std::string path = Firebird().NewDatabaseName("store-template");
-    TdmCreateDatabase module;
-    if (!module.CreateDatabase(path, module.GetCurrentVersion(), "UTF8", false, ""))
-      throw std::runtime_error("the store's template database was not created");
-    return path;
-  }();
-  return name;
-}
-
-// Stands for the utility manager, which is not built yet: one key per key name.
-class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
- public:
-  int32_t SavePGPKeyName(const std::string& keyName, int32_t) override {
-    const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
-    return found.first->second;
-  }
-
- private:
-  std::map<std::string, int32_t> FKeys;
-};
-
-// Collects the RDF columns and RDT rows a manager writes.
-class TCollectedTable : public TkxInterfacedObject, public virtual ITabularResponse {
- public:
-  void BeginResponse(const std::string&, bool) override {}
-  void SetQueryAcknowledgement(const std::string&, const std::string&) override {}
-  void SetColumns(const std::vector<TTabularColumn>& columns) override { Columns = columns; }
-  void AddRdtRow(const std::vector<std::string>& values) override { Rows.push_back(values); }
-  std::string ResponseText() override { return {}; }
-  std::vector<TTabularColumn> Columns;
-  std::vector<std::vector<std::string>> Rows;
-};
-
-class TMessageStoreTest : public TFrameworkFixture {
- protected:
-  void SetUp() override {
-    TFrameworkFixture::SetUp();
-    FDatabase = Firebird().NewDatabaseName("store");
-    WriteText("kestrin.ini",
-              "[DATABASE]\nPATH=" + FDatabase + "\nUSERNAME=SYSDBA\nDBPOOLSIZE=1\nDBWAIT=500\n");
-    RegisterServerMonitor();
-    RegisterDb();
-    RegisterConfig();
-    RegisterDatabaseScripts();
-    StartDefaultFramework();
-    // The pool opens on first use, so the copy is in place before it.
-    std::filesystem::copy_file(StoreTemplate(), FDatabase);
-    RegisterMessageStoreManagers();
-    RegisterDataManagerClasses(
-        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
-            return TkxInterfacedObject::Create<TKeyNamesDouble>();
-          }}});
-  }
-  void TearDown() override {
-    Release();
-    TFrameworkFixture::TearDown();
-  }
-
-  // A Write connection lent to a message context of a user with the mask.
-  void Lend(int32_t mask = THL7Security::AllRights) {
-    FItem = GetDBInterface()->LockConnection("WRITE", FConnection);
-    FContext.SetSecurity(std::make_shared<THL7Security>("alice", mask));
-    FContext.SetPooledConnection(FConnection);
-    FConnection->StartTransaction(true, 0);
-  }
-  void Commit() { FConnection->Commit(); }
-  // Gives the connection back and closes the pool, so that isql sees it all.
-  void Release() {
-    if (!FItem) return;
-    if (FConnection->InTransaction()) FConnection->Rollback();
-    FContext.ReleasePooledConnection();
-    GetDBInterface()->UnlockConnection(FItem, "WRITE");
-    FItem = nullptr;
-    FConnection.reset();
-    GetDBInterface()->CloseDatabase();
-  }
-  template <class T>
-  std::shared_ptr<T> Manager(const std::string& name) {
-    auto manager = Supports<T>(FContext.DataManager(name));
-    EXPECT_NE(manager, nullptr) << name;
-    return manager;
-  }
-  std::string Sql(const std::string& script) { return Isql(FDatabase, script); }
-  static std::string Trimmed(std::string text) {
-    std::string out;
-    for (char c : text)
-      if (c != ' ' && c != '\n' && c != '\r' && c != '=') out += c;
-    return out;
-  }
-
-  std::string FDatabase;
-  IHL7DBTransactionPtr FConnection;
-  TPooledItem* FItem = nullptr;
-  THL7ParamObj FContext;
-};
-
-int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,
-               const std::string& universalID = "", const std::string& type = "") {
-  TServerHD hd;
-  hd.SetField("NAMESPACE_ID", nameSpace);
-  hd.SetField("UNIVERSAL_ID", universalID);
-  hd.SetField("UNIVERSAL_ID_TYPE", type);
-  int32_t key = 0;
-  manager.SaveObject(&hd, 0, key);
-  return key;
-}
-
-int32_t SaveHeader(IHL7DataManager& manager, const std::string& controlID, int32_t sending,
-                   int32_t receiving) {
-  TServerMSH msh;
-  msh.SetField("MESSAGE_DATE", "20261217101500");
-  msh.SetField("MESSAGE_TYPE", "ORU");
-  msh.SetField("TRIGGER_EVENT", "R01");
-  msh.SetField("VERSION_ID", "2.3.1");
-  msh.SetField("SEQUENCE_NUMBER", "not a number");
-  msh.SetField("MSG_CONTROL_ID", controlID);
-  msh.SetField("SENDING_FACILITY_KEY", sending);
-  msh.SetField("RECEIVING_FACILITY_KEY", receiving);
-  int32_t key = 0;
-  manager.SaveObject(&msh, 0, key);
-  return key;
-}
 
 TEST_F(TMessageStoreTest, RegistryMakesOneManagerPerConnectionAndRefusesUnknownNames) {
   Lend();
@@ -230,6 +90,20 @@ TEST_F(TMessageStoreTest, OwnHDsTakeReservedKeysAndTheStrongestPriority) {
   EXPECT_EQ(key, other);
   EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(own)->GetUniversalID(), "own.example");
   EXPECT_EQ(Supports<IHDDataQuery>(hd)->RetrieveHD(424242)->GetNameSpaceID(), "");
+  std::string nameSpace;
+  TDefaultHD sameUniversalID("ANOTHER", "lab.example", "DNS");
+  EXPECT_TRUE(Supports<IHDDataQuery>(hd)->HDExistsWithSameUniversalID(sameUniversalID, nameSpace));
+  EXPECT_TRUE(nameSpace == "LAB" || nameSpace == "lab") << nameSpace;
+  TDefaultHD otherType("LAB", "lab.example", "ISO");
+  EXPECT_FALSE(Supports<IHDDataQuery>(hd)->HDExistsWithSameUniversalID(otherType, nameSpace));
+  const int32_t bare = SaveHD(*hd, "BARE");
+  struct TText {
+    int32_t Key;
+    const char* Text;
+  };
+  for (const TText& c : {TText{own, "own.example"}, TText{bare, "BARE"}, TText{0, "Unspecified"},
+                         TText{424242, "Unspecified"}, TText{own, "own.example"}})
+    EXPECT_EQ(Supports<IHDDataQuery>(hd)->HDAuthorityText(c.Key), c.Text) << c.Key;
   Commit();
   Release();
   const std::string assigners =
@@ -269,13 +143,189 @@ TEST_F(TMessageStoreTest, HDListChecksRightsFieldAndTakesTheFilterLiterally) {
     EXPECT_EQ(e.Message(), "Unknown HD Lookup Field");
   }
   Release();
-  Lend(THL7Security::MaskOf({0, 1}));
+  // Bits 0 and 5 are rights, but none of those that may list authorities.
+  Lend(THL7Security::MaskOf({0, 5}));
   try {
     Manager<IHDDataQuery>("HL7HD")->HDList("", 0, *table, 10, false);
     FAIL() << "listed without rights";
   } catch (const EHL7AccessException& e) {
     EXPECT_EQ(e.Message(), "Access Denied");
   }
+  // Each of the five rights alone is enough.
+  for (const int right :
+       {hpViewOwnResults, hpViewOwnRestrictedResults, hpViewAllUnrestrictedResults,
+        hpViewAllResults, hpReadRoutingConfiguration}) {
+    Release();
+    Lend(THL7Security::MaskOf({right}));
+    auto listed = TkxInterfacedObject::Create<TCollectedTable>();
+    EXPECT_NO_THROW(Manager<IHDDataQuery>("HL7HD")->HDList("", 0, *listed, 10, false)) << right;
+    EXPECT_EQ(listed->Columns.size(), 3u) << right;
+  }
+}
+
+TEST_F(TMessageStoreTest, HDDisplayNamesComeFromTheRegisteredName) {
+  Lend();
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("HDNAMES", "NAMED^named.example^DNS", "Named Lab|Long name of the lab");
+  storage->UpdateFile();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t named = SaveHD(*hd, "NAMED", "named.example", "DNS");
+  const int32_t plain = SaveHD(*hd, "PLAIN", "plain.example", "DNS");
+  const int32_t onlyUniversal = SaveHD(*hd, "", "only.example", "DNS");
+  const auto query = Supports<IHDDataQuery>(hd);
+  struct TName {
+    int32_t Key;
+    const char* Name;
+  };
+  for (const TName& c : {TName{named, "Named Lab"}, TName{plain, "PLAIN"},
+                         TName{onlyUniversal, "only.example"}, TName{424242, "Unspecified"}})
+    EXPECT_EQ(query->HDDisplayName(c.Key), c.Name) << c.Key;
+}
+
+TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
+  // The delivery setups belong to the delivery code; the columns read here
+  // stand for its table.
+  Sql("CREATE TABLE HL7DELIVERY_SETUP (GUID_KEY INTEGER NOT NULL PRIMARY KEY, "
+      "PRACTICE_HD_KEY INTEGER, PRACTICE_ID VARCHAR(20), ISACTIVE CHAR(1), "
+      "DELETE_DATE TIMESTAMP);");
+  Lend();
+  auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t active = SaveHD(*hd, "ACTIVE", "a.example", "DNS");
+  const int32_t inactive = SaveHD(*hd, "IDLE", "i.example", "DNS");
+  const int32_t gone = SaveHD(*hd, "GONE", "g.example", "DNS");
+  const int32_t blank = SaveHD(*hd, "", "", "DNS");
+  SaveHD(*hd, "NOSETUP", "n.example", "DNS");
+  Commit();
+  Release();
+  const auto setup = [](int32_t key, int32_t hdKey, const char* flag, const char* deleted) {
+    return "INSERT INTO HL7DELIVERY_SETUP VALUES (" + std::to_string(key) + ", " +
+           std::to_string(hdKey) + ", 'P" + std::to_string(key) + "', '" + flag + "', " + deleted +
+           ");";
+  };
+  Sql(setup(1, active, "Y", "NULL") + setup(2, inactive, "N", "NULL") +
+      setup(3, gone, "Y", "'2026-01-01 00:00:00'") + setup(4, blank, "Y", "NULL") + "COMMIT;");
+  Lend(THL7Security::MaskOf({hpReadRoutingConfiguration}));
+  const auto query = Manager<IHDDataQuery>("HL7HD");
+  struct TMode {
+    int32_t Mode;
+    std::vector<std::vector<std::string>> Rows;
+  };
+  const std::vector<std::string> activeRow = {"ACTIVE", "a.example", "DNS", "P1", "Y"};
+  const std::vector<std::string> idleRow = {"IDLE", "i.example", "DNS", "P2", "N"};
+  for (const TMode& c : {TMode{1, {activeRow}}, TMode{2, {idleRow}}, TMode{0, {activeRow, idleRow}},
+                         TMode{7, {activeRow, idleRow}}}) {
+    auto table = TkxInterfacedObject::Create<TCollectedTable>();
+    query->InactiveZDLHDList(*table, c.Mode);
+    std::sort(table->Rows.begin(), table->Rows.end());
+    EXPECT_EQ(table->Rows, c.Rows) << c.Mode;
+  }
+  // The authority list joined to the setups names only practices with a live one.
+  auto table = TkxInterfacedObject::Create<TCollectedTable>();
+  query->HDList("", 0, *table, 10, true);
+  std::vector<std::string> names;
+  for (const auto& row : table->Rows) names.push_back(row[0]);
+  EXPECT_EQ(names, (std::vector<std::string>{"ACTIVE", "IDLE"}));
+}
+
+// Stands for the HD-list text conversions of the typed model, which are not
+// registered in this tree yet: "ns^uid^type" items separated by "~".
+class THDListDouble : public TkxInterfacedObject, public virtual IHL7HDList {
+ public:
+  int32_t GetCount() override { return static_cast<int32_t>(Items.size()); }
+  IHL7HDPtr GetItem(int32_t index) override { return Items.at(index); }
+  void Delete(int32_t index) override { Items.erase(Items.begin() + index); }
+  void Swap(int32_t a, int32_t b) override { std::swap(Items.at(a), Items.at(b)); }
+  int32_t Add(const IHL7HDPtr& hd) override {
+    Items.push_back(hd);
+    return GetCount() - 1;
+  }
+  void Delete_Invalid_Items() override {}
+  std::vector<IHL7HDPtr> Items;
+};
+
+class THDTextsDouble : public TkxInterfacedObject, public virtual IHL7ValueTexts {
+ public:
+  std::shared_ptr<IHL7HDList> HDListFromText(const std::string& text) override {
+    auto list = TkxInterfacedObject::Create<THDListDouble>();
+    const auto split = [](const std::string& whole, char separator) {
+      std::vector<std::string> parts(1);
+      for (const char c : whole) {
+        if (c == separator)
+          parts.emplace_back();
+        else
+          parts.back().push_back(c);
+      }
+      return parts;
+    };
+    for (const std::string& item : split(text, '~')) {
+      if (item.empty()) continue;
+      std::vector<std::string> parts = split(item, '^');
+      parts.resize(3);
+      list->Add(TkxInterfacedObject::Create<TDefaultHD>(parts[0], parts[1], parts[2]));
+    }
+    return list;
+  }
+  int HDListCount(const std::shared_ptr<IHL7HDList>& list) override { return list->GetCount(); }
+  std::shared_ptr<IHL7HD> HDListItem(const std::shared_ptr<IHL7HDList>& list, int i) override {
+    return list->GetItem(i);
+  }
+  void HDListAdd(const std::shared_ptr<IHL7HDList>& list,
+                 const std::shared_ptr<IHL7HD>& hd) override {
+    list->Add(hd);
+  }
+  std::string HDListText(const std::shared_ptr<IHL7HDList>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCN> XCNFromText(const std::string&) override { return Unused(); }
+  std::string XCNText(const std::shared_ptr<IHL7XCN>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCN> NewXCN(const std::string&, const std::string&,
+                                  const std::string&) override {
+    return Unused();
+  }
+  std::string XCNIDNumber(const std::shared_ptr<IHL7XCN>&) override { return Unused(); }
+  std::shared_ptr<IHL7XCNList> XCNListFromText(const std::string&) override { return Unused(); }
+  std::string XCNListText(const std::shared_ptr<IHL7XCNList>&) override { return Unused(); }
+  void XCNListAdd(const std::shared_ptr<IHL7XCNList>&, const std::shared_ptr<IHL7XCN>&) override {
+    Unused();
+  }
+  bool XCNListHasID(const std::shared_ptr<IHL7XCNList>&, const std::string&) override {
+    return Unused();
+  }
+  bool IsProviderNumberKind(const std::string&) override { return Unused(); }
+
+ private:
+  struct TAnything {
+    template <class T>
+    operator T() const {
+      return T();
+    }
+  };
+  static TAnything Unused() { throw ENotSupportedException("not used by the HD manager"); }
+};
+
+TEST_F(TMessageStoreTest, DownloadExclusionsAreTheKeysOfTheConfiguredHDs) {
+  RegistrarRegister<IHL7ValueTexts, THDTextsDouble>("ANY");
+  struct TUnregister {
+    ~TUnregister() { RegistrarUnregister<IHL7ValueTexts, THDTextsDouble>("ANY"); }
+  } unregister;
+  IkxStoragePtr storage = GetFramework()->Storage();
+  storage->WriteString("DOWNLOAD_EXCLUDES", "LABS", "KNOWN^k.example^DNS~NEW^n.example^DNS");
+  storage->WriteString("DOWNLOAD_EXCLUDES", "NONE", "");
+  storage->UpdateFile();
+  Lend();
+  const auto hd = Manager<IHL7DataManager>("HL7HD");
+  const int32_t known = SaveHD(*hd, "KNOWN", "k.example", "DNS");
+  const auto query = Supports<IHDDataQuery>(hd);
+  const std::string labs = query->DownloadExclude("LABS");
+  // The unknown HD was stored on the way.
+  TDefaultHD added("NEW", "n.example", "DNS");
+  int32_t addedKey = -1;
+  ASSERT_TRUE(query->HDKey(added, addedKey));
+  EXPECT_EQ(labs, "(" + std::to_string(known) + ", " + std::to_string(addedKey) + ")");
+  EXPECT_EQ(query->DownloadExclude("NONE"), "");
+  EXPECT_EQ(query->DownloadExclude("UNKNOWN"), "");
+  // Read once per manager: a later change of the store is not seen.
+  storage->WriteString("DOWNLOAD_EXCLUDES", "LATER", "KNOWN^k.example^DNS");
+  EXPECT_EQ(query->DownloadExclude("LATER"), "");
+  EXPECT_EQ(query->DownloadExclude("LABS"), labs);
 }
 
 TEST_F(TMessageStoreTest, AcknowledgementsFindOnlyHeadersSentToTheirSender) {
@@ -380,6 +430,13 @@ TEST_F(TMessageStoreTest, IdentifiersAreFoundByTheirWholeIdentity) {
   std::vector<int32_t> byID;
   query->CXKeysForID("MRN1", "MR", byID);
   EXPECT_EQ(byID.size(), 2u);
+  // One patient's identifiers; the shared lookup keeps answering for all.
+  std::vector<int32_t> ofPatient;
+  query->CXKeysForPIDKey(2, "MRN1", "MR", ofPatient);
+  EXPECT_EQ(ofPatient, std::vector<int32_t>{second});
+  byID.clear();
+  query->CXKeysForID("MRN1", "MR", byID);
+  EXPECT_EQ(byID.size(), 2u);
   cx->DeleteObject(first, 0);
   EXPECT_NE(save(1, 11, "MRN1"), first);
   TServerCX loaded;
@@ -456,6 +513,19 @@ TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
   EXPECT_FALSE(pv1->Retrieve_PV1_For_OBR(0, text));
   EXPECT_EQ(text, "");
 
+  // Copies of a result: one live row per doctor; forced visit copies always add.
+  EXPECT_EQ(pv1->FindCopyRecord(500, 1), -1);
+  const int32_t copy = pv1->SaveCopyRecord({500, 77, 1, 9, true});
+  EXPECT_EQ(pv1->SaveCopyRecord({500, 78, 1, 9, false}), copy);
+  EXPECT_EQ(pv1->FindCopyRecord(500, 1), copy);
+  const int32_t otherDoctor = pv1->SaveCopyRecord({500, 77, 2, 9, false});
+  EXPECT_NE(otherDoctor, copy);
+  const int32_t forced = pv1->SaveNewPV1CopyRecord(3, 77, "PV1|1|F", 1, 500);
+  EXPECT_GT(forced, second);
+  EXPECT_NE(pv1->SaveNewPV1CopyRecord(3, 77, "PV1|1|F", 1, 500), forced);
+  ASSERT_TRUE(pv1->Retrieve_PV1_For_OBR(500, text));
+  EXPECT_EQ(text, "PV1|1|F");  // the newest copy
+
   const auto orc = Manager<IORCDataQuery>("HL7ORC");
   TServerORC order;
   order.SetField("OBR_KEY", 500);
@@ -473,6 +543,48 @@ TEST_F(TMessageStoreTest, StoredSegmentsOfResultsAreReadBackWhileLive) {
     EXPECT_EQ(e.Message(), "ORC segments are not saved this way now");
   }
   EXPECT_NE(second, first);
+}
+
+TEST_F(TMessageStoreTest, ReceivedAcknowledgementHeaderIsStoredAndFoundByItsControlID) {
+  const auto message = CorpusMessage("ack-r01-full-hd.hl7");
+  // The codec counts the header's fields from the encoding characters (MSH-2).
+  auto mshAt = [&](int32_t field, int32_t component = 1) {
+    return ValueAt(*message, 0, field - 1, component);
+  };
+  auto hdAt = [&](int32_t field) {
+    return TkxInterfacedObject::Create<TDefaultHD>(mshAt(field, 1), mshAt(field, 2),
+                                                   mshAt(field, 3));
+  };
+  Lend();
+  const auto hd = Manager<IHDDataQuery>("HL7HD");
+  TServerMSH msh;
+  msh.SetField("SENDING_FACILITY_KEY", hd->SaveHL7HD(*hdAt(4)));
+  msh.SetField("RECEIVING_FACILITY_KEY", hd->SaveHL7HD(*hdAt(6)));
+  msh.SetField("MESSAGE_DATE", mshAt(7));
+  msh.SetField("MESSAGE_TYPE", mshAt(9, 1));
+  msh.SetField("TRIGGER_EVENT", mshAt(9, 2));
+  msh.SetField("MSG_CONTROL_ID", mshAt(10));
+  msh.SetField("VERSION_ID", mshAt(12));
+  msh.SetField("SEQUENCE_NUMBER", mshAt(13));
+  msh.SetField("MSA_ACK_CODE", ValueAt(*message, 1, 1, 1));
+  msh.SetField("MSA_CONTROL_ID", ValueAt(*message, 1, 2, 1));
+  int32_t key = 0;
+  Manager<IHL7DataManager>("HL7MSH")->SaveObject(&msh, 0, key);
+  EXPECT_GE(key, 100000);
+  Manager<IMSHDataQuery>("HL7MSH")->LogHits({hdAt(3), "ACK", "R01"});
+  std::vector<int32_t> keys;
+  EXPECT_TRUE(Manager<IMSHDataQuery>("HL7MSH")->MSH_Key_From_ControlID("ACK-20240312-0042", "ACK",
+                                                                       keys, "R01"));
+  EXPECT_EQ(keys, std::vector<int32_t>{key});
+  Commit();
+  Release();
+  const std::string row =
+      Trimmed(Sql("SELECT SEQUENCE_NUMBER, ACK_CODE, MSG_PARENT_ID, VERSION_ID FROM HL7MSH;"));
+  EXPECT_NE(row.find("42AACTRL-77812.3.1"), std::string::npos) << row;
+  EXPECT_NE(Trimmed(Sql("SELECT NAMESPACE_ID FROM HL7HD WHERE UNIVERSAL_ID = "
+                        "'1.2.36.1.2001.1005.11';"))
+                .find("LABSYS"),
+            std::string::npos);
 }
 
 }  // namespace

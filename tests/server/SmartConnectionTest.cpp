@@ -144,10 +144,10 @@ TEST_F(TSmartConnectionTest, DataManagersComeFromTheConnection) {
     EXPECT_EQ(e.Message(), "You can't add datamanagers in TSmartConnection");
   }
   try {
-    smart->GetDataManager("HL7PID");
+    smart->GetDataManager("HL7NOSUCH");
     FAIL() << "a data manager the connection does not hold";
   } catch (const EDatamanagerNotFound& e) {
-    EXPECT_EQ(e.Message(), "Unknown Datamanager \"HL7PID\"");
+    EXPECT_EQ(e.Message(), "Unknown Datamanager \"HL7NOSUCH\"");
   }
 }
 
