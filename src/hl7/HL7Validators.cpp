@@ -7,6 +7,7 @@
 #include "core/digests/Digests.h"
 #include "core/object/ComponentBases.h"
 #include "hl7/HL7DateTime.h"
+#include "platform/AsciiChars.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -27,9 +28,6 @@ constexpr std::array<std::string_view, 59> kWarCodes = {
     "PAM", "PCA", "PCR", "PCV", "PK", "PMS", "PSM", "PSW", "PWO", "PX",  "Q",   "RD",
     "RDX", "SA",  "SAX", "SL",  "SM", "SR",  "SS",  "SUD", "SWP", "TZA", "X"};
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
 bool IsUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
@@ -41,7 +39,7 @@ int DigitValue(char c) {
 }
 bool AllDigits(std::string_view text) {
   for (char c : text)
-    if (!IsDigit(c)) return false;
+    if (!IsAsciiDigit(c)) return false;
   return true;
 }
 bool OneOf(char c, std::string_view set) {
@@ -124,7 +122,7 @@ bool LuhnSum(const std::string& text, bool flag, int32_t& sum) {
   bool doubled = (text.size() % 2 == 0) != flag;
   bool ok = true;
   for (char c : text) {
-    if (IsDigit(c))
+    if (IsAsciiDigit(c))
       sum += doubled ? kLuhnDoubled[DigitValue(c)] : DigitValue(c);
     else
       ok = false;
@@ -167,7 +165,7 @@ bool ValidateMedicareNumber(const std::string& cardNumber) {
   std::string digits;
   for (char c : cardNumber) {
     if (IsLetter(c)) return false;
-    if (IsDigit(c)) digits += c;
+    if (IsAsciiDigit(c)) digits += c;
   }
   if (digits.size() != 10 && digits.size() != 11) return false;
   if (digits[0] < '2' || digits[0] > '6') return false;
@@ -265,7 +263,7 @@ bool IsNZHPIOrgOrFacility(const std::string& text) {
   if (text.size() != 8 || (text[0] != 'F' && text[0] != 'G')) return false;
   int values[6] = {LetterBIndex(text[0])};
   for (int i = 1; i <= 2; ++i) {
-    if (IsDigit(text[i]))
+    if (IsAsciiDigit(text[i]))
       values[i] = DigitValue(text[i]);
     else if (LetterBIndex(text[i]) > 0)
       values[i] = LetterBIndex(text[i]);
@@ -273,7 +271,7 @@ bool IsNZHPIOrgOrFacility(const std::string& text) {
       return false;
   }
   for (int i = 3; i <= 5; ++i) {
-    if (!IsDigit(text[i])) return false;
+    if (!IsAsciiDigit(text[i])) return false;
     values[i] = DigitValue(text[i]);
   }
   if (text[6] != '-') return false;
@@ -292,7 +290,8 @@ bool IsNZHPIFacility(const std::string& text) {
 }
 
 bool IsNZHPICPN(const std::string& text) {
-  if (text.size() != 6 || !IsDigit(text[0]) || text[0] == '0' || !IsDigit(text[1])) return false;
+  if (text.size() != 6 || !IsAsciiDigit(text[0]) || text[0] == '0' || !IsAsciiDigit(text[1]))
+    return false;
   int sum = 6 * DigitValue(text[0]);
   for (int i = 2; i < 6; ++i) {
     const int b = LetterBIndex(text[i]);
@@ -324,7 +323,7 @@ bool ValidateOrvaneID(const std::string& input, bool allowTrimZero) {
   if (!IsUpper(text[0]) || !IsUpper(text[1])) return false;
   if (!AllDigits(std::string_view(text).substr(2, 4))) return false;
   for (int i = 6; i < 11; ++i)
-    if (!IsDigit(text[i]) && !OneOf(text[i], "ABCDEFGHJKLMNPQRSTUVWXYZ")) return false;
+    if (!IsAsciiDigit(text[i]) && !OneOf(text[i], "ABCDEFGHJKLMNPQRSTUVWXYZ")) return false;
   return text[10] == Char32(CRC16OfString(text.substr(0, 10), 0));
 }
 

@@ -4,15 +4,12 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/AsciiChars.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
 
 namespace {
-
-bool IsDigit(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
 
 // "a/b" as a decimal text of at most four significant digits; the text
 // unchanged when it is no fraction or divides by zero.
@@ -41,11 +38,11 @@ void SplitAmount(const std::string& Text, std::string& Amount, std::string& Unit
   Units.clear();
   for (std::size_t i = 0; i < Text.size(); ++i) {
     const char c = Text[i];
-    const bool fraction =
-        c == '/' && i > 0 && IsDigit(Text[i - 1]) && i + 1 < Text.size() && IsDigit(Text[i + 1]);
-    if (IsDigit(c) || c == '.' || c == '-' || c == '+' || fraction) Amount += c;
+    const bool fraction = c == '/' && i > 0 && IsAsciiDigit(Text[i - 1]) && i + 1 < Text.size() &&
+                          IsAsciiDigit(Text[i + 1]);
+    if (IsAsciiDigit(c) || c == '.' || c == '-' || c == '+' || fraction) Amount += c;
     // "+" counts in the units too ("2+ tablets").
-    if (c == '+' || !(IsDigit(c) || c == '.' || c == '-' || c == ' ' || fraction)) Units += c;
+    if (c == '+' || !(IsAsciiDigit(c) || c == '.' || c == '-' || c == ' ' || fraction)) Units += c;
   }
 }
 

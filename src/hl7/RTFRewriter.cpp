@@ -21,10 +21,6 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The parameter as a number; Default when it is none.
 int ParamValue(const std::string& param, int fallback) {
   int value = 0;
@@ -183,7 +179,7 @@ void TkxRTFReader::NameCharacter(char c) {
   }
   FWord = FName;
   FName.clear();
-  if (c == '-' || IsDigit(c)) {
+  if (c == '-' || IsAsciiDigit(c)) {
     FState = FState == kName ? kParam : kStarParam;
     FName += c;
     return;
@@ -197,7 +193,7 @@ void TkxRTFReader::NameCharacter(char c) {
 }
 
 void TkxRTFReader::ParamCharacter(char c) {
-  if (c == '-' || IsDigit(c)) {
+  if (c == '-' || IsAsciiDigit(c)) {
     FName += c;
     return;
   }
