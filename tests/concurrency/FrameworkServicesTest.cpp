@@ -219,8 +219,10 @@ TEST_F(TConcurrencyFramework, StatusReportListsActiveTasksFirstAndTheNewest20Fin
        start = end + 1)
     segments.push_back(report.substr(start, end - start));
   ASSERT_GE(segments.size(), 7u);
-  EXPECT_EQ(segments[0], "FHS|^~\\&");
-  EXPECT_EQ(segments[1], "BHS|^~\\&");
+  // The envelope headers close their encoding characters with a field
+  // separator: the codec reads a header only from nine characters on.
+  EXPECT_EQ(segments[0], "FHS|^~\\&|");
+  EXPECT_EQ(segments[1], "BHS|^~\\&|");
   EXPECT_TRUE(segments[2].starts_with("MSH|^~\\&|")) << segments[2];
   EXPECT_TRUE(segments[3].starts_with("MSA|AA|")) << segments[3];
   EXPECT_EQ(segments[4], "QAK|Thread Status|OK");
