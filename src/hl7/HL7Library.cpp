@@ -4,6 +4,7 @@
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7STFSegment.h"
+#include "hl7/HL7Scheduling.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7ZDLSegment.h"
 
@@ -20,6 +21,7 @@ void RegisterHL7() {
   RegisterHL7SegmentClasses();
   RegisterHL7StaffSegments();
   RegisterHL7RoutingSegments();
+  RegisterHL7SchedulingSegments();
 }
 
 }  // namespace kx
