@@ -145,9 +145,14 @@ void CopyARQToSCH(IARQ& ARQ, ISCH& SCH) {
 THL7MessageSegmentPtr NewHL7Segment(const std::string& SegmentID, const IInterfacePtr& Source) {
   auto message = THL7_Message::Create();
   THL7MsgTranslator translator(message);
-  IInterfacePtr added;
-  translator.AddSegmentForVersion(SegmentID, Source, added, THL7Version::vNone, false);
-  auto segment = std::dynamic_pointer_cast<THL7MessageSegment>(added);
+  THL7MessageSegmentPtr segment;
+  if (Source) {
+    IInterfacePtr added;
+    translator.AddSegmentForVersion(SegmentID, Source, added, THL7Version::vNone, false);
+    segment = std::dynamic_pointer_cast<THL7MessageSegment>(added);
+  } else {
+    segment = translator.SegmentAt(translator.AddSegment(SegmentID, THL7Version::vNone, false));
+  }
   if (!segment) throw EHL7Exception("No class for segment " + SegmentID);
   return segment;
 }
