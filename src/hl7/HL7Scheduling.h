@@ -175,18 +175,15 @@ class IScheduleQueryResult {
   virtual int32_t RGSCount() = 0;
   virtual void SetRGSIndex(int32_t Index) = 0;
   virtual IRGSPtr GetRGS() = 0;
-  virtual int32_t AISCount() = 0;
-  virtual void SetAISIndex(int32_t Index) = 0;
-  virtual IAISPtr GetAIS() = 0;
-  virtual int32_t AIGCount() = 0;
-  virtual void SetAIGIndex(int32_t Index) = 0;
-  virtual IAIGPtr GetAIG() = 0;
-  virtual int32_t AIPCount() = 0;
-  virtual void SetAIPIndex(int32_t Index) = 0;
-  virtual IAIPPtr GetAIP() = 0;
-  virtual int32_t AILCount() = 0;
-  virtual void SetAILIndex(int32_t Index) = 0;
-  virtual IAILPtr GetAIL() = 0;
+#define KX_HL7_QUERY_RESOURCE_CURSOR(Seg)          \
+  virtual int32_t Seg##Count() = 0;                \
+  virtual void Set##Seg##Index(int32_t Index) = 0; \
+  virtual I##Seg##Ptr Get##Seg() = 0;
+  KX_HL7_QUERY_RESOURCE_CURSOR(AIS)
+  KX_HL7_QUERY_RESOURCE_CURSOR(AIG)
+  KX_HL7_QUERY_RESOURCE_CURSOR(AIP)
+  KX_HL7_QUERY_RESOURCE_CURSOR(AIL)
+#undef KX_HL7_QUERY_RESOURCE_CURSOR
 };
 
 // The cursor view of resource groups: a selected group and, within it, a
