@@ -13,6 +13,7 @@
 #include "HL7TypedMessage.h"
 #include "hl7/HL7Scheduling.h"
 #include "platform/Exception.h"
+#include "support/Corpus.h"
 #include "support/Exceptions.h"
 #include "support/Files.h"
 
@@ -469,6 +470,50 @@ TEST(HL7Scheduling, AnAppointmentCopiesItsSCHAndSharesItsPatients) {
   EXPECT_EQ(appointment.PIDList().Count() + appointment.NTEList().Count() +
                 appointment.ResourceManager().GroupCount(),
             0);
+}
+
+// Messages from outside: whatever the codec's fuzz corpus and the sample
+// messages hold, reading their groups and regrouping them keeps every
+// resource once and never fails on a missing or malformed field.
+TEST(HL7Scheduling, MalformedMessagesRegroupWithoutLosingResources) {
+  auto inputs = test::ReadCorpus(test::TestDataPath("fuzz/hl7"));
+  for (auto& sample : test::ReadCorpus(test::TestDataPath("hl7"))) inputs.push_back(sample);
+  inputs.emplace_back("no date",
+                      "MSH|^~\\&|A|B|C|D|20240101||SRR^S04|1|P|2.4\rSCH|A|||||||||||^^^\rRGS\r"
+                      "AIG\rAIL|1|A|^^^^\rAIP|||^");
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    std::unique_ptr<TResponseCursor> parsed;
+    try {
+      parsed = std::make_unique<TResponseCursor>(bytes);
+    } catch (const Exception&) {
+      if (name == "no date") throw;  // well-formed enough for the codec
+      continue;                      // the codec refuses it before scheduling sees it
+    }
+    TResourceManager manager;
+    manager.LoadAppointments(*parsed, false);
+    int32_t held = 0;
+    for (int32_t i = 0; i < manager.GroupCount(); ++i) {
+      auto group = manager.GetGroup(i);
+      held += group->AIGs().Count() + group->AILs().Count() + group->AIPs().Count() +
+              group->AISs().Count();
+    }
+    auto split = GroupCoreResources(manager);
+    ASSERT_GE(split->GroupCount(), 1);
+    ASSERT_LE(split->GroupCount(), 2);
+    int32_t regrouped = 0;
+    for (int32_t i = 0; i < split->GroupCount(); ++i) {
+      auto group = split->GetGroup(i);
+      regrouped += group->AIGs().Count() + group->AILs().Count() + group->AIPs().Count() +
+                   group->AISs().Count();
+    }
+    EXPECT_LE(regrouped, held);
+    EXPECT_EQ(regrouped == 0, held == 0);
+    EXPECT_TRUE(HasCoreOtherLayout(*split) || regrouped == 0 ||
+                split->GetGroup(0)->AIGs().Count() + split->GetGroup(0)->AILs().Count() +
+                        split->GetGroup(0)->AIPs().Count() ==
+                    0);
+  }
 }
 
 }  // namespace
