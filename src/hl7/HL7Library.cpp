@@ -6,6 +6,7 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7ResultSegments.h"
 #include "hl7/HL7STFSegment.h"
+#include "hl7/HL7Scheduling.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7ZDLSegment.h"
 
@@ -24,6 +25,7 @@ void RegisterHL7() {
   RegisterHL7OtherSegments();
   RegisterHL7StaffSegments();
   RegisterHL7RoutingSegments();
+  RegisterHL7SchedulingSegments();
 }
 
 }  // namespace kx
