@@ -3,6 +3,7 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7ValueConversions.h"
 
 namespace kx {
 
@@ -14,6 +15,7 @@ void RegisterHL7() {
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
+  RegisterHL7ValueConversions();
 }
 
 }  // namespace kx
