@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "hl7/HL7Assign.h"
+#include "hl7/HL7CXTypeChecks.h"
 #include "hl7/HL7Compare.h"
 #include "hl7/HL7Defaults.h"
 #include "hl7/HL7DisplayText.h"
@@ -210,7 +211,94 @@ bool TXTNDecoder::ItemExists(TXTNType XTNType) {
   return false;
 }
 
+// ---- TCXDecoder
+
+IHL7CXPtr TCXDecoder::FindCompatibleItem(TCXType ACXType) {
+  for (int32_t index = GetCount() - 1; index >= 0; --index)
+    if (TSpecificCX::IsCXOfKind(GetItem(index), ACXType)) return GetItem(index);
+  return nullptr;
+}
+
+bool TCXDecoder::FindCompatibleItem(TCXType ACXType, IHL7CXPtr& ACX) {
+  ACX = FindCompatibleItem(ACXType);
+  return ACX != nullptr;
+}
+
+void TCXDecoder::DeleteSpecificItem(TCXType Index) {
+  for (int32_t index = GetCount() - 1; index >= 0; --index)
+    if (TSpecificCX::IsCXOfKind(GetItem(index), Index)) Delete(index);
+}
+
+IHL7CXPtr TCXDecoder::GetSpecificItem(TCXType Index) {
+  const int32_t count = GetCount();
+  for (int32_t index = 0; index < count; ++index)
+    if (TSpecificCX::IsCXOfKind(GetItem(index), Index)) return GetItem(index);
+  SetItem(count, TSpecificCX::Create(Index));
+  return GetItem(count);
+}
+
+void TCXDecoder::SetSpecificItem(TCXType Index, const IHL7CXPtr& Value) {
+  HL7AssignValue(Value, GetSpecificItem(Index));
+}
+
+bool TCXDecoder::HL7CXListProviderID(IHL7CXList& List, std::string& IDNumber, TCXType& IDType) {
+  IDNumber.clear();
+  IDType = TCXType::cxNone;
+  std::string validated, fullForm;
+  bool haveValidated = false, haveFullForm = false;
+  for (int32_t index = 0; index < List.GetCount(); ++index) {
+    const IHL7CXPtr item = List.GetItem(index);
+    const std::string id = item->GetIDNumber();
+    const TCXType kind = CXTypeCheck(item);
+    if (kind == TCXType::cxProviderNumber) {
+      IDNumber = id;
+      IDType = kind;
+      return true;
+    }
+    if (kind != TCXType::cxOrvane) continue;
+    int32_t providerKind = 0;
+    GetProviderNumberKind(id, providerKind);
+    if (providerKind == 1 || providerKind == 2 || providerKind == 4 || providerKind == 7) {
+      validated = id;
+      haveValidated = true;
+    }
+    if (ValidateOrvaneID(id, false)) {
+      fullForm = id;
+      haveFullForm = true;
+    }
+  }
+  if (!haveValidated && !haveFullForm) return false;
+  IDNumber = haveValidated ? validated : fullForm;
+  IDType = TCXType::cxOrvane;
+  return true;
+}
+
+// ---- THL7RPDecoder
+
+IHL7RPPtr THL7RPDecoder::TextToRP(const std::string& Text) {
+  return TkxInterfacedObject::Create<THL7RPDecoder>(Text)->GetRP();
+}
+
+std::string THL7RPDecoder::RPToText(const IHL7RPPtr& Value) {
+  auto decoder = TkxInterfacedObject::Create<THL7RPDecoder>();
+  decoder->SetRP(Value);
+  return decoder->GetasText();
+}
+
 // ---- One conversion per call
+
+std::string EDToText(const IHL7EDPtr& Value) {
+  return TEDToText().EDToText(Value);
+}
+std::string RPToText(const IHL7RPPtr& Value) {
+  return THL7RPDecoder::RPToText(Value);
+}
+IHL7EDPtr TextToED(const std::string& Text) {
+  return TEDToText().TextToED(Text);
+}
+IHL7RPPtr TextToRP(const std::string& Text) {
+  return THL7RPDecoder::TextToRP(Text);
+}
 
 std::string CEToText(const IHL7CEPtr& Value) {
   return TCEToText().CEToText(Value);
@@ -255,6 +343,14 @@ IHL7CEPtr TextToCE(const std::string& Text) {
   if (!first) return nullptr;
   auto result = TkxInterfacedObject::Create<TDefaultCE>();
   HL7AssignValue(first, IHL7CEPtr(result));
+  return result;
+}
+
+IHL7CXPtr TextToCX(const std::string& Text) {
+  const IHL7CXPtr first = TCXToText().TextToCX(Text);
+  if (!first) return nullptr;
+  auto result = TSpecificCX::Create(TCXType::cxNone);
+  HL7AssignValue(first, IHL7CXPtr(result));
   return result;
 }
 

@@ -160,6 +160,47 @@ class TXTNDecoder : public TXTNDecoderRows, public virtual IHL7XTNList {
   bool ItemExists(TXTNType XTNType) override;
 };
 
+// The identifier decoder also offers the identifier list: items by kind
+// (hl7/HL7CXTypeChecks.h) and the provider ID of the list.
+class TCXDecoder : public TCXDecoderRows, public virtual IHL7CXList {
+ public:
+  using TCXDecoderRows::TCXDecoderRows;
+  int32_t Add(const IHL7CXPtr& ACX) override { return TCXDecoderRows::Add(ACX); }
+  int32_t GetCount() override { return TCXDecoderRows::GetCount(); }
+  IHL7CXPtr GetItem(int32_t Index) override { return TCXDecoderRows::GetItem(Index); }
+  void Delete(int32_t Index) override { TCXDecoderRows::Delete(Index); }
+  void Swap(int32_t Index1, int32_t Index2) override { TCXDecoderRows::Swap(Index1, Index2); }
+  void Delete_Invalid_Items() override { TCXDecoderRows::Delete_Invalid_Items(); }
+  // The last item of the kind (every item is of kind cxNone); never appends.
+  IHL7CXPtr FindCompatibleItem(TCXType ACXType) override;
+  bool FindCompatibleItem(TCXType ACXType, IHL7CXPtr& ACX) override;
+  // Every item of the kind.
+  void DeleteSpecificItem(TCXType Index) override;
+  // The first item of the kind; the kind's preset is appended when none is.
+  IHL7CXPtr GetSpecificItem(TCXType Index) override;
+  void SetSpecificItem(TCXType Index, const IHL7CXPtr& Value) override;
+  bool GetProviderID(std::string& IDNumber, TCXType& IDType) override {
+    return HL7CXListProviderID(*this, IDNumber, IDType);
+  }
+  bool ItemExists(TCXType ACXType) override { return FindCompatibleItem(ACXType) != nullptr; }
+
+  // The one rule every identifier list answers its provider ID by: the first
+  // provider number; without one the last own-network number that is a
+  // provider identifier, else the last one in the full own-network form.
+  static bool HL7CXListProviderID(IHL7CXList& List, std::string& IDNumber, TCXType& IDType);
+};
+
+// The reference-pointer decoder holds one RP, item 0.
+class THL7RPDecoder : public THL7RPDecoderRows {
+ public:
+  using THL7RPDecoderRows::THL7RPDecoderRows;
+  IHL7RPPtr GetRP() { return GetItem(0); }
+  void SetRP(const IHL7RPPtr& Value) { SetItem(0, Value); }
+  // Item 0 of the text (empty components when it holds none), and back.
+  static IHL7RPPtr TextToRP(const std::string& Text);
+  static std::string RPToText(const IHL7RPPtr& Value);
+};
+
 // ---- Converters: one value to its text and back, each over a decoder of its
 // own that every conversion clears first. A value a converter hands out is an
 // item of that decoder: it stays readable after the next conversion, but no
@@ -199,6 +240,24 @@ KX_HL7_DECLARE_CONVERTER(CX)
 KX_HL7_DECLARE_CONVERTER(HD)
 KX_HL7_DECLARE_CONVERTER(EI)
 #undef KX_HL7_DECLARE_CONVERTER
+class TRPToText : public THL7ValueText<THL7RPDecoder> {
+ public:
+  std::string RPToText(const IHL7RPPtr& Value) { return ToText(Value); }
+  // Always item 0, empty when the text holds no RP.
+  IHL7RPPtr TextToRP(const std::string& Text) {
+    TheDecoder().SetasText(Text);
+    return TheDecoder().GetRP();
+  }
+};
+class TEDToText : public THL7ValueText<TEDDecoder> {
+ public:
+  std::string EDToText(const IHL7EDPtr& Value) {
+    TheDecoder().Clear();
+    TheDecoder().Add(Value);
+    return TheDecoder().GetasText();
+  }
+  IHL7EDPtr TextToED(const std::string& Text) { return FromText(Text); }
+};
 class TSNToText : public THL7ValueText<TSNDecoder> {
  public:
   std::string SNToText(const IHL7SNPtr& Value) { return ToText(Value); }
@@ -210,6 +269,10 @@ std::string CXToText(const IHL7CXPtr& Value);
 std::string SNToText(const IHL7SNPtr& Value);
 std::string HDToText(const IHL7HDPtr& Value);
 std::string EIToText(const IHL7EIPtr& Value);
+std::string EDToText(const IHL7EDPtr& Value);
+std::string RPToText(const IHL7RPPtr& Value);
+IHL7EDPtr TextToED(const std::string& Text);
+IHL7RPPtr TextToRP(const std::string& Text);
 // "" for a nil value.
 std::string XCNToText(const IHL7XCNPtr& Value);
 std::string XADToText(const IHL7XADPtr& Value);
@@ -222,6 +285,9 @@ IHL7EIPtr TextToEI(const std::string& Text);
 IHL7HDPtr TextToHD(const std::string& Text);
 // A detached CE holding the first CE of the text; nil when it holds none.
 IHL7CEPtr TextToCE(const std::string& Text);
+// A detached identifier (of no particular kind) holding the first CX of the
+// text; nil when it holds none.
+IHL7CXPtr TextToCX(const std::string& Text);
 // Every CE (EI) of the text, as a list that lives while it is referenced.
 IHL7CEListPtr TextToCEList(const std::string& Text);
 IHL7EIListPtr TextToEIList(const std::string& Text);

@@ -80,6 +80,16 @@ class IHDEdit : public virtual IHL7HDList {
 };
 using IHDEditPtr = std::shared_ptr<IHDEdit>;
 
+class IRPEdit : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = HL7CatalogueIID("IRPEdit");
+  virtual IHL7RPPtr GetRP() = 0;
+  virtual std::string GetasText() = 0;
+  virtual void SetasText(const std::string& Text) = 0;
+  virtual void SetRP(const IHL7RPPtr& Value) = 0;
+};
+using IRPEditPtr = std::shared_ptr<IRPEdit>;
+
 // The plain lists: items, append, delete (and swap or clear).
 #define KX_HL7_PLAIN_LIST(Name, Item, Last)              \
   class Name : public virtual IInterface {               \
@@ -104,7 +114,7 @@ KX_HL7_PLAIN_LIST(IHL7SNList, IHL7SN, virtual void Swap(int32_t Index1, int32_t 
 #define KX_HL7_CARRIERS(X) \
   X(XCN, ZZ1, None) X(XAD, ZZ2, None) X(XPN, ZZ3, IHL7XPNList) X(CE, ZZ4, IHL7CEList) \
   X(XTN, ZZ5, IHL7XTNList) X(CX, ZZ6, IHL7CXList) X(HD, ZZ7, IHL7HDList) \
-  X(EI, ZZ9, None) X(SN, Z10, None)
+  X(RP, ZZ8, None) X(EI, ZZ9, None) X(ED, ZED, None) X(SN, Z10, None)
 // clang-format on
 
 #define KX_HL7_DECLARE_CARRIER_INTERFACE(Type, Carrier, List)              \
