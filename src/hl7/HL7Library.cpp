@@ -3,6 +3,7 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7ValueConversions.h"
 
 namespace kx {
@@ -15,6 +16,7 @@ void RegisterHL7() {
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
+  RegisterHL7SegmentClasses();
   RegisterHL7ValueConversions();
 }
 
