@@ -76,8 +76,8 @@ std::string THL7Combo::ReplyByHD(const IHL7HDPtr& HD, const std::string& Text) {
   const IHL7ExchangeServicePtr exchange = Exchange();
   std::string route;
   if (!exchange->ZDLForHD(HD, route))
-    HL7RaiseError<EZI7RodizedException>(
-        this, "Failed to retrieve ZDL for HD \"" + HDToText(HD) + "\".");
+    HL7RaiseError<EZI7RodizedException>(this,
+                                        "Failed to retrieve ZDL for HD \"" + HDToText(HD) + "\".");
   try {
     return exchange->ExecuteOnRoute(route, Text);
   } catch (const EPGP_DKError&) {

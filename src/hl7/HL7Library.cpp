@@ -3,6 +3,7 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7RegistrationBillingSegments.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7ValueConversions.h"
 
@@ -18,6 +19,7 @@ void RegisterHL7() {
   RegisterHL7MessageObjects();
   RegisterHL7SegmentClasses();
   RegisterHL7ValueConversions();
+  RegisterHL7RegistrationBillingSegments();
 }
 
 }  // namespace kx

@@ -38,9 +38,7 @@ bool FromHex(const std::string& text, std::vector<unsigned char>& bytes) {
     int value = 0;
     for (size_t j = i; j < i + 2; ++j) {
       const char c = text[j];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                               : -1;
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
       if (digit < 0) return false;
       value = value * 16 + digit;
     }

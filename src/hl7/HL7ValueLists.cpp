@@ -19,8 +19,8 @@ template class TLockedInterfaceList<IPRD>;
 template class TLockedInterfaceList<IParamPrint>;
 
 IPRDPtr TPRDList::Add() {
-  const IPRDPtr segment = Supports<IPRD>(
-      std::shared_ptr<IHL7Segment>(THL7ComboBase::NewEmptyHL7Segment("PRD")));
+  const IPRDPtr segment =
+      Supports<IPRD>(std::shared_ptr<IHL7Segment>(THL7ComboBase::NewEmptyHL7Segment("PRD")));
   if (!segment) throw EInvalidCast("Interface not supported");
   FItems.Add(segment);
   return segment;

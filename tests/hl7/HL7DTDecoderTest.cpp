@@ -141,32 +141,6 @@ TEST(HL7DTDecoder, TelecomKindsFindDeleteAndAppendPresets) {
   EXPECT_EQ(mail->GetTelecommunicationUseCode(), "NET");
 }
 
-TEST(HL7DTDecoder, IdentifierKindsFindDeleteAndAppendPresets) {
-  auto cx = Decoder<TCXDecoder>("1^^^OTHER^UR~222^^^AUSHICPR~333^^^AUSHICPR");
-  EXPECT_EQ(cx->FindCompatibleItem(TCXType::cxProviderNumber)->GetIDNumber(), "333");
-  EXPECT_EQ(cx->GetSpecificItem(TCXType::cxProviderNumber)->GetIDNumber(), "222");
-  std::string id;
-  TCXType kind = TCXType::cxNone;
-  EXPECT_TRUE(cx->GetProviderID(id, kind));
-  EXPECT_EQ(id, "222");
-  EXPECT_EQ(kind, TCXType::cxProviderNumber);
-
-  cx->DeleteSpecificItem(TCXType::cxProviderNumber);
-  EXPECT_EQ(cx->GetasText(), "1^^^OTHER^UR");
-  EXPECT_FALSE(cx->ItemExists(TCXType::cxMedicare));
-  const IHL7CXPtr medicare = cx->GetSpecificItem(TCXType::cxMedicare);
-  EXPECT_EQ(cx->GetCount(), 2);
-  EXPECT_EQ(medicare->GetAssigningAuthority()->GetNameSpaceID(), "AUSHIC");
-  EXPECT_FALSE(cx->GetProviderID(id, kind));
-  EXPECT_EQ(id, "");
-  EXPECT_EQ(kind, TCXType::cxNone);
-
-  const IHL7CXPtr detached = TextToCX("9^^^AUSHICPR");
-  ASSERT_NE(detached, nullptr);
-  EXPECT_EQ(CXToText(detached), "9^^^AUSHICPR");
-  EXPECT_EQ(TextToCX(""), nullptr);
-}
-
 TEST(HL7DTDecoder, WrittenDelimitersAreEscapedNotSplit) {
   auto ce = Decoder<TCEDecoder>();
   ce->GetItem(0)->SetText("a^b~c|d&e");

@@ -17,7 +17,7 @@ THL7MessageSegmentPtr SegmentOf(const std::string& text) {
 }
 
 TEST(HL7OrderComposites, DeliverToLocationReadsItsPartsAndKeepsThemWhenTheAddressIsWritten) {
-  const auto segment = SegmentOf("RXO|||||||||W1^12^B^HOSP&1.2.3&ISO^^^Main^3");
+  const auto segment = SegmentOf("RXO||||||||W1^12^B^HOSP&1.2.3&ISO^^^Main^3");
   const auto location = HL7DataTypeAt<IHL7CM_RXO8>(segment, 8);
   EXPECT_EQ(location->GetPointOfCare(), "W1");
   EXPECT_EQ(location->GetRoom(), "12");

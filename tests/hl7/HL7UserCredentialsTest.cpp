@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7UserCredentials.h"
@@ -20,9 +21,9 @@ TEST(HL7UserCredentials, PasswordHashesAreSaltedAndVerifyOnlyTheirPassword) {
   EXPECT_TRUE(VerifyUserPassword("s3cret!", first));
   EXPECT_TRUE(VerifyUserPassword("s3cret!", second));
   EXPECT_FALSE(VerifyUserPassword("s3cret", first));
-  for (const std::string stored :
-       {"", "s3cret!", "pbkdf2-sha256$1$zz$00", "md5$1$00$00", "pbkdf2-sha256$x$00$00",
-        first.substr(0, first.size() - 2)}) {
+  for (const std::string& stored :
+       std::vector<std::string>{"", "s3cret!", "pbkdf2-sha256$1$zz$00", "md5$1$00$00",
+                                "pbkdf2-sha256$x$00$00", first.substr(0, first.size() - 2)}) {
     SCOPED_TRACE(stored);
     EXPECT_FALSE(VerifyUserPassword("s3cret!", stored));
   }
@@ -45,8 +46,8 @@ TEST(HL7UserCredentials, RegistrationTokensWorkOnceAndOnlyWhileValid) {
 
 TEST(HL7UserCredentials, ConfigFileNamesMustBePlainBaseNames) {
   EXPECT_EQ(CheckedConfigFileName("custom.ini"), "custom.ini");
-  for (const std::string name : {"../x", "..", ".", "", "/etc/passwd", "a/b.ini", "a\\b.ini",
-                                 ".hidden", "x:y", "con<1>"}) {
+  for (const std::string name :
+       {"../x", "..", ".", "", "/etc/passwd", "a/b.ini", "a\\b.ini", ".hidden", "x:y", "con<1>"}) {
     SCOPED_TRACE(name);
     EXPECT_THROW(CheckedConfigFileName(name), EHL7ParameterError);
   }

@@ -8,13 +8,14 @@
 #include <mutex>
 #include <vector>
 
+#include "RegistrarFixture.h"
+#include "UpstreamServer.h"
 #include "connection/HL7HttpRequestExecutor.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7Combo.h"
 #include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7Library.h"
 #include "support/RegistrarState.h"
-#include "transport/HTTPServer.h"
 
 namespace kx::test {
 namespace {
@@ -68,9 +69,12 @@ class TFakeExchange : public TkxInterfacedObject, public IHL7ExchangeService {
   }
 };
 
-class THL7ComboExecuteTest : public testing::Test {
+// A running framework: the reply check logs what it refuses.
+class THL7ComboExecuteTest : public TRegistrarFixture {
  protected:
   void SetUp() override {
+    TRegistrarFixture::SetUp();
+    StartDefaultFramework();
     FExchange = TkxInterfacedObject::Create<TFakeExchange>();
     FCombo.SetExchangeService(FExchange);
     FCombo.SetRequestExecutor(FExchange);
@@ -119,6 +123,14 @@ TEST_F(THL7ComboExecuteTest, WhereAnExchangeGoesByServerTypeAndName) {
     }
     EXPECT_EQ(FCombo.GetHL7MessageString(), kAck);
   }
+}
+
+TEST_F(THL7ComboExecuteTest, StaffMessagesGoToTheConfiguredStaffServer) {
+  WriteSetting("SERVER", "STF_SERVER", "STAFFHUB");
+  EXPECT_EQ(FCombo.Execute(THL7ServerType::stStaff, "LAB"), kAck);
+  ASSERT_EQ(FExchange->Calls.size(), 1u);
+  EXPECT_EQ(FExchange->Calls[0].Operation, "name");
+  EXPECT_EQ(FExchange->Calls[0].Target, "STAFFHUB");
 }
 
 TEST_F(THL7ComboExecuteTest, SynchronousMarksEachControlIDOnce) {
@@ -184,7 +196,7 @@ TEST_F(THL7ComboExecuteTest, AKeyFailureRegistersOnceAndRetriesOnce) {
             (std::vector<std::string>{"zdl", "route", "register", "route"}));
 }
 
-TEST(HL7ComboExecute, TheRegisteredExchangeServiceIsUsedWhenNoneIsGiven) {
+TEST_F(THL7ComboExecuteTest, TheRegisteredExchangeServiceIsUsedWhenNoneIsGiven) {
   TScopedRegistrarState registrar;
   THL7Combo combo;
   combo.SetHL7MessageString(kRequest);
@@ -193,40 +205,9 @@ TEST(HL7ComboExecute, TheRegisteredExchangeServiceIsUsedWhenNoneIsGiven) {
   EXPECT_EQ(combo.Execute(THL7ServerType::stRegistration, ""), kAck);
 }
 
-// A server's HL7 listener on 127.0.0.1 that acknowledges what it is posted.
-class TAckServer {
- public:
-  TAckServer() {
-    FServer.SetBindings("127.0.0.1");
-    FServer.SetOnCommandGet(
-        [this](TtslTCPServerSession&, TtslHTTPRequestInfo& request, TtslHTTPResponseInfo& response) {
-          std::lock_guard guard(FLock);
-          FRequests.push_back(request.ContentString());
-          response.ContentText = FReply;
-        });
-    FServer.SetActive(true);
-  }
-  std::string Url() const {
-    return "http://127.0.0.1:" + std::to_string(FServer.ListeningPort()) + "/hl7/";
-  }
-  void SetReply(const std::string& reply) {
-    std::lock_guard guard(FLock);
-    FReply = reply;
-  }
-  std::vector<std::string> Requests() {
-    std::lock_guard guard(FLock);
-    return FRequests;
-  }
-
- private:
-  std::mutex FLock;
-  std::string FReply = kAck;
-  std::vector<std::string> FRequests;
-  TtslSyncHTTPServer FServer;
-};
-
-TEST(HL7ComboExecute, ANamedServerIsReachedThroughTheHTTPExecutor) {
-  TAckServer server;
+TEST_F(THL7ComboExecuteTest, ANamedServerIsReachedThroughTheHTTPExecutor) {
+  TUpstreamServer server;
+  server.SetReply(kAck);
   THL7Combo combo;
   combo.SetRequestExecutor(TkxInterfacedObject::Create<THL7HttpRequestExecutor>(server.Url()));
   combo.SetHL7MessageString(kRequest);
