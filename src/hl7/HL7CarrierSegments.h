@@ -36,10 +36,10 @@ class THL7CarrierSegment : public THL7MessageSegment, public CarrierIntf {
   void SetItem(int32_t Index, const ItemPtr& Value) override {
     HL7AssignValue(Value, GetItem(Index));
   }
+  // Counted on the segment itself: the items handed out stay where they are.
   int32_t GetCount() override {
-    TypeClass* sub = FieldObject<TypeClass>(1, 0);
-    sub->SetRepeat(0);
-    return sub->GetCount();
+    SetField(1);
+    return THL7MessageBase::GetCount();
   }
   void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
 };

@@ -79,6 +79,13 @@ TEST(HL7DTDecoder, ItemsOfOneDecoderAreOneViewMovedToTheLatestRepetition) {
   EXPECT_EQ(first->GetIdentifier(), "B");
 }
 
+TEST(HL7DTDecoder, CountingLeavesAnItemWhereItIs) {
+  auto ce = Decoder<TCEDecoder>("A^Alpha~B^Beta");
+  const IHL7CEPtr second = ce->GetItem(1);
+  EXPECT_EQ(ce->GetCount(), 2);
+  EXPECT_EQ(second->GetIdentifier(), "B");
+}
+
 TEST(HL7DTDecoder, AnItemOutlivesItsDecoder) {
   IHL7CEPtr item;
   {

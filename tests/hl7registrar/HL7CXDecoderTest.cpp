@@ -32,7 +32,7 @@ class THL7CXDecoderTest : public TRegistrarFixture {
 };
 
 TEST_F(THL7CXDecoderTest, IdentifierKindsFindDeleteAndAppendPresets) {
-  auto cx = Decoder<TCXDecoder>("1^^^OTHER^UR~222^^^AUSHICPR~333^^^AUSHICPR");
+  auto cx = TkxInterfacedObject::Create<TCXDecoder>("1^^^OTHER^UR~222^^^AUSHICPR~333^^^AUSHICPR");
   EXPECT_EQ(cx->FindCompatibleItem(TCXType::cxProviderNumber)->GetIDNumber(), "333");
   EXPECT_EQ(cx->GetSpecificItem(TCXType::cxProviderNumber)->GetIDNumber(), "222");
   std::string id;

@@ -15,6 +15,8 @@
 #include "hl7/HL7Combo.h"
 #include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7Library.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "support/Files.h"
 #include "support/RegistrarState.h"
 
 namespace kx::test {
@@ -194,6 +196,38 @@ TEST_F(THL7ComboExecuteTest, AKeyFailureRegistersOnceAndRetriesOnce) {
   EXPECT_THROW(FCombo.Execute(TextToHD("NS")), EPGP_DKError);
   EXPECT_EQ(FExchange->Operations(),
             (std::vector<std::string>{"zdl", "route", "register", "route"}));
+}
+
+// Registration and user segments carry a token, a password hash and file
+// contents: refused replies, refused copies and refused file names must not
+// carry them into the log.
+TEST_F(THL7ComboExecuteTest, UserSegmentSecretsNeverReachTheLog) {
+  const std::string order =
+      test::ReadFileBytes(std::string(KX_TEST_DATA_DIR) + "/hl7/pharmacy-billing.hl7");
+  TRecordingLog::Clear();
+  EXPECT_FALSE(THL7ComboBase::CheckAck(order));
+  FExchange->Reply = order + "MSA|AE|MSG0001|Rejected\r";
+  FCombo.SetHL7MessageString(order);
+  EXPECT_THROW(FCombo.Execute(THL7ServerType::stPractice, "DEFAULT"), EHL7ResponseException);
+  FCombo.SetHL7MessageString(order);
+  THL7MsgTranslator& translator = FCombo.HL7Decoder();
+  const auto zua = Supports<IZUA>(
+      std::shared_ptr<IHL7Segment>(translator.SegmentAt(translator.IndexOfSegment("ZUA"))));
+  const auto zus = translator.SegmentAt(translator.IndexOfSegment("ZUS"));
+  ASSERT_NE(zua, nullptr);
+  EXPECT_EQ(zua->GetSecurity_Token(), "TOKEN-SECRET-123");
+  EXPECT_THROW(translator.SegmentAt(translator.IndexOfSegment("ZUA"))
+                   ->HL7Assign(std::shared_ptr<IHL7Segment>(zus), false, THL7Version::vNone),
+               Exception);
+  EXPECT_THROW(zua->SetAuxillary_Config_Filename(0, "../x"), EHL7ParameterError);
+
+  const std::vector<TLogEntry> entries = TRecordingLog::Snapshot();
+  EXPECT_FALSE(entries.empty());  // the refused replies were logged
+  for (const TLogEntry& entry : entries)
+    for (const std::string secret : {"TOKEN-SECRET-123", "HASH-SECRET", "FILE-DATA-SECRET"}) {
+      EXPECT_EQ(entry.Text.find(secret), std::string::npos) << entry.Text;
+      EXPECT_EQ(entry.Details.find(secret), std::string::npos) << entry.Details;
+    }
 }
 
 TEST_F(THL7ComboExecuteTest, TheRegisteredExchangeServiceIsUsedWhenNoneIsGiven) {
