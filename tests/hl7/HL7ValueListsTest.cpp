@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hl7/HL7DTDecoder.h"
+#include "hl7/HL7SegmentsIntf.h"
 #include "hl7/HL7ValueLists.h"
 #include "platform/Exception.h"
 
@@ -25,6 +26,22 @@ TEST(HL7ValueLists, EIListKeepsTheAddedObjects) {
   EXPECT_THROW(list->Delete(-1), EListError);
   list->Clear();
   EXPECT_EQ(list->GetCount(), 0);
+}
+
+TEST(HL7ValueLists, ProviderListAddsSeparateSegments) {
+  auto list = TkxInterfacedObject::Create<TPRDList>();
+  const IPRDPtr first = list->Add();
+  const IPRDPtr second = list->Add();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, second);
+  first->SetRole(0, TextToCE("RP^Referring"));
+  EXPECT_EQ(first->GetRole(0)->GetIdentifier(), "RP");
+  EXPECT_EQ(second->Role_count(), 0);
+  EXPECT_EQ(list->Getcount(), 2);
+  EXPECT_EQ(list->GetItem(0), first);
+  list->Delete(0);
+  EXPECT_EQ(list->GetItem(0), second);
+  EXPECT_THROW(list->GetItem(1), EListError);
 }
 
 TEST(HL7ValueLists, PrinterParametersStartEmptyAndClearFromTheLast) {
