@@ -165,6 +165,47 @@ TEST_F(THL7PharmacyBillingSegmentsTest, ZUACopiesItsNineteenFieldsAndRefusesUnsa
   EXPECT_THROW(As<IZUA>("ZUA")->GetAuxillary_Config_Filename(0), EHL7ParameterError);
 }
 
+// ZUA-5, ZUA-12 and ZUS-12 are identities (HD), ZUA-15 the server
+// connections (one SCD per repetition): read in place, written through the
+// components, copied with every component, cleared by a nil value.
+TEST_F(THL7PharmacyBillingSegmentsTest, RegistrationIdentitiesAndServerConnectionsAreComposites) {
+  const auto zua = As<IZUA>("ZUA");
+  EXPECT_EQ(zua->GetServer_ID()->GetNameSpaceID(), "SRV");
+  EXPECT_EQ(zua->GetLocal_Practice_ID()->GetNameSpaceID(), "PRAC");
+  ASSERT_EQ(zua->Server_Connection_count(), 2);
+  EXPECT_EQ(zua->GetServer_Connection(1)->GetComment(), "SCD2");
+  EXPECT_EQ(zua->GetServer_Connection(1)->GetCommunications_Link_Type(), "B");
+  EXPECT_EQ(As<IZUS>("ZUS")->GetUser_ZDL_ID()->GetNameSpaceID(), "ZDL1");
+
+  zua->SetServer_ID(TextToHD("SRV2^1.2.3^ISO"));
+  zua->GetLocal_Practice_ID()->SetUniversalID("9.9");
+  zua->GetServer_Connection(0)->SetPort("2575");
+  THL7MsgTranslator translator;
+  const THL7MessageSegmentPtr copy = EmptySegment("ZUA", translator);
+  const auto copied = Supports<IZUA>(std::shared_ptr<IHL7Segment>(copy));
+  copied->SetServer_Connection(0, zua->GetServer_Connection(0));
+  EXPECT_EQ(copied->GetServer_Connection(0)->GetPort(), "2575");
+  copy->HL7Assign(std::shared_ptr<IHL7Segment>(Segment("ZUA")), false, THL7Version::vNone);
+  const std::string text = copy->GetSegmentString();
+  EXPECT_NE(text.find("|SRV2^1.2.3^ISO|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|PRAC^9.9|"), std::string::npos) << text;
+  EXPECT_NE(text.find("|SCD1^A^^^^2575~SCD2^B|"), std::string::npos) << text;
+
+  copied->SetServer_ID(nullptr);
+  copied->SetServer_Connection(1, nullptr);
+  EXPECT_EQ(copied->GetServer_ID()->GetNameSpaceID(), "");
+  EXPECT_EQ(copied->GetServer_Connection(1)->GetComment(), "");
+  EXPECT_EQ(copied->GetServer_Connection(0)->GetComment(), "SCD1");
+
+  THL7MsgTranslator zusTranslator;
+  const THL7MessageSegmentPtr zusCopy = EmptySegment("ZUS", zusTranslator);
+  zusCopy->HL7Assign(std::shared_ptr<IHL7Segment>(Segment("ZUS")), true, THL7Version::vNone);
+  EXPECT_EQ(
+      Supports<IZUS>(std::shared_ptr<IHL7Segment>(zusCopy))->GetUser_ZDL_ID()->GetNameSpaceID(),
+      "ZDL1");
+  EXPECT_EQ(zusCopy->GetSegmentString(), SegmentText("ZUS"));
+}
+
 TEST_F(THL7PharmacyBillingSegmentsTest, InsuranceAndDiagnosisFieldsReadTheirPlaces) {
   const auto in1 = As<IIN1>("IN1");
   EXPECT_EQ(in1->GetInsurance_Company_ID(0)->GetAssigningAuthority()->GetNameSpaceID(), "AUSHIC");
