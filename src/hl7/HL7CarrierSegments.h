@@ -12,6 +12,7 @@
 
 #include "hl7/HL7DataTypeClasses.h"
 #include "hl7/HL7DecoderIntf.h"
+#include "hl7/HL7FieldLists.h"
 
 namespace kx {
 
@@ -42,13 +43,35 @@ class THL7CarrierSegment : public THL7MessageSegment, public CarrierIntf {
     return THL7MessageBase::GetCount();
   }
   void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+
+ protected:
+  // A list view over field 1: counts and items through this carrier, deletes
+  // and swaps on its repetitions.
+  template <class List>
+  std::shared_ptr<List> CarrierList() {
+    return HL7FieldList<List>(
+        std::static_pointer_cast<THL7MessageSegment>(shared_from_this()), 1,
+        {[this] { return GetCount(); }, [this](int32_t Index) { return GetItem(Index); }, nullptr});
+  }
 };
+
+#define KX_HL7_CARRIER_CLASS_LIST_None
+#define KX_HL7_CARRIER_CLASS_LIST(List)      \
+  std::shared_ptr<List> GetList() override { \
+    return CarrierList<List>();              \
+  }
+#define KX_HL7_CARRIER_CLASS_LIST_IHL7XPNList KX_HL7_CARRIER_CLASS_LIST(IHL7XPNList)
+#define KX_HL7_CARRIER_CLASS_LIST_IHL7CEList KX_HL7_CARRIER_CLASS_LIST(IHL7CEList)
+#define KX_HL7_CARRIER_CLASS_LIST_IHL7XTNList KX_HL7_CARRIER_CLASS_LIST(IHL7XTNList)
+#define KX_HL7_CARRIER_CLASS_LIST_IHL7CXList KX_HL7_CARRIER_CLASS_LIST(IHL7CXList)
+#define KX_HL7_CARRIER_CLASS_LIST_IHL7HDList KX_HL7_CARRIER_CLASS_LIST(IHL7HDList)
 
 #define KX_HL7_DECLARE_CARRIER_CLASS(Type, Carrier, List)                                \
   class THL7##Carrier final                                                              \
       : public THL7CarrierSegment<I##Carrier, THL7##Type, !std::is_same_v<List, void>> { \
    public:                                                                               \
     using THL7CarrierSegment::THL7CarrierSegment;                                        \
+    KX_HL7_CARRIER_CLASS_LIST_##List                                                     \
   };
 #define None void
 KX_HL7_CARRIERS(KX_HL7_DECLARE_CARRIER_CLASS)

@@ -117,6 +117,23 @@ KX_HL7_PLAIN_LIST(IHL7SNList, IHL7SN, virtual void Swap(int32_t Index1, int32_t 
   X(RP, ZZ8, None) X(EI, ZZ9, None) X(ED, ZED, None) X(SN, Z10, None)
 // clang-format on
 
+// The list operation of a carrier: a new list view over field 1 on every
+// call; the XTN, CX and HD carriers also publish it under their type's name.
+#define KX_HL7_CARRIER_GET_LIST(List) virtual std::shared_ptr<List> GetList() = 0;
+#define KX_HL7_CARRIER_PUBLISHED_LIST(Type)              \
+  std::shared_ptr<IHL7##Type##List> Get##Type##_List() { \
+    return GetList();                                    \
+  }
+#define KX_HL7_CARRIER_LIST_None
+#define KX_HL7_CARRIER_LIST_IHL7XPNList KX_HL7_CARRIER_GET_LIST(IHL7XPNList)
+#define KX_HL7_CARRIER_LIST_IHL7CEList KX_HL7_CARRIER_GET_LIST(IHL7CEList)
+#define KX_HL7_CARRIER_LIST_IHL7XTNList \
+  KX_HL7_CARRIER_GET_LIST(IHL7XTNList) KX_HL7_CARRIER_PUBLISHED_LIST(XTN)
+#define KX_HL7_CARRIER_LIST_IHL7CXList \
+  KX_HL7_CARRIER_GET_LIST(IHL7CXList) KX_HL7_CARRIER_PUBLISHED_LIST(CX)
+#define KX_HL7_CARRIER_LIST_IHL7HDList \
+  KX_HL7_CARRIER_GET_LIST(IHL7HDList) KX_HL7_CARRIER_PUBLISHED_LIST(HD)
+
 #define KX_HL7_DECLARE_CARRIER_INTERFACE(Type, Carrier, List)              \
   class I##Carrier : public virtual IInterface {                           \
    public:                                                                 \
@@ -126,6 +143,7 @@ KX_HL7_PLAIN_LIST(IHL7SNList, IHL7SN, virtual void Swap(int32_t Index1, int32_t 
     virtual IHL7##Type##Ptr GetItem(int32_t Index) = 0;                    \
     virtual void SetItem(int32_t Index, const IHL7##Type##Ptr& Value) = 0; \
     virtual int32_t GetCount() = 0;                                        \
+    KX_HL7_CARRIER_LIST_##List                                             \
   };                                                                       \
   using I##Carrier##Ptr = std::shared_ptr<I##Carrier>;
 KX_HL7_CARRIERS(KX_HL7_DECLARE_CARRIER_INTERFACE)

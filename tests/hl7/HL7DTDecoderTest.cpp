@@ -226,6 +226,33 @@ TEST(HL7CarrierSegments, TheTranslatorMakesTheCarrierClassAndItCountsRepetitions
   EXPECT_EQ(ce->GetCount(), 0);
 }
 
+// The list of a carrier is a live view over field 1: a swap, a delete and an
+// append through it rewrite the segment, and a second view sees them.
+TEST(HL7CarrierSegments, ListViewsRewriteTheCarriersField) {
+  auto message = SegmentsMessage({"ZZ7|NS^1.2.3^ISO~B", "ZZ4|A^Alpha^L~B^Beta^L", "ZZ6|1~2~3"});
+  THL7MsgTranslator translator(message);
+  const auto hd = std::dynamic_pointer_cast<IZZ7>(translator.SegmentAt(0));
+  ASSERT_NE(hd, nullptr);
+  const IHL7HDListPtr hds = hd->GetHD_List();
+  ASSERT_EQ(hds->GetCount(), 2);
+  hds->Swap(0, 1);
+  EXPECT_EQ(message->GetHL7SegmentString(0), "ZZ7|B~NS^1.2.3^ISO");
+  EXPECT_EQ(hds->Add(TextToHD("C")), 2);
+  EXPECT_EQ(hd->GetList()->GetItem(2)->GetNameSpaceID(), "C");
+
+  const auto ce = std::dynamic_pointer_cast<IZZ4>(translator.SegmentAt(1));
+  ASSERT_NE(ce, nullptr);
+  ce->GetList()->Delete(0);
+  EXPECT_EQ(message->GetHL7SegmentString(1), "ZZ4|B^Beta^L");
+  EXPECT_THROW(ce->GetList()->Delete(1), EListError);
+
+  const auto cx = std::dynamic_pointer_cast<IZZ6>(translator.SegmentAt(2));
+  ASSERT_NE(cx, nullptr);
+  cx->GetCX_List()->Delete(1);
+  EXPECT_EQ(cx->GetCount(), 2);
+  EXPECT_EQ(cx->GetCX_List()->GetItem(1)->GetIDNumber(), "3");
+}
+
 // ---- Converters
 
 TEST(HL7TextConverters, HDRoundTripAndEmptyTexts) {
