@@ -232,16 +232,18 @@ void HL7AssignZUA(const IZUAPtr& Source, const IZUAPtr& Dest, bool, THL7Version)
     CopyFields(Source, Dest, "ZUA");
     return;
   }
-  for (auto setter :
-       {&IZUA::SetUserLevel, &IZUA::SetPGP_Public_Key, &IZUA::SetSecurity_Token,
-        &IZUA::SetServer_ID, &IZUA::SetStart_Timestamp, &IZUA::SetEnd_Timestamp,
-        &IZUA::SetApplication, &IZUA::SetApplication_Style, &IZUA::SetGNUPG_Public_Key,
-        &IZUA::SetPKI_Keyname, &IZUA::SetLocal_Practice_ID, &IZUA::SetINI_File_Entries})
+  for (auto setter : {&IZUA::SetUserLevel, &IZUA::SetPGP_Public_Key, &IZUA::SetSecurity_Token,
+                      &IZUA::SetStart_Timestamp, &IZUA::SetEnd_Timestamp, &IZUA::SetApplication,
+                      &IZUA::SetApplication_Style, &IZUA::SetGNUPG_Public_Key,
+                      &IZUA::SetPKI_Keyname, &IZUA::SetINI_File_Entries})
     ((*Dest).*setter)(std::string());
+  Dest->SetServer_ID(nullptr);
+  Dest->SetLocal_Practice_ID(nullptr);
   HL7AssignXCNList(nullptr, Dest->GetPractitioners_List());
   HL7AssignStringList(nullptr, Dest->GetEmail_Address_List());
   HL7AssignHDList(nullptr, Dest->GetExcluded_Practices_List());
-  for (int32_t i = Dest->Field_15_count() - 1; i >= 0; --i) Dest->SetField_15(i, nullptr);
+  for (int32_t i = Dest->Server_Connection_count() - 1; i >= 0; --i)
+    Dest->SetServer_Connection(i, nullptr);
   HL7AssignStringList(nullptr, Dest->GetAuxillary_Config_Filename_List());
   HL7AssignStringList(nullptr, Dest->GetAuxillary_Config_File_Data_List());
   HL7AssignHDList(nullptr, Dest->GetAlternative_HDs_List());

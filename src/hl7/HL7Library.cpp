@@ -9,6 +9,8 @@
 #include "hl7/HL7Scheduling.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7ZDLSegment.h"
+#include "hl7/HL7RegistrationBillingSegments.h"
+#include "hl7/HL7ValueConversions.h"
 
 namespace kx {
 
@@ -26,6 +28,8 @@ void RegisterHL7() {
   RegisterHL7StaffSegments();
   RegisterHL7RoutingSegments();
   RegisterHL7SchedulingSegments();
+  RegisterHL7ValueConversions();
+  RegisterHL7RegistrationBillingSegments();
 }
 
 }  // namespace kx
