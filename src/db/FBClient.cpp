@@ -897,4 +897,23 @@ std::string TUIBQuery::AsText(int32_t index) const {
   }
 }
 
+std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
+                                   const std::vector<TUIBValue>& values) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  std::optional<int64_t> value;
+  {
+    TUIBQuery query;
+    query.SetDataBase(&database);
+    query.SetTransaction(&transaction);
+    query.Prepare(sql);
+    query.Open(values);
+    if (!query.Eof() && !query.IsNull(0)) value = query.AsInt64(0);
+    query.Close();
+  }
+  transaction.Commit();
+  return value;
+}
+
 }  // namespace kx

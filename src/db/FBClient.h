@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,12 @@ class TUIBQuery : public TObject {
   std::vector<std::string> FBlobs;  // blob contents of the current row, by column
   std::vector<bool> FBlobRead;
 };
+
+// Runs a query that answers one value in a read transaction of its own on an
+// attached connection: the first column of the first row, nullopt without a
+// row or for null.
+std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
+                                   const std::vector<TUIBValue>& values = {});
 
 // Raises EUIBError from an engine status vector when result reports a failure
 // (for other callers of the engine's C API in this layer).

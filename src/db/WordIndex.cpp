@@ -18,17 +18,11 @@ constexpr int WordSize = 25;
 constexpr int LikeSize = 25;
 constexpr int CharSize = 32;
 
-bool RelationExists(TUIBDataBase& database, TUIBTransaction& transaction, const std::string& sql,
-                    const std::string& name) {
-  TUIBQuery query;
-  query.SetDataBase(&database);
-  query.SetTransaction(&transaction);
-  query.Prepare(sql);
+bool RelationExists(TUIBDataBase& database, const std::string& sql, const std::string& name) {
   TUIBValue value;
   value.Kind = TUIBValue::TKind::Text;
   value.Text = UpperCase(name);
-  query.Open({value});
-  return !query.Eof() && query.AsInt64(0) > 0;
+  return QueryScalar(database, sql, {value}).value_or(0) > 0;
 }
 
 void Run(TUIBDataBase& database, const std::string& sql) {
@@ -81,19 +75,10 @@ void EnsureWordIndexObjects(TUIBDataBase& database, const std::string& table, bo
   const std::string view = table + "_CURRENT";
   const std::string words = table + "IDX";
   const std::string application = DatabaseAccountName(TDatabaseAccount::Application);
-  bool viewExists = false, wordsExist = false;
-  {
-    TUIBTransaction transaction;
-    transaction.SetDataBase(&database);
-    transaction.StartTransaction();
-    viewExists =
-        RelationExists(database, transaction,
-                       "Select Count(1) From RDB$View_Relations Where RDB$View_Name = ?", view);
-    wordsExist =
-        RelationExists(database, transaction,
-                       "Select Count(1) From RDB$Relations Where RDB$Relation_Name = ?", words);
-    transaction.Commit();
-  }
+  const bool viewExists = RelationExists(
+      database, "Select Count(1) From RDB$View_Relations Where RDB$View_Name = ?", view);
+  const bool wordsExist = RelationExists(
+      database, "Select Count(1) From RDB$Relations Where RDB$Relation_Name = ?", words);
   if (!viewExists) {
     Run(database, "Create View " + view + " As Select * From " + table +
                       (filtered ? " Where Delete_Date Is Null" : ""));
