@@ -14,6 +14,7 @@
 #include "db/FirebirdTestSupport.h"
 #include "db/SchemaScripts.h"
 #include "db/UIBDataIntf.h"
+#include "db/WordIndex.h"
 #include "dbmaintenance/BackupTasks.h"
 #include "dbmaintenance/DatabaseMaintenanceManager.h"
 #include "framework/FrameworkTestSupport.h"
@@ -457,6 +458,21 @@ TEST_F(TMaintenanceTest, UpgradeBringsAnOlderDatabaseToTheExpectedVersion) {
   ASSERT_TRUE(manager.StartUpgrade(FConfig, false));
   WaitDone();
   EXPECT_EQ(manager.LastResult(), "");
+}
+
+TEST_F(TMaintenanceTest, WordIndexRebuildsWaitForNoStoppingServer) {
+  // A stopping server builds nothing: the build answers false and leaves
+  // the database as it was.
+  GetServerMonitor()->SetShuttingDown(true);
+  int64_t lastKey = -1;
+  const IrbMakePtr maker = CreateWordIndexMaker();
+  EXPECT_FALSE(maker->BuildIndex("R", "ID", 0, {"T"}, 500000));
+  EXPECT_FALSE(maker->BuildIndexInSteps("R", "ID", lastKey, {"T"}, 500000));
+  GetServerMonitor()->SetShuttingDown(false);
+  EXPECT_EQ(lastKey, 0);
+  EXPECT_NE(CountRows(FDatabase, "RIDX").find("Table unknown"), std::string::npos);
+  bool shuttingDown = false;
+  EXPECT_TRUE(GetServerMonitor()->CanUseDatabase(shuttingDown));
 }
 
 }  // namespace
