@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ConfigRows.h"
 #include "config/ConfigSettings.h"
@@ -101,6 +103,8 @@ class IHL7EditingConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/EditingModelConfig.def"
+  // The clinical areas as a user chooses them: caption and the area's ordinal.
+  virtual std::vector<std::pair<std::string, int32_t>> GetClinicalAreaList() = 0;
 };
 using IHL7EditingConfigPtr = std::shared_ptr<IHL7EditingConfig>;
 

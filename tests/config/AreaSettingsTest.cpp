@@ -3,6 +3,8 @@
 // ranges and precedence list, and the e-mail addresses.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <mutex>
 #include <regex>
 
@@ -12,6 +14,7 @@
 #include "hl7/HL7Library.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/IniFiles.h"
 #include "platform/StringList.h"
 
 namespace kx::test {
@@ -301,6 +304,86 @@ TEST_F(TAreaSettingsTest, TelephoneDefaultsFollowTheCountry) {
   }
   defaults->SetAreaCode("03");
   EXPECT_EQ(defaults->AreaCode(), "03");
+}
+
+TEST_F(TAreaSettingsTest, ScanFoldersFallBackOnTheLegacyFileThenTheMainFolder) {
+  IScanReportsConfigPtr scan = Root()->GetScanReportsConfig();
+  const std::string main = GetFramework()->MainDirectory();
+  // Nothing stored and no legacy file: SCAN and SCAN/OLD of the main folder, made.
+  EXPECT_EQ(scan->ScanSavePath(), main + "SCAN/");
+  EXPECT_EQ(scan->ScanArchivePath(), main + "SCAN/OLD/");
+  EXPECT_TRUE(std::filesystem::is_directory(main + "SCAN/OLD"));
+  // The legacy scanner file in the main folder comes before the built folder.
+  WriteText("OV_Twain", "[TWAIN]\nIN DIRECTORY=/srv/scans/in\n");
+  EXPECT_EQ(scan->ScanSavePath(), "/srv/scans/in");
+  EXPECT_EQ(scan->ScanArchivePath(), main + "SCAN/OLD/");
+  // A stored folder wins, and its setter keeps the legacy file in step.
+  scan->SetScanArchivePath("/srv/scans/old");
+  EXPECT_EQ(scan->ScanArchivePath(), "/srv/scans/old");
+  TMemIniFile legacy(main + "OV_Twain");
+  EXPECT_EQ(legacy.ReadString("TWAIN", "ARCHIVE DIRECTORY", ""), "/srv/scans/old");
+  EXPECT_EQ(legacy.ReadString("TWAIN", "IN DIRECTORY", ""), "/srv/scans/in");
+}
+
+TEST_F(TAreaSettingsTest, ScanFormatsKindsAndConformanceAsStored) {
+  IScanReportsConfigPtr scan = Root()->GetScanReportsConfig();
+  const struct {
+    const char* written;
+    const char* stored;
+  } formats[] = {{"tfPDF", "tfPDF"}, {"tfHTML", "tfHTML"}, {"tfMHTML", "tfMHTML"},
+                 {"tfJPG", "tfPDF"}, {"tfTiff", "tfPDF"},  {"tfScannedImage", "tfPDF"}};
+  for (const auto& f : formats) {
+    scan->SetScanTargetType(f.written);
+    EXPECT_EQ(Storage()->ReadString("SCAN_SECTION", "SCAN_TARGET_TYPE", ""), f.stored);
+    Storage()->WriteString("SCAN_SECTION", "SCAN_TARGET_TYPE", f.written);
+    EXPECT_EQ(scan->ScanTargetType(), f.stored) << f.written;
+  }
+  EXPECT_EQ(scan->ScanReportType(), "srtImagesLink");
+  scan->SetScanReportType("srtAllReports");
+  EXPECT_EQ(scan->ScanReportType(), "srtAllReports");
+  Storage()->WriteString("SCAN_SECTION", "SCAN_REPORT_TYPES", "srtEverything");
+  EXPECT_EQ(scan->ScanReportType(), "srtImagesLink");
+  scan->ResetScanReportType();
+  EXPECT_FALSE(Storage()->ValueExists("SCAN_SECTION", "SCAN_REPORT_TYPES"));
+
+  EXPECT_TRUE(scan->ReportScanningPDFConformance());
+  scan->SetReportScanningPDFConformance(false);
+  EXPECT_EQ(Storage()->ReadString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", ""), "NONE");
+  EXPECT_FALSE(scan->ReportScanningPDFConformance());
+  Storage()->WriteString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", "pdfa-level_a");
+  EXPECT_FALSE(scan->ReportScanningPDFConformance());
+  scan->SetReportScanningPDFConformance(true);
+  EXPECT_EQ(Storage()->ReadString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", ""),
+            "PDFA-LEVEL_A");
+  EXPECT_EQ(scan->ScanCDAStyleSheet(), "ssNehta");
+  EXPECT_EQ(scan->ScanMaxImageSize(), 100);
+}
+
+TEST_F(TAreaSettingsTest, EditingModelAreasAndDefaults) {
+  IHL7EditingConfigPtr editing = Root()->GetEditingModelConfig();
+  EXPECT_EQ(editing->AreasOfInterest(), (std::vector<std::string>{"raPhysician", "raSurgical"}));
+  // Unknown names drop out; areas are written once each, in their order.
+  editing->SetAreasOfInterest({"raPsychiatry", "raNope", "raPhysician", "raPsychiatry"});
+  EXPECT_EQ(Storage()->ReadString("COMSERVER", "AREAS_OF_INTEREST", ""),
+            "raPhysician,raPsychiatry");
+  Storage()->WriteString("COMSERVER", "AREAS_OF_INTEREST", "raNursing,bogus,raEndoscopy");
+  EXPECT_EQ(editing->AreasOfInterest(), (std::vector<std::string>{"raEndoscopy", "raNursing"}));
+  editing->SetAreasOfInterest({});
+  EXPECT_TRUE(editing->AreasOfInterest().empty());
+
+  const auto areas = editing->GetClinicalAreaList();
+  ASSERT_EQ(areas.size(), 16u);
+  EXPECT_EQ(areas[13], (std::pair<std::string, int32_t>{"Gynaecology", 14}));
+  EXPECT_EQ(areas[14], (std::pair<std::string, int32_t>{"Allied Health", 13}));
+
+  EXPECT_EQ(editing->ClinicalArea(), "PHY");
+  EXPECT_EQ(editing->ReportName(), "11488-4");
+  EXPECT_EQ(editing->RTFMaximumSize(), 4096000);
+  EXPECT_TRUE(editing->ImportInstrumentOBXWithObservResultStatusX());
+  editing->SetUseMedicationCapableEMREditor(true);
+  EXPECT_TRUE(Storage()->ReadBool("EMR_EDITOR", "USE_MEDICATION_CAPABLE_EMR_EDITOR", false));
+  editing->SetReportsForEditing({"Consult", "Discharge"});
+  EXPECT_EQ(editing->ReportsForEditing(), (std::vector<std::string>{"Consult", "Discharge"}));
 }
 
 // The ticker is each user's own: it lives in the user storage, not the main one.
