@@ -1,5 +1,7 @@
 #include "db/FBClient.h"
 
+#include <functional>
+
 #include <ibase.h>
 
 #include <cmath>
@@ -897,22 +899,32 @@ std::string TUIBQuery::AsText(int32_t index) const {
   }
 }
 
-std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
-                                   const std::vector<TUIBValue>& values) {
+bool QueryFirstRow(TUIBDataBase& database, const std::string& sql,
+                   const std::vector<TUIBValue>& values,
+                   const std::function<void(const TUIBQuery&)>& read) {
   TUIBTransaction transaction;
   transaction.SetDataBase(&database);
   transaction.StartTransaction();
-  std::optional<int64_t> value;
+  bool found = false;
   {
     TUIBQuery query;
     query.SetDataBase(&database);
     query.SetTransaction(&transaction);
     query.Prepare(sql);
     query.Open(values);
-    if (!query.Eof() && !query.IsNull(0)) value = query.AsInt64(0);
+    if ((found = !query.Eof())) read(query);
     query.Close();
   }
   transaction.Commit();
+  return found;
+}
+
+std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
+                                   const std::vector<TUIBValue>& values) {
+  std::optional<int64_t> value;
+  QueryFirstRow(database, sql, values, [&](const TUIBQuery& row) {
+    if (!row.IsNull(0)) value = row.AsInt64(0);
+  });
   return value;
 }
 

@@ -479,21 +479,11 @@ std::vector<int64_t> DecodeRecordMap(const std::string& bytes) {
 std::vector<int64_t> WordRecords(TUIBDataBase& database, const std::string& table,
                                  const std::string& word) {
   RequireSchemaName(table);
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
   std::vector<int64_t> keys;
-  {
-    TUIBQuery query;
-    query.SetDataBase(&database);
-    query.SetTransaction(&transaction);
-    query.Prepare("Select rbChar, rbBlob From " + table + "IDX Where rbWord = ?");
-    query.Open({TextValue(word)});
-    if (!query.Eof())
-      keys = DecodeRecordMap(Base64DecodeToString(query.AsText(0)) + query.BlobContent(1));
-    query.Close();
-  }
-  transaction.Commit();
+  QueryFirstRow(database, "Select rbChar, rbBlob From " + table + "IDX Where rbWord = ?",
+                {TextValue(word)}, [&](const TUIBQuery& row) {
+                  keys = DecodeRecordMap(Base64DecodeToString(row.AsText(0)) + row.BlobContent(1));
+                });
   return keys;
 }
 
