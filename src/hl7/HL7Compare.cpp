@@ -253,6 +253,40 @@ int CompareCE(IHL7CE* a, IHL7CE* b, bool descending) {
   return Ordered(CompareKeys(keys), descending);
 }
 
+int CompareXAD(IHL7XAD* a, IHL7XAD* b, bool descending) {
+  const std::pair<std::string, std::string> keys[] = {
+      {a->GetAddressType(), b->GetAddressType()},
+      {a->GetCity(), b->GetCity()},
+      {a->GetStreetAddress(), b->GetStreetAddress()}};
+  return Ordered(CompareKeys(keys), descending);
+}
+
+int CompareXPN(IHL7XXN* a, IHL7XXN* b, bool descending) {
+  const std::pair<std::string, std::string> keys[] = {{a->GetFamilyName(), b->GetFamilyName()},
+                                                      {a->GetGivenName(), b->GetGivenName()},
+                                                      {a->GetMiddleName(), b->GetMiddleName()}};
+  return Ordered(CompareKeys(keys), descending);
+}
+
+int CompareHD(IHL7HD* a, IHL7HD* b, bool descending) {
+  if (SameHD(a, b)) return 0;
+  const std::pair<std::string, std::string> keys[] = {
+      {a->GetNameSpaceID(), b->GetNameSpaceID()},
+      {a->GetUniversalID(), b->GetUniversalID()},
+      {a->GetUniversalIDType(), b->GetUniversalIDType()}};
+  return Ordered(CompareKeys(keys), descending);
+}
+
+int CompareEI(IHL7EI* a, IHL7EI* b, bool descending) {
+  if (SameEI(a, b)) return 0;
+  const std::pair<std::string, std::string> keys[] = {
+      {a->GetNameSpaceID(), b->GetNameSpaceID()},
+      {a->GetUniversalID(), b->GetUniversalID()},
+      {a->GetUniversalIDType(), b->GetUniversalIDType()},
+      {a->GetEntityIdentifier(), b->GetEntityIdentifier()}};
+  return Ordered(CompareKeys(keys), descending);
+}
+
 void XCNListRemoveDuplicates(TXCNList& list) {
   std::set<std::string> seen;
   TXCNList kept;

@@ -67,6 +67,15 @@ bool CEListHasText(IHL7CE* ce, const TCEList& list);
 // Sort comparers: negative, 0 or positive; descending negates.
 int CompareXCN(IHL7XCN* a, IHL7XCN* b, bool descending);
 int CompareCE(IHL7CE* a, IHL7CE* b, bool descending);
+// Address type, city, street address.
+int CompareXAD(IHL7XAD* a, IHL7XAD* b, bool descending);
+// Family, given and middle name.
+int CompareXPN(IHL7XXN* a, IHL7XXN* b, bool descending);
+// 0 for the same HD (SameHD); else namespace ID, universal ID and its type.
+int CompareHD(IHL7HD* a, IHL7HD* b, bool descending);
+// 0 when all four components are equal; else namespace ID, universal ID, its
+// type and the entity identifier.
+int CompareEI(IHL7EI* a, IHL7EI* b, bool descending);
 
 // Later items whose ID number equals an earlier one's are deleted.
 void XCNListRemoveDuplicates(TXCNList& list);

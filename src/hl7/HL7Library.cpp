@@ -3,6 +3,9 @@
 #include "hl7/HL7DateDisplay.h"
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7RegistrarIntf.h"
+#include "hl7/HL7RegistrationBillingSegments.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ValueConversions.h"
 
 namespace kx {
 
@@ -14,6 +17,9 @@ void RegisterHL7() {
   RegisterHL7Registrar();
   RegisterHL7DateDisplay();
   RegisterHL7MessageObjects();
+  RegisterHL7SegmentClasses();
+  RegisterHL7ValueConversions();
+  RegisterHL7RegistrationBillingSegments();
 }
 
 }  // namespace kx

@@ -54,6 +54,23 @@ class THL7ReplaceOnWriteScope {
   bool FSaved;
 };
 
+// Switches a message's WordWrap for one reader or writer and puts the
+// previous setting back when it goes.
+class THL7WordWrapScope {
+ public:
+  THL7WordWrapScope(IHL7Message& Message, bool Value)
+      : FMessage(Message), FSaved(Message.WordWrap()) {
+    FMessage.SetWordWrap(Value);
+  }
+  ~THL7WordWrapScope() { FMessage.SetWordWrap(FSaved); }
+  THL7WordWrapScope(const THL7WordWrapScope&) = delete;
+  THL7WordWrapScope& operator=(const THL7WordWrapScope&) = delete;
+
+ private:
+  IHL7Message& FMessage;
+  bool FSaved;
+};
+
 class THL7MessageBase : public THL7Object {
  public:
   // Root must be assigned for every object but a segment (which is its own).

@@ -37,6 +37,10 @@ std::string HL7ConfiguredTimeZone() {
   return ConfiguredOrDefault(settings::ConfiguredTimeZoneSetting);
 }
 
+std::string HL7StaffServerName() {
+  return ConfiguredOrDefault(settings::StaffServerNameSetting);
+}
+
 std::string HL7TrailerWebAddress() {
   return ConfiguredOrDefault(settings::TrailerWebAddressSetting);
 }

@@ -26,5 +26,7 @@ std::string HL7ConfiguredTimeZone();
 // COMMON_HL7_SETTINGS_SECTION/FILE_TRAILER_WEB_ADDRESS: the address a new
 // file trailer names after "Powered by ".
 std::string HL7TrailerWebAddress();
+// SERVER/STF_SERVER; "DEFAULT" (this server) when unset or without a framework.
+std::string HL7StaffServerName();
 
 }  // namespace kx

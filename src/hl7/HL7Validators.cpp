@@ -549,6 +549,11 @@ bool IsXADAssigned(IHL7XAD* xad) {
   return false;
 }
 
+bool IsHDAssigned(IHL7HD* hd) {
+  return hd && (!hd->GetNameSpaceID().empty() || !hd->GetUniversalID().empty() ||
+                !hd->GetUniversalIDType().empty());
+}
+
 bool IsXTNAssigned(IHL7XTN* xtn) {
   return xtn && (!xtn->GetFullNumber().empty() || !xtn->GetPhoneNumber().empty() ||
                  !xtn->GetEmailAddress().empty());

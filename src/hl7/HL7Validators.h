@@ -93,6 +93,8 @@ bool IsCEAssigned(IHL7CE* ce);
 bool IsXADAssigned(IHL7XAD* xad);
 bool IsXTNAssigned(IHL7XTN* xtn);
 bool IsXCNAssigned(IHL7XCN* xcn);
+// Any of the three components set.
+bool IsHDAssigned(IHL7HD* hd);
 // ID number present and shorter than 180 characters, family name present.
 bool IsCompleteXCN(IHL7XCN* xcn);
 bool IsEIAssigned(IHL7EI* ei);

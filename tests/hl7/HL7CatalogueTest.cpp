@@ -56,7 +56,33 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     for (const auto& l : ListedInterfaces()) listed = listed || l.Name == entry.Name;
     if (!listed) extra.emplace_back(entry.Name);
   }
-  EXPECT_EQ(extra, std::vector<std::string>{"IHL7MessageSegments"});
+  // The message-segments view and the decoder, value-list and carrier
+  // interfaces that were given GUIDs here.
+  EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
+                                             "IHL7SortableList",
+                                             "IHL7DTDecoder",
+                                             "IXCNEdit",
+                                             "IXADEdit",
+                                             "IXPNEdit",
+                                             "ICEEdit",
+                                             "IXTNEdit",
+                                             "IRPEdit",
+                                             "IHDEdit",
+                                             "IHL7EIList",
+                                             "IEIList",
+                                             "IHL7EDList",
+                                             "IHL7SNList",
+                                             "IZZ1",
+                                             "IZZ2",
+                                             "IZZ3",
+                                             "IZZ4",
+                                             "IZZ5",
+                                             "IZZ6",
+                                             "IZZ7",
+                                             "IZZ8",
+                                             "IZZ9",
+                                             "IZED",
+                                             "IZ10"}));
   const auto segments = HL7InterfaceByGUID(IHL7MessageSegments::IID);
   ASSERT_TRUE(segments.has_value());
   EXPECT_EQ(segments->Name, "IHL7MessageSegments");

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "RegistrarFixture.h"
+#include "UpstreamServer.h"
 #include "connection/HL7HttpRequestExecutor.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/ObserverPattern.h"
@@ -326,39 +327,6 @@ TEST_F(THL7RegistrarTest, ASenderIsAcceptedOnlyAsTheKnownPeerThatAuthenticated) 
     EXPECT_EQ(registrar->AcceptsSender(*MessageFrom(c.Facility), c.Peer), c.Accepted);
   }
 }
-
-// The upstream server: answers every request with the reply text it is given
-// and keeps the requests.
-class TUpstreamServer {
- public:
-  TUpstreamServer() {
-    FServer.SetBindings("127.0.0.1");
-    FServer.SetOnCommandGet([this](TtslTCPServerSession&, TtslHTTPRequestInfo& request,
-                                   TtslHTTPResponseInfo& response) {
-      std::lock_guard guard(FLock);
-      FRequests.push_back(request.ContentString());
-      response.ContentText = FReply;
-    });
-    FServer.SetActive(true);
-  }
-  std::string Url() const {
-    return "http://127.0.0.1:" + std::to_string(FServer.ListeningPort()) + "/hl7/";
-  }
-  void SetReply(const std::string& reply) {
-    std::lock_guard guard(FLock);
-    FReply = reply;
-  }
-  std::vector<std::string> Requests() {
-    std::lock_guard guard(FLock);
-    return FRequests;
-  }
-
- private:
-  std::mutex FLock;
-  std::string FReply;
-  std::vector<std::string> FRequests;
-  TtslSyncHTTPServer FServer;
-};
 
 // The executor the connection library will register, pointed at the test's server.
 class TLoopbackExecutor : public THL7HttpRequestExecutor {

@@ -1,0 +1,263 @@
+// The generated segment classes over real messages: accessors by kind of
+// field, list views, copies, registration, and python3-hl7 reading back what
+// they write.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "HL7Oracle.h"
+#include "core/errors/Exceptions.h"
+#include "core/object/Registrar.h"
+#include "hl7/HL7Decoder.h"
+#include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "platform/SysUtils.h"
+#include "support/Exceptions.h"
+
+namespace kx {
+namespace {
+
+const std::string kMessage =
+    "MSH|^~\\&|LAB|NORTH|GP|SOUTH|20240316101500||ORU^R01|CTRL42|P|2.3.1\r"
+    "PID|1||111^^^NORTH^MR~222^^^SOUTH^PI||Citizen^Jane^Q~Smith^Janet||19700101|F|||"
+    "1 Long St^^Town||||||||||||||||||||||||||||||||extra^x\r"
+    "OBR|1||ACC9|FBC^Full blood count^LN\r"
+    "STF|K1|S1^^^L~S2^^^L|Doe^John|A~B|M\r"
+    "ZZZ|unknown|segment\r";
+
+struct TFixture {
+  std::shared_ptr<THL7_Message> Message = THL7_Message::Create();
+  THL7MsgTranslator Translator;
+  explicit TFixture(const std::string& Text = kMessage) {
+    Message->SetHL7MessageString(Text);
+    Translator.SetMessage(Message);
+  }
+  template <class I>
+  std::shared_ptr<I> At(int32_t Index) {
+    return std::dynamic_pointer_cast<I>(Translator.SegmentAt(Index));
+  }
+  std::string Text() { return Message->GetHL7MessageString(); }
+};
+
+TEST(HL7SegmentClasses, TheTranslatorHandsOutTheClassOfEachSegment) {
+  TFixture f;
+  EXPECT_NE(f.At<IMSH>(0), nullptr);
+  EXPECT_NE(f.At<IPID>(1), nullptr);
+  EXPECT_NE(f.At<IOBR>(2), nullptr);
+  EXPECT_NE(f.At<ISTF>(3), nullptr);
+  EXPECT_EQ(f.At<IPID>(2), nullptr);
+  auto unknown = f.Translator.SegmentAt(4);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(typeid(*unknown), typeid(THL7MessageSegment));
+}
+
+TEST(HL7SegmentClasses, SimpleFieldsReadTheirFirstComponentOnTheHL7Numbering) {
+  TFixture f;
+  auto msh = f.At<IMSH>(0);
+  auto pid = f.At<IPID>(1);
+  auto obr = f.At<IOBR>(2);
+  EXPECT_EQ(msh->GetMessage_Control_ID(), "CTRL42");  // MSH-10: the separator is MSH-1
+  EXPECT_EQ(msh->GetField_Separator(), "|");
+  EXPECT_EQ(pid->GetSex(), "F");
+  EXPECT_EQ(obr->GetFiller_Order_No()->GetEntityIdentifier(), "ACC9");
+  // PID-11 is a composite; PID-7 a simple field read whole or by first component
+  pid->SetDate_Of_Birth("19800202^ignored");
+  EXPECT_EQ(pid->GetDate_Of_Birth(), "19800202^ignored");
+  EXPECT_EQ(pid->GetCounty_Code(), "");
+  msh->SetMessage_Control_ID("CTRL43");
+  EXPECT_EQ(test::OracleField(f.Text(), "MSH", 10, 0), "CTRL43");
+  EXPECT_EQ(test::OracleField(f.Text(), "MSH", 9, 0), "ORU^R01");
+}
+
+TEST(HL7SegmentClasses, ASimpleFieldHoldingComponentsReadsAsItsFirst) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ORU^R01|1|P|2.3.1\rPID|1|||||||||||||||||||||||||||||"
+      "Y^N\r");
+  EXPECT_EQ(f.At<IPID>(1)->GetPatient_Death_Indicator(), "Y");
+}
+
+TEST(HL7SegmentClasses, IndexedCompositeGettersShareOneObjectPerField) {
+  TFixture f;
+  auto pid = f.At<IPID>(1);
+  ASSERT_EQ(pid->Patient_Name_count(), 2);
+  IHL7XPNPtr first = pid->GetPatient_Name(0);
+  EXPECT_EQ(first->GetGivenName(), "Jane");
+  IHL7XPNPtr second = pid->GetPatient_Name(1);
+  EXPECT_EQ(second->GetGivenName(), "Janet");
+  EXPECT_EQ(first->GetGivenName(), "Janet");  // the same object, moved
+  EXPECT_EQ(first.get(), second.get());
+  // the identifiers of PID-3 have an object of their own
+  EXPECT_EQ(pid->GetInternal_ID(1)->GetIDNumber(), "222");
+  EXPECT_EQ(first->GetGivenName(), "Janet");
+}
+
+TEST(HL7SegmentClasses, AbsentFieldsCountZeroAndReadEmpty) {
+  TFixture f;
+  auto pid = f.At<IPID>(1);
+  EXPECT_EQ(pid->Race_count(), 0);
+  EXPECT_EQ(pid->GetRace(0)->GetIdentifier(), "");
+  EXPECT_EQ(pid->GetIdentity_Reliability_Code(5), "");
+  EXPECT_EQ(pid->Race_count(), 0);  // reading created nothing
+  auto stf = f.At<ISTF>(3);
+  EXPECT_EQ(stf->GetE_mail_Address_List()->GetCount(), 0);
+}
+
+TEST(HL7SegmentClasses, WritingBeyondTheLastRepetitionFillsTheGap) {
+  TFixture f;
+  auto pid = f.At<IPID>(1);
+  auto stf = f.At<ISTF>(3);
+  pid->SetIdentity_Reliability_Code(3, "US");
+  EXPECT_EQ(pid->Identity_Reliability_Code_count(), 4);
+  EXPECT_EQ(pid->GetIdentity_Reliability_Code(3), "US");
+  EXPECT_EQ(pid->GetIdentity_Reliability_Code(1), "");
+  auto extra = pid->GetInternal_ID(0);  // a value of the segment itself
+  stf->SetStaff_ID_Code(3, extra);
+  EXPECT_EQ(stf->Staff_ID_Code_count(), 4);
+  EXPECT_EQ(stf->GetStaff_ID_Code(3)->GetIDNumber(), "111");
+  EXPECT_EQ(stf->GetStaff_ID_Code(2)->GetIDNumber(), "");
+  EXPECT_EQ(test::OracleField(f.Text(), "STF", 2, 0), "S1^^^L~S2^^^L~~111^^^NORTH^MR");
+}
+
+TEST(HL7SegmentClasses, NegativeIndexesAreRefused) {
+  TFixture f;
+  auto pid = f.At<IPID>(1);
+  EXPECT_THROW(pid->GetPatient_Name(-1), EListError);
+  EXPECT_THROW(pid->SetIdentity_Reliability_Code(-1, "x"), EListError);
+  EXPECT_THROW(pid->GetPatient_Name_List()->GetItem(-1), EListError);
+}
+
+TEST(HL7SegmentClasses, ListViewsWorkOnTheRepetitions) {
+  TFixture f;
+  auto stf = f.At<ISTF>(3);
+  IHL7StringListPtr types = stf->GetStaff_Type_List();
+  ASSERT_EQ(types->GetCount(), 2);
+  types->Swap(0, 1);
+  EXPECT_EQ(stf->GetStaff_Type(0), "B");
+  types->SetItem(2, "C");
+  EXPECT_EQ(stf->Staff_Type_count(), 3);
+  types->Delete(0);
+  EXPECT_EQ(types->GetCount(), 2);
+  EXPECT_EQ(types->GetItem(0), "A");
+  EXPECT_EQ(types->GetItem(1), "C");
+  EXPECT_THROW(types->Delete(2), EListError);
+  EXPECT_THROW(types->Swap(0, 5), EListError);
+
+  IHL7CXListPtr ids = stf->GetStaff_ID_Code_List();
+  ASSERT_EQ(ids->GetCount(), 2);
+  EXPECT_EQ(ids->Add(f.At<IPID>(1)->GetInternal_ID(1)), 2);
+  EXPECT_EQ(stf->GetStaff_ID_Code(2)->GetIDNumber(), "222");
+  ids->Delete(0);
+  EXPECT_EQ(ids->GetCount(), 2);
+  EXPECT_EQ(ids->GetItem(0)->GetIDNumber(), "S2");
+  EXPECT_EQ(test::OracleField(f.Text(), "STF", 2, 0), "S2^^^L~222^^^SOUTH^PI");
+  EXPECT_EQ(test::OracleField(f.Text(), "STF", 4, 0), "A~C");
+
+  // the list keeps the segment alive
+  IHL7CEListPtr departments = stf->GetDepartment_List();
+  stf.reset();
+  departments->Add(f.At<IOBR>(2)->GetUniversal_Service_ID());
+  EXPECT_EQ(test::OracleField(f.Text(), "STF", 8, 0), "FBC^Full blood count^LN");
+  departments->Clear();
+  EXPECT_EQ(departments->GetCount(), 0);
+}
+
+TEST(HL7SegmentClasses, CopyFromASegmentOfAnotherKindChangesNothing) {
+  TFixture f;
+  auto stf = f.Translator.SegmentAt(3);
+  const std::string before = f.Text();
+  for (const IInterfacePtr& source :
+       {IInterfacePtr(f.Translator.SegmentAt(2)), IInterfacePtr(), IInterfacePtr(f.Message)}) {
+    EXPECT_EQ(
+        test::MessageOf<EHL7Exception>([&] { stf->HL7Assign(source, false, THL7Version::v231); }),
+        "Source should support ISTF");
+    EXPECT_EQ(f.Text(), before);
+  }
+  EXPECT_EQ(test::MessageOf<EHL7Exception>([&] {
+              f.Translator.SegmentAt(1)->HL7Assign(f.Translator.SegmentAt(3), true,
+                                                   THL7Version::v231);
+            }),
+            "Source should support IPID");
+}
+
+TEST(HL7SegmentClasses, CopiesBetweenSegmentsKeepFieldsNoAccessorCovers) {
+  TFixture f;
+  IInterfacePtr added;
+  f.Translator.AddSegmentForVersion("PID", f.Translator.SegmentAt(1), added, THL7Version::v231,
+                                    false);
+  auto copy = std::dynamic_pointer_cast<IHL7Segment>(added);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetSegmentString(), f.Translator.SegmentAt(1)->GetSegmentString());
+  EXPECT_EQ(copy->ReadValue(43, 0, 1, 0), "extra");  // PID-43: beyond the table
+}
+
+TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
+  // PD1-3 is an indexed field without a list.
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\r"
+      "PD1|L|H|First Co\r"
+      "PD1|||One~Two~Three|DR^Who||||||||||||||Church\r");
+  auto source = f.Translator.SegmentAt(1);
+  auto dest = f.At<IPD1>(2);
+  ASSERT_EQ(dest->Patient_Primary_Facility_count(), 3);
+  dest->GetPatient_Primary_Facility(2);  // move the field's object away from 0
+  f.Translator.SegmentAt(2)->HL7Assign(source, true, THL7Version::v231);
+  EXPECT_EQ(dest->Patient_Primary_Facility_count(), 1);
+  EXPECT_EQ(dest->GetPatient_Primary_Facility(0)->GetOrganisationName(), "First Co");
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2), "PD1|L|H|First Co");
+  EXPECT_EQ(test::OracleField(f.Text(), "PD1", 3, 0), "First Co");
+}
+
+TEST(HL7SegmentClasses, RowsWithoutAFieldNeedTheSegmentsOwnClass) {
+  TFixture f;
+  auto obr = f.At<IOBR>(2);
+  EXPECT_THROW(obr->GetOrders(), EHL7NotImplemented);
+  EXPECT_FALSE(obr->GetPKIProcessed());
+  obr->SetPKIProcessed(true);
+  EXPECT_TRUE(obr->GetPKIProcessed());
+  EXPECT_EQ(f.Message->GetHL7SegmentString(2), "OBR|1||ACC9|FBC^Full blood count^LN");
+}
+
+// A hand-written class: derives from the generated one, overrides one
+// accessor; the list view sees the override.
+class TUpperStaffTypes : public THL7STF {
+ public:
+  using THL7STF::THL7STF;
+  std::string GetStaff_Type(int32_t Index) override {
+    return UpperCase(THL7STF::GetStaff_Type(Index));
+  }
+};
+
+TEST(HL7SegmentClasses, AHandWrittenClassReplacesTheGeneratedOne) {
+  RegisterHL7SegmentClass<TUpperStaffTypes>("STF");
+  RegisterHL7SegmentClasses();  // a second run keeps the hand-written class
+  TFixture f("MSH|^~\\&|A|B|C|D|20240101||MFN^M02|1|P|2.3.1\rSTF|K1||Doe|a~b\r");
+  auto stf = f.At<ISTF>(1);
+  const bool replaced = stf && dynamic_cast<TUpperStaffTypes*>(stf.get()) != nullptr;
+  const std::string item = stf ? stf->GetStaff_Type_List()->GetItem(1) : std::string();
+  RegisterHL7SegmentClass<THL7STF>("STF");
+  EXPECT_TRUE(replaced);
+  EXPECT_EQ(item, "B");
+  TFixture g;
+  EXPECT_EQ(typeid(*g.Translator.SegmentAt(3)), typeid(THL7STF));
+}
+
+TEST(HL7SegmentClasses, WrittenSegmentsReadBackOutside) {
+  TFixture f("MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\rPID|1\r");
+  auto pid = f.At<IPID>(1);
+  pid->GetPatient_Name(0)->SetGivenName("Ann|e");
+  pid->GetPatient_Name(1)->SetGivenName("Second");
+  pid->SetSex("F");
+  pid->GetLast_Update_Facility()->SetNameSpaceID("HOSP");
+  pid->GetIdentity_Reliability_Code_List()->SetItem(1, "AL");
+  const std::string text = f.Text();
+  EXPECT_EQ(test::OracleField(text, "PID", 5, 0), "^Ann\\F\\e~^Second");
+  EXPECT_EQ(test::OracleField(text, "PID", 8, 0), "F");
+  EXPECT_EQ(test::OracleField(text, "PID", 32, 0), "~AL");
+  EXPECT_EQ(test::OracleField(text, "PID", 34, 0), "HOSP");
+  // and the typed view reads its own writes back unescaped
+  EXPECT_EQ(pid->GetPatient_Name(0)->GetGivenName(), "Ann|e");
+}
+
+}  // namespace
+}  // namespace kx
