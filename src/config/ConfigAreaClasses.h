@@ -219,6 +219,7 @@ class TOrderConfig : public TConfigObjectBase, public virtual IOrderConfig {
   void GetOrderGroup(const std::string& name, TStrings& list) override;
   void GetOrderName(const std::string& name, TStrings& list) override;
   std::string GetSendOutReport(const std::string& name) override;
+  bool IsSendOutReport(const std::string& name, const std::shared_ptr<IHL7CE>& code) override;
 
  private:
   std::mutex FOrderNamesLock;

@@ -19,6 +19,7 @@
 
 namespace kx {
 
+class IHL7CE;
 class TStrings;
 
 // One open LLP listener: its section ("LLPLISTENER\\<name>"), port, connection
@@ -238,6 +239,9 @@ class IOrderConfig : public virtual IInterface {
   // (fetched at most hourly), into the list (replaced).
   virtual void GetOrderName(const std::string& name, TStrings& list) = 0;
   virtual std::string GetSendOutReport(const std::string& name) = 0;
+  // True when the codes stored under the name in SENDOUT_REPORTS (a repeating
+  // CE field) hold one equal to the code; false for a name not stored.
+  virtual bool IsSendOutReport(const std::string& name, const std::shared_ptr<IHL7CE>& code) = 0;
 };
 using IOrderConfigPtr = std::shared_ptr<IOrderConfig>;
 

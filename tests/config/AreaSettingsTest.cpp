@@ -12,7 +12,9 @@
 #include "config/ConfigAreaClasses.h"
 #include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7DefaultHD.h"
+#include "hl7/HL7Immutable.h"
 #include "hl7/HL7Library.h"
+#include "hl7/HL7ValueTexts.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/IniFiles.h"
@@ -477,6 +479,68 @@ TEST_F(TAreaSettingsTest, XCNSettingsRoundTripAndAnEmptyOneIsNone) {
   delivery->SetNonRoutableXCN(TextToXCN("77^Doe^J\\S\\K"));
   EXPECT_EQ(Storage()->ReadString("NON_ROUTABLE", "NON_ROUTABLE_XCN", ""), "77^Doe^J\\S\\K");
   EXPECT_EQ(delivery->NonRoutableXCN()->GetGivenName(), "J^K");
+}
+
+TEST_F(TAreaSettingsTest, CancerRegistryHDAndProvidersKeepTheirHL7Text) {
+  const auto servers = Root()->GetSpecificServerConfig();
+  // Nothing stored: empty decoders, never none.
+  ASSERT_NE(servers->CancerRegHD(), nullptr);
+  EXPECT_EQ(servers->CancerRegHD()->GetCount(), 0);
+  ASSERT_NE(servers->CancerRegXCN(), nullptr);
+  EXPECT_EQ(servers->CancerRegXCN()->GetCount(), 0);
+
+  const auto registry = HL7ValueTexts()->HDListFromText("REG^1.2.36.1^ISO~ALT");
+  servers->SetCancerRegHD(registry);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", ""), "REG^1.2.36.1^ISO~ALT");
+  const auto read = servers->CancerRegHD();
+  ASSERT_EQ(read->GetCount(), 2);
+  EXPECT_EQ(read->GetItem(0)->GetUniversalIDType(), "ISO");
+  EXPECT_EQ(read->GetItem(1)->GetNameSpaceID(), "ALT");
+  // A list of another kind keeps its items rather than clearing the registry.
+  servers->SetCancerRegHD(
+      TkxInterfacedObject::Create<THDImmutableList>(*HL7ValueTexts()->HDListFromText("ONLY^9^L")));
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", "unset"), "ONLY^9^L");
+  servers->SetCancerRegHD(nullptr);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", "unset"), "");
+
+  // Escapes survive: the separator inside a given name is stored escaped.
+  const auto contacts = HL7ValueTexts()->XCNListFromText("11^Smith^Ann~22^Doe^J\\S\\K");
+  servers->SetCancerRegXCN(contacts);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_XCN", ""), "11^Smith^Ann~22^Doe^J\\S\\K");
+  const auto providers = servers->CancerRegXCN();
+  ASSERT_EQ(providers->GetCount(), 2);
+  EXPECT_EQ(providers->GetItem(0)->GetIDNumber(), "11");
+  EXPECT_EQ(providers->GetItem(1)->GetGivenName(), "J^K");
+  servers->SetCancerRegXCN(nullptr);
+  EXPECT_EQ(servers->CancerRegXCN()->GetCount(), 0);
+}
+
+TEST_F(TAreaSettingsTest, SendOutReportsMatchAnyStoredCodeOfTheirName) {
+  const auto orders = Root()->GetOrderConfig();
+  TStringList reports;
+  reports.Add("Histology=88304^Surgical pathology^LN~H1^Histo^L");
+  reports.Add("Empty=");
+  orders->SetSendOutReports(reports);
+  struct TCase {
+    const char* Name;
+    const char* Report;
+    const char* Code;
+    bool Expected;
+  };
+  const TCase cases[] = {
+      {"first code, other text", "Histology", "88304^Histopathology^LN", true},
+      {"second code", "Histology", "H1^^L", true},
+      {"code through its alternate", "Histology", "Z9^^99X^H1^^L", true},
+      {"same code, other system", "Histology", "88304^^SNM", false},
+      {"coding system differs in case", "Histology", "H1^^l", false},
+      {"name not stored", "Cytology", "88304^^LN", false},
+      {"name stored empty", "Empty", "88304^^LN", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(orders->IsSendOutReport(c.Report, TextToCE(c.Code)), c.Expected);
+  }
+  EXPECT_FALSE(orders->IsSendOutReport("Histology", nullptr));
 }
 
 TEST_F(TAreaSettingsTest, UserListsAreBuiltFromNameValueLines) {
