@@ -76,6 +76,9 @@ class TEditingModelConfig : public TConfigObjectBase, public virtual IHL7Editing
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EditingModelConfig.def"
+  std::vector<std::string> AreasOfInterest() override;
+  void SetAreasOfInterest(const std::vector<std::string>& value) override;
+  std::vector<std::pair<std::string, int32_t>> GetClinicalAreaList() override;
 };
 
 class TEditingDefaults : public TConfigObjectBase, public virtual IEditingDefaults {
@@ -216,6 +219,7 @@ class TOrderConfig : public TConfigObjectBase, public virtual IOrderConfig {
   void GetOrderGroup(const std::string& name, TStrings& list) override;
   void GetOrderName(const std::string& name, TStrings& list) override;
   std::string GetSendOutReport(const std::string& name) override;
+  bool IsSendOutReport(const std::string& name, const std::shared_ptr<IHL7CE>& code) override;
 
  private:
   std::mutex FOrderNamesLock;
@@ -227,6 +231,21 @@ class TScanReportsConfig : public TConfigObjectBase, public virtual IScanReports
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ScanReportsConfig.def"
+  std::string ScanSavePath() override;
+  void SetScanSavePath(const std::string& value) override;
+  std::string ScanArchivePath() override;
+  void SetScanArchivePath(const std::string& value) override;
+  std::string ScanReportType() override;
+  std::string ScanTargetType() override;
+  void SetScanTargetType(const std::string& value) override;
+  bool ReportScanningPDFConformance() override;
+  void SetReportScanningPDFConformance(bool value) override;
+
+ private:
+  // The stored folder, else the legacy scanner file's, else the main
+  // folder's SCAN (and OLD below it), created when missing.
+  std::string ScanFolder(const char* key, const char* legacyKey, bool archive);
+  void WriteScanFolder(const char* key, const char* legacyKey, const std::string& value);
 };
 
 class TServerParameters : public TConfigObjectBase, public virtual IServerParameters {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ConfigRows.h"
 #include "config/ConfigSettings.h"
@@ -17,6 +19,7 @@
 
 namespace kx {
 
+class IHL7CE;
 class TStrings;
 
 // One open LLP listener: its section ("LLPLISTENER\\<name>"), port, connection
@@ -101,6 +104,8 @@ class IHL7EditingConfig : public virtual IInterface {
  public:
 #define KX_CONFIG_ROW KX_CONFIG_DECLARE
 #include "config/areas/EditingModelConfig.def"
+  // The clinical areas as a user chooses them: caption and the area's ordinal.
+  virtual std::vector<std::pair<std::string, int32_t>> GetClinicalAreaList() = 0;
 };
 using IHL7EditingConfigPtr = std::shared_ptr<IHL7EditingConfig>;
 
@@ -234,6 +239,9 @@ class IOrderConfig : public virtual IInterface {
   // (fetched at most hourly), into the list (replaced).
   virtual void GetOrderName(const std::string& name, TStrings& list) = 0;
   virtual std::string GetSendOutReport(const std::string& name) = 0;
+  // True when the codes stored under the name in SENDOUT_REPORTS (a repeating
+  // CE field) hold one equal to the code; false for a name not stored.
+  virtual bool IsSendOutReport(const std::string& name, const std::shared_ptr<IHL7CE>& code) = 0;
 };
 using IOrderConfigPtr = std::shared_ptr<IOrderConfig>;
 

@@ -1,4 +1,6 @@
 #include "config/ConfigAreaClasses.h"
+#include "hl7/HL7Compare.h"
+#include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7DefaultHD.h"
 #include "platform/StringList.h"
 #include "platform/SysUtils.h"
@@ -105,6 +107,21 @@ void TOrderConfig::GetOrderName(const std::string& name, TStrings& list) {
 std::string TOrderConfig::GetSendOutReport(const std::string& name) {
   auto guard = AcquireReadLock();
   return MainStorage()->ReadString(SendOutReportsSection, name, "");
+}
+
+bool TOrderConfig::IsSendOutReport(const std::string& name, const std::shared_ptr<IHL7CE>& code) {
+  TStringList lines;
+  {
+    auto guard = AcquireReadLock();
+    MainStorage()->ReadSectionValues(SendOutReportsSection, lines);
+  }
+  const std::string text = lines.Values(name);
+  if (text.empty() || !code) return false;
+  // A decoder's items share one view object, so each is compared as it is read.
+  const IHL7CEListPtr stored = TextToCEList(text);
+  for (int32_t index = 0; index < stored->GetCount(); ++index)
+    if (CEEquals(code.get(), stored->GetItem(index).get())) return true;
+  return false;
 }
 
 }  // namespace kx

@@ -120,18 +120,8 @@ void TDBBackupRestore::Attach(TUIBDataBase& database, const TDBServer& server,
 void TDBBackupRestore::CheckDatabaseOpens(const TDBServer& server) {
   TUIBDataBase database;
   Attach(database, server, server.DatabaseFileName);
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
-  TUIBQuery query;
-  query.SetDataBase(&database);
-  query.SetTransaction(&transaction);
-  query.Prepare("SELECT COUNT(*) FROM RDB$RELATIONS");
-  query.Open({});
-  if (query.Eof() || query.AsInt64(0) <= 0)
+  if (QueryScalar(database, "SELECT COUNT(*) FROM RDB$RELATIONS").value_or(0) <= 0)
     throw EDBBackupError("Restored database \"" + server.DatabaseFileName + "\" is empty");
-  query.Close();
-  transaction.Commit();
   database.SetConnected(false);
 }
 
@@ -198,6 +188,35 @@ void TDBBackupRestore::SetBAKFileName(const std::string& fileName) {
   framework->Storage()->UpdateFile();
 }
 
+void TDBBackupRestore::MoveBackupToTargetServer(const TDBServer& source, const TDBServer& target) {
+  LogDatabase(4, "RFMService.SendBackup", "BeforeCall");
+  FileServiceFor(source.ServerName, {ExtractFilePath(source.BackupFileName)})
+      ->SendBackup(source.BackupFileName, target.ServerName, target.BackupFileName);
+  LogDatabase(4, "RFMService.SendBackup", "AfterCall");
+}
+
+void TDBBackupRestore::CheckServerVersions(const TDBServer& source, const TDBServer& target,
+                                           const std::function<int32_t()>& databaseVersion) {
+  const std::string from = GetServerVersionText(source);
+  const std::string to = GetServerVersionText(target);
+  if (from == to) return;
+  static constexpr std::pair<std::string_view, std::string_view> OldEnginePairs[] = {
+      {"Firebird 1.5", "Firebird 2.1"},
+      {"Firebird 1.5", "Firebird 2.5"},
+      {"Firebird 2.1", "Firebird 2.5"}};
+  for (const auto& [older, newer] : OldEnginePairs) {
+    if (!from.starts_with(older) || !to.starts_with(newer)) continue;
+    const int32_t version = databaseVersion();
+    if (version >= 42) return;
+    throw EDBBackupDBVersionDoesNotMeetMinimumRequirement(
+        "Requested operation is not allowed between " + from + " and " + to + " for a " +
+        std::to_string(version) + " version database\r\nUpgrade the DB Version to 42 or select a " +
+        "Firebird server running " + from + ".");
+  }
+  throw EDBBackupError("Upgrade of database from " + from + " to " + to +
+                       " is not supported in this software version.");
+}
+
 int32_t TDBBackupRestore::BackupAndRestore(const TDBServer& source, const TDBServer& target,
                                            bool inPlace, std::vector<std::string>& errors) {
   LogDatabase(4, "BackupAndRestore", "Start");
@@ -205,15 +224,31 @@ int32_t TDBBackupRestore::BackupAndRestore(const TDBServer& source, const TDBSer
   const bool same =
       source.ServerName == target.ServerName && source.DatabaseFileName == target.DatabaseFileName;
   int32_t result = BackupRestoreFailed;
-  bool offline = false;
   try {
-    if (!inPlace && !same)
-      throw EDBBackupError("Backup and restore to another server needs the file service of " +
-                           target.ServerName);
-    SetServerStatus("Source server & database path IS EQUAL to target server & database path");
-    SetServerStatus("Shutting down database");
-    ShutDownDatabase(source);
-    offline = true;
+    if (inPlace || same)
+      ReplaceOffline(source, target, same, result, errors);
+    else
+      result = CopyToTarget(source, target);
+  } catch (const std::exception& error) {
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(2, "TdmoDBBackupRestore.BackupAndRestore", ErrorLine(error));
+    if (result == BackupRestoreSuccess) result = BackupRestoreFailed;
+    errors.push_back(ErrorLine(error));
+  }
+  return result;
+}
+
+// The source goes offline for its backup; the restored copy replaces the
+// target (the source itself in place, or the migration's new home) and the
+// source is kept as the recorded rollback copy until the swap has succeeded.
+void TDBBackupRestore::ReplaceOffline(const TDBServer& source, const TDBServer& target, bool same,
+                                      int32_t& result, std::vector<std::string>& errors) {
+  SetServerStatus(same ? "Source server & database path IS EQUAL to target server & database path"
+                       : "Source server & database path IS NOT EQUAL to target server & database "
+                         "path");
+  SetServerStatus("Shutting down database");
+  ShutDownDatabase(source);
+  try {
     const auto start = std::chrono::system_clock::now();
     SetServerStatus("No other user connected");
     BackupOnSource(source, true);
@@ -221,43 +256,118 @@ int32_t TDBBackupRestore::BackupAndRestore(const TDBServer& source, const TDBSer
     SetServerStatus("DB backup on source server completed");
     bool renamedAside = false;
     try {
-      const TDBServer restored = MakeRestoreTarget(target, start);
-      RestoreOnTarget(restored);
-      LogDatabase(4, "RestoreOnTarget", "Done");
-      // A restored copy goes in only online and readable.
-      BringDatabaseOnline(restored);
-      CheckDatabaseOpens(restored);
-      SetServerStatus("Restore on target server completed");
+      if (!same) {
+        CheckServerVersions(source, target, [&] { return DBVersion(source); });
+        RefuseExistingTarget(target);
+        MoveBackupToTargetServer(source, target);
+        LogDatabase(4, "MoveBackupToTargetServer", "Done");
+      }
+      const TDBServer restored = RestoreCheckedCopy(target, start);
       SetServerStatus("Swapping in restored database");
       RenameOriginalAside(source, start);
       renamedAside = true;
       SwapInRestored(target, restored);
-      LogDatabase(4, "DeleteOldDatabaseCopy", "Start");
-      FileService(source)->DeleteFile(GetBAKFileName());
-      SetBAKFileName("");
-      SetServerStatus("Deleted old database copy");
+      if (same) {
+        LogDatabase(4, "DeleteOldDatabaseCopy", "Start");
+        FileService(source)->DeleteFile(GetBAKFileName());
+        SetBAKFileName("");
+        SetServerStatus("Deleted old database copy");
+      }
       result = BackupRestoreSuccess;
       LogDatabase(4, "BackupAndRestore", "Finished successful");
     } catch (const std::exception&) {
       if (renamedAside) result = PutBackOriginal(source, errors);
       throw;
     }
+  } catch (...) {
+    BringOnlineAfterward(source, errors);
+    throw;
+  }
+  // The live database is online in every outcome: a migrated source stays
+  // shut down as the rollback copy.
+  BringOnlineAfterward(target, errors);
+}
+
+// The source stays online; its backup is restored as a new database on the
+// target, which must not exist yet.
+int32_t TDBBackupRestore::CopyToTarget(const TDBServer& source, const TDBServer& target) {
+  SetServerStatus("Source server & database path IS NOT EQUAL to target server & database path");
+  RefuseExistingTarget(target);
+  const auto start = std::chrono::system_clock::now();
+  BackupOnSource(source, true);
+  LogDatabase(1, "BackupOnSource", "Done");
+  if (source.ServerName != target.ServerName || source.BackupFileName != target.BackupFileName) {
+    SetServerStatus("DB backup on source server completed");
+    MoveBackupToTargetServer(source, target);
+    LogDatabase(1, "MoveBackupToTargetServer", "Done");
+    SetServerStatus("Moved backup to target server");
+  }
+  CheckServerVersions(source, target, [&] { return DBVersion(source); });
+  const TDBServer restored = RestoreCheckedCopy(target, start);
+  SwapInRestored(target, restored);
+  LogDatabase(4, "RestoreOnTarget", "Done");
+  SetServerStatus("Restore on target server completed");
+  LogDatabase(4, "BackupAndRestore", "Finished successful");
+  return BackupRestoreSuccess;
+}
+
+void TDBBackupRestore::RefuseExistingTarget(const TDBServer& target) {
+  if (FileService(target)->FileExists(target.DatabaseFileName))
+    throw EDBBackupError(
+        "Target database \"" + target.DatabaseFileName + "\" already exists on " +
+        (target.ServerName.empty() ? std::string("this server") : target.ServerName));
+}
+
+// Restores the target's backup into a new file beside the target and brings
+// it online; a copy that fails on the way is deleted.
+TDBServer TDBBackupRestore::RestoreCheckedCopy(const TDBServer& target,
+                                               std::chrono::system_clock::time_point start) {
+  const TDBServer restored = MakeRestoreTarget(target, start);
+  try {
+    RestoreOnTarget(restored);
+    LogDatabase(4, "RestoreOnTarget", "Done");
+    BringDatabaseOnline(restored);
+    CheckDatabaseOpens(restored);
+  } catch (...) {
+    FileService(target)->DeleteFile(restored.DatabaseFileName);
+    throw;
+  }
+  SetServerStatus("Restore on target server completed");
+  return restored;
+}
+
+void TDBBackupRestore::BringOnlineAfterward(const TDBServer& server,
+                                            std::vector<std::string>& errors) {
+  try {
+    BringDatabaseOnline(server);
   } catch (const std::exception& error) {
-    if (const IkxLogPtr log = DatabaseLog())
-      log->Log(2, "TdmoDBBackupRestore.BackupAndRestore", ErrorLine(error));
-    if (result == BackupRestoreSuccess) result = BackupRestoreFailed;
     errors.push_back(ErrorLine(error));
   }
-  // The live database (the swapped-in copy, or the original put back) is
-  // online in every outcome.
-  if (offline) {
+}
+
+int32_t TDBBackupRestore::CloneDatabase(const TDBServer& source, const TDBServer& target,
+                                        std::vector<std::string>& errors) {
+  LogDatabase(4, "CloneDatabase", "Start");
+  SetServerStatus("CloneDatabase started");
+  try {
+    ShutDownDatabase(source);
     try {
-      BringDatabaseOnline(source);
-    } catch (const std::exception& error) {
-      errors.push_back(ErrorLine(error));
+      BackupOnSource(source, false);
+      LogDatabase(1, "BackupOnSource", "Done");
+      GetDatabaseDefaultCharacterSet(source.ConnectionName());
+      SetServerStatus("Cloning database via datapump to target server " + target.ServerName);
+      // The datapump into a UTF8 database is the outside clone tool's work.
+      throw EDBBackupError("Clone must be performed using external FBClone utility");
+    } catch (...) {
+      BringOnlineAfterward(source, errors);
+      throw;
     }
+  } catch (const std::exception& error) {
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(2, "TdmoDBBackupRestore.CloneDatabase", ErrorLine(error));
+    errors.push_back(ErrorLine(error));
   }
-  return result;
+  return BackupRestoreFailed;
 }
 
 void TDBBackupRestore::IncrementalBackupOnSource(const TDBServer& server) {

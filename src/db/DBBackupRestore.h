@@ -29,6 +29,9 @@ class TUIBDataBase;
 class EDBBackupError : public Exception {
   using Exception::Exception;
 };
+class EDBBackupDBVersionDoesNotMeetMinimumRequirement : public EDBBackupError {
+  using EDBBackupError::EDBBackupError;
+};
 
 inline constexpr int64_t MinimumBackupSize = 1048576;
 inline constexpr int64_t MinimumRestoredSize = 5242880;
@@ -44,11 +47,18 @@ class TDBBackupRestore {
   void RestoreOnTarget(const TDBServer& server);
   void IncrementalBackupOnSource(const TDBServer& server);
   void IncrementalRestoreOnTarget(const TIncrementalRestoreServer& server);
-  // In place (or onto the same server and path): backup, restore into a new
-  // file, bring it online, check it, swap it in. Failures go into errors as
-  // "<class>: <message>"; the result is one of the codes above.
+  // In place (or onto the same server and path, or a migration): the source
+  // offline for its backup, the restore into a new file brought online and
+  // checked, then swapped in as the target while the source is kept as the
+  // rollback copy. To another server or path without inPlace: the backup of
+  // the online source is restored there as a new database. Failures go into
+  // errors as "<class>: <message>"; the result is one of the codes above.
   int32_t BackupAndRestore(const TDBServer& source, const TDBServer& target, bool inPlace,
                            std::vector<std::string>& errors);
+  // A clone by datapump (with the character set brought to UTF8) is left to
+  // the outside clone tool: after the source's backup this always fails.
+  int32_t CloneDatabase(const TDBServer& source, const TDBServer& target,
+                        std::vector<std::string>& errors);
   // The next file of the incremental chain, then a restore of the chain into
   // a new file swapped in place of the live one, then a new level 0 and the
   // pruning by the server's delete strategy.
@@ -62,6 +72,13 @@ class TDBBackupRestore {
 
   void ShutDownDatabase(const TDBServer& server);
   void BringDatabaseOnline(const TDBServer& server);
+
+  // Copies the source host's backup file to the target's BackupFileName.
+  static void MoveBackupToTargetServer(const TDBServer& source, const TDBServer& target);
+  // Refuses a move between engine versions that cannot read each other's
+  // backups (older pairs only for databases of version 42 or later).
+  static void CheckServerVersions(const TDBServer& source, const TDBServer& target,
+                                  const std::function<int32_t()>& databaseVersion);
 
   static void CheckFileCreated(const std::string& host, const std::string& fileName,
                                int64_t minimumSize);
@@ -84,6 +101,15 @@ class TDBBackupRestore {
  private:
   TFBServiceTarget ServiceTarget(const TDBServer& server) const;
   void Verbose(const std::string& line);
+  // Sets result on success and when a failed swap could not put the source
+  // back (the exception goes on).
+  void ReplaceOffline(const TDBServer& source, const TDBServer& target, bool same, int32_t& result,
+                      std::vector<std::string>& errors);
+  int32_t CopyToTarget(const TDBServer& source, const TDBServer& target);
+  static void RefuseExistingTarget(const TDBServer& target);
+  TDBServer RestoreCheckedCopy(const TDBServer& target,
+                               std::chrono::system_clock::time_point start);
+  void BringOnlineAfterward(const TDBServer& server, std::vector<std::string>& errors);
   // Opens the database as its owner and reads its relations.
   void CheckDatabaseOpens(const TDBServer& server);
   // Attaches fileName on the server's host as the operation's account.

@@ -46,20 +46,29 @@ std::string QuotedName(const std::string& name) {
 constexpr int WaitForAttempts = 15;
 constexpr int WaitForPauseMs = 1000;
 
+// This machine's databases are reached through the embedded engine of this
+// process, which is the one that holds them open (a second engine instance
+// would not share its locks).
+std::string EngineHost(const TDBServer& server) {
+  return IsLocalServer(server.ServerName) ? std::string() : server.ServerName;
+}
+
 std::string AccountPassword(const TDBServer& server, TDatabaseAccount account) {
   // The embedded engine trusts the user name; a password only goes to a server.
-  return server.ServerName.empty() ? std::string() : DatabaseAccountPassword(account);
+  return EngineHost(server).empty() ? std::string() : DatabaseAccountPassword(account);
 }
 
 TFBServiceLogin ServiceLogin(const TDBServer& server, TDatabaseAccount account) {
-  return {server.ServerName, DatabaseAccountName(account), AccountPassword(server, account)};
+  return {EngineHost(server), DatabaseAccountName(account), AccountPassword(server, account)};
 }
 
 void Attach(TUIBDataBase& database, const TDBServer& server, TDatabaseAccount account) {
-  database.SetDatabaseName(server.ConnectionName());
+  const std::string host = EngineHost(server);
+  database.SetDatabaseName(host.empty() ? server.DatabaseFileName
+                                        : host + ":" + server.DatabaseFileName);
   database.SetUserName(DatabaseAccountName(account));
   database.SetPassWord(AccountPassword(server, account));
-  database.SetAllowRemote(!server.ServerName.empty());
+  database.SetAllowRemote(!host.empty());
   database.SetConnected(true);
 }
 
@@ -199,18 +208,8 @@ bool ServerVersionIs_3_0(const TDBServer& server) {
 int32_t DBVersion(const TDBServer& server) {
   TUIBDataBase database;
   Attach(database, server, TDatabaseAccount::Engine);
-  TUIBTransaction transaction;
-  transaction.SetDataBase(&database);
-  transaction.StartTransaction();
-  TUIBQuery query;
-  query.SetDataBase(&database);
-  query.SetTransaction(&transaction);
-  query.Prepare("SELECT MAX(VERSION) FROM HL7VERSION");
-  query.Open({});
-  const int32_t version =
-      query.Eof() || query.IsNull(0) ? 0 : static_cast<int32_t>(query.AsInt64(0));
-  query.Close();
-  transaction.Commit();
+  const auto version = static_cast<int32_t>(
+      QueryScalar(database, "SELECT MAX(VERSION) FROM HL7VERSION").value_or(0));
   LogDatabase(llDebug, "DBVersion", std::to_string(version));
   return version;
 }

@@ -22,6 +22,10 @@ class IDatabaseGate : public virtual IInterface {
   virtual bool CanUseDatabase(bool& shuttingDown) = 0;
   // Marks the database down and starts the monitor's checks of it.
   virtual void NotifyDatabaseisDownAndLeave(bool& alreadyDown) = 0;
+  // The block that work replacing or rebuilding database objects sets around
+  // itself; shuttingDown tells whether the server stops (then nothing is set).
+  virtual void BlockDatabaseAccess(bool& shuttingDown) = 0;
+  virtual void UnblockDatabaseAccess(bool& shuttingDown) = 0;
 };
 using IDatabaseGatePtr = std::shared_ptr<IDatabaseGate>;
 

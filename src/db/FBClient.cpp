@@ -1,5 +1,7 @@
 #include "db/FBClient.h"
 
+#include <functional>
+
 #include <ibase.h>
 
 #include <cmath>
@@ -895,6 +897,35 @@ std::string TUIBQuery::AsText(int32_t index) const {
     default:
       RaiseClient("Field " + FieldName(index) + " has a type that cannot be read as text");
   }
+}
+
+bool QueryFirstRow(TUIBDataBase& database, const std::string& sql,
+                   const std::vector<TUIBValue>& values,
+                   const std::function<void(const TUIBQuery&)>& read) {
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&database);
+  transaction.StartTransaction();
+  bool found = false;
+  {
+    TUIBQuery query;
+    query.SetDataBase(&database);
+    query.SetTransaction(&transaction);
+    query.Prepare(sql);
+    query.Open(values);
+    if ((found = !query.Eof())) read(query);
+    query.Close();
+  }
+  transaction.Commit();
+  return found;
+}
+
+std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
+                                   const std::vector<TUIBValue>& values) {
+  std::optional<int64_t> value;
+  QueryFirstRow(database, sql, values, [&](const TUIBQuery& row) {
+    if (!row.IsNull(0)) value = row.AsInt64(0);
+  });
+  return value;
 }
 
 }  // namespace kx

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,6 +223,18 @@ class TUIBQuery : public TObject {
   std::vector<std::string> FBlobs;  // blob contents of the current row, by column
   std::vector<bool> FBlobRead;
 };
+
+// Runs the query in a read transaction of its own on an attached connection
+// and hands its first row to read; false (read not called) without a row.
+bool QueryFirstRow(TUIBDataBase& database, const std::string& sql,
+                   const std::vector<TUIBValue>& values,
+                   const std::function<void(const TUIBQuery&)>& read);
+
+// Runs a query that answers one value in a read transaction of its own on an
+// attached connection: the first column of the first row, nullopt without a
+// row or for null.
+std::optional<int64_t> QueryScalar(TUIBDataBase& database, const std::string& sql,
+                                   const std::vector<TUIBValue>& values = {});
 
 // Raises EUIBError from an engine status vector when result reports a failure
 // (for other callers of the engine's C API in this layer).

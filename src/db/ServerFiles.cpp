@@ -12,6 +12,8 @@
 #include <system_error>
 
 #include "db/DBServer.h"
+#include "db/DbLog.h"
+#include "platform/FileHandle.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -40,8 +42,14 @@ void DurableCopy(const std::string& from, const std::string& to) {
 class TLocalFileService : public IRFMService {
  public:
   explicit TLocalFileService(std::vector<std::string> allowedFolders) {
-    for (const std::string& folder : allowedFolders)
-      if (!folder.empty()) FAllowed.push_back(fs::weakly_canonical(fs::absolute(folder)));
+    for (const std::string& folder : allowedFolders) {
+      if (folder.empty()) continue;
+      // A folder that does not exist yet keeps its trailing '/' as an empty
+      // last element, which no file inside it would match.
+      fs::path normal = fs::weakly_canonical(fs::absolute(folder));
+      if (!normal.has_filename() && normal.has_parent_path()) normal = normal.parent_path();
+      FAllowed.push_back(normal);
+    }
   }
 
   void CopyFile(const std::string& from, const std::string& to) override {
@@ -110,6 +118,51 @@ class TLocalFileService : public IRFMService {
     }
     return names;
   }
+  void ReceiveBackup(const std::string& fileName, int64_t fileSize, int64_t offset,
+                     const std::string& chunk) override {
+    const std::string name = Allowed(fileName);
+    if (offset < 0 || offset + static_cast<int64_t>(chunk.size()) > fileSize)
+      throw ERFMException("Chunk at " + std::to_string(offset) + " lies outside \"" + fileName +
+                          "\"");
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (offset == 0 ? O_TRUNC : 0);
+    const TFileHandle file(::open(name.c_str(), flags, 0600));
+    if (!file.Valid()) RaiseOS("Cannot open \"" + fileName + "\"", errno);
+    size_t written = 0;
+    while (written < chunk.size()) {
+      const ssize_t count = ::pwrite(file.Get(), chunk.data() + written, chunk.size() - written,
+                                     static_cast<off_t>(offset + static_cast<int64_t>(written)));
+      if (count < 0 && errno == EINTR) continue;
+      if (count <= 0) RaiseOS("Cannot write \"" + fileName + "\"", errno);
+      written += static_cast<size_t>(count);
+    }
+    if (offset + static_cast<int64_t>(chunk.size()) == fileSize && ::fsync(file.Get()) != 0)
+      RaiseOS("Cannot flush \"" + fileName + "\"", errno);
+  }
+  void SendBackup(const std::string& fileName, const std::string& targetHost,
+                  const std::string& targetFileName) override {
+    const std::string name = Allowed(fileName);
+    const int64_t size = GetFileSize(fileName);
+    const IRFMServicePtr target = FileServiceFor(targetHost, {ExtractFilePath(targetFileName)});
+    const TFileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.Valid()) RaiseOS("Cannot open \"" + fileName + "\"", errno);
+    std::string chunk;
+    for (int64_t position = 0; position < size;) {
+      chunk.resize(static_cast<size_t>(std::min(BackupChunkSize, size - position)));
+      size_t read = 0;
+      while (read < chunk.size()) {
+        const ssize_t count = ::pread(file.Get(), chunk.data() + read, chunk.size() - read,
+                                      static_cast<off_t>(position + static_cast<int64_t>(read)));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) RaiseOS("Cannot read \"" + fileName + "\"", count < 0 ? errno : EIO);
+        read += static_cast<size_t>(count);
+      }
+      target->ReceiveBackup(targetFileName, size, position, chunk);
+      position += static_cast<int64_t>(chunk.size());
+      SetServerStatus("  " + targetHost + ":" + targetFileName + " o=" + std::to_string(position) +
+                      ", l=" + std::to_string(chunk.size()));
+    }
+    SetServerStatus("Finished sending backup file");
+  }
 
  private:
   // The normalised path when it lies inside an allowed folder.
@@ -157,6 +210,12 @@ class TRemoteFileService : public IRFMService {
   }
   std::vector<std::string> GetBackupFileNames(const std::string& searchPath) override {
     Unreachable("when listing " + searchPath);
+  }
+  void ReceiveBackup(const std::string& fileName, int64_t, int64_t, const std::string&) override {
+    Unreachable("when receiving backup " + fileName);
+  }
+  void SendBackup(const std::string& fileName, const std::string&, const std::string&) override {
+    Unreachable("when sending backup " + fileName);
   }
 
  private:

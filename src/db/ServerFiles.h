@@ -46,8 +46,19 @@ class IRFMService {
   // Full names of the files of the folder whose name matches the pattern's
   // file part ("*" any text, "?" one character).
   virtual std::vector<std::string> GetBackupFileNames(const std::string& searchPath) = 0;
+  // One chunk of a backup pushed from another host: written at offset (a
+  // chunk at offset 0 starts the file afresh); the file is forced to disk
+  // when the chunk reaches fileSize.
+  virtual void ReceiveBackup(const std::string& fileName, int64_t fileSize, int64_t offset,
+                             const std::string& chunk) = 0;
+  // Pushes the backup file of this host in chunks of at most
+  // BackupChunkSize bytes to the file service of targetHost.
+  virtual void SendBackup(const std::string& fileName, const std::string& targetHost,
+                          const std::string& targetFileName) = 0;
 };
 using IRFMServicePtr = std::unique_ptr<IRFMService>;
+
+inline constexpr int64_t BackupChunkSize = 33554432;
 
 // This machine's files, confined to the allowed folders: a path outside them
 // raises ERFMException "Path \"%s\" is outside the folders of the file service".

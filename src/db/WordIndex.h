@@ -6,7 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "platform/Interface.h"
 
 namespace kx {
 
@@ -43,5 +47,48 @@ void SetLastIndexedKey(const std::string& table, int64_t value);
 // Attaches the database of DATABASE/PATH as the schema owner with the
 // owner's generated password (kept sealed in the store).
 void ConnectWordIndexOwner(TUIBDataBase& database);
+
+// The words of a record's text as the index keeps them: split at blanks and
+// punctuation, lower case, at least two characters, cut to the word column's
+// 25, and passed by the table's word filter.
+std::vector<std::string> IndexWords(const std::string& table, const std::string& text);
+
+// A word's record map as the word table stores it: the ascending keys as
+// differences in base-128 digits. Decoding refuses a truncated map.
+std::string EncodeRecordMap(const std::vector<int64_t>& keys);
+std::vector<int64_t> DecodeRecordMap(const std::string& bytes);
+
+// The keys of the records of table that hold the word (lower case), from the
+// word table TIDX; empty for an unknown word.
+std::vector<int64_t> WordRecords(TUIBDataBase& database, const std::string& table,
+                                 const std::string& word);
+
+// Builds or brings up to date the word index of one table through a
+// connection of its own as the schema owner. Table, key and field names are
+// schema identifiers; anything else is refused.
+class IrbMake : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{CE61EA16-875D-4D02-BDCD-42BD2EE84CB1}");
+  // Appends the records past the stored "_LASTIDX" key, or builds the index
+  // when there is none; stores the next key to index.
+  virtual bool UpdateIndex(const std::string& table, const std::string& keyField, bool indexExists,
+                           const std::vector<std::string>& fields, int64_t memoryLimit) = 0;
+  // Builds the index in key ranges, each committed on its own; lastKey is the
+  // highest key of the view (0 when nothing was built).
+  virtual bool BuildIndexInSteps(const std::string& table, const std::string& keyField,
+                                 int64_t& lastKey, const std::vector<std::string>& fields,
+                                 int64_t memoryLimit) = 0;
+  // Builds the index afresh up to stopLocation (0: every record).
+  virtual bool BuildIndex(const std::string& table, const std::string& keyField,
+                          int64_t stopLocation, const std::vector<std::string>& fields,
+                          int64_t memoryLimit) = 0;
+};
+using IrbMakePtr = std::shared_ptr<IrbMake>;
+
+// Key ranges of a build in steps hold at most this many key values.
+inline constexpr int64_t WordIndexStepSize = 400000;
+
+// A new index maker with its own connection; stepSize bounds the key ranges.
+IrbMakePtr CreateWordIndexMaker(int64_t stepSize = WordIndexStepSize);
 
 }  // namespace kx

@@ -15,9 +15,7 @@ IDBMaintenanceConfigPtr LiveSettings() {
 class TPerformInterbaseBackupTask : public TServerMaintenanceTask {
  public:
   std::string DisplayName() const override { return "Perform Firebird Backup"; }
-  void Execute() override {
-    GetDatabaseMaintenanceManager().StartBackup(LiveSettings(), true, false);
-  }
+  void Execute() override { GetDatabaseMaintenanceManager().StartAutoBackup(LiveSettings()); }
 };
 
 class TPerformInterbaseBackupAndRestoreInlineTask : public TServerMaintenanceTask {

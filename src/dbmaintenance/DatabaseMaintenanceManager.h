@@ -46,6 +46,28 @@ class IDatabaseMaintenanceManager {
                                     const std::vector<std::string>& script, bool wait,
                                     const TMaintenanceRights& rights) = 0;
   virtual bool StartRestore(const IDBMaintenanceConfigPtr& config, bool wait, bool manual) = 0;
+  // The scheduled backup: chooses among migration, inline backup and
+  // restore, backup and restore to the other target and a plain backup, and
+  // starts the choice (waiting for the manager) from a job of its own,
+  // without claiming the manager itself.
+  virtual bool StartAutoBackup(const IDBMaintenanceConfigPtr& config) = 0;
+  // The backup of the live database restored as a copy on the other target.
+  virtual bool StartBackupAndRestore(const IDBMaintenanceConfigPtr& config, bool wait,
+                                     bool manual) = 0;
+  // The database moved to the migration server, which becomes the live one.
+  virtual bool StartMigrate(const IDBMaintenanceConfigPtr& config, bool wait, bool manual) = 0;
+  // A clone by datapump is the outside clone tool's work: the run fails.
+  virtual bool StartFBCloneMigrate(const IDBMaintenanceConfigPtr& config, bool wait, bool manual,
+                                   bool migrate) = 0;
+  // Upgrades the database to the version this build expects (the result is
+  // empty when nothing had to be done).
+  virtual bool StartUpgrade(const IDBMaintenanceConfigPtr& config, bool wait) = 0;
+  virtual bool GetMigrateUsingClone(const IDBMaintenanceConfigPtr& config) = 0;
+  virtual bool GetMigrateAllDatabases(const IDBMaintenanceConfigPtr& config) = 0;
+  // Refreshes the server, path and strategy settings from the hosts (this
+  // machine answers from its own settings) unless OverrideRFMSettings is set;
+  // a host that cannot be asked keeps the stored values.
+  virtual void LoadServerSettings(const IDBMaintenanceConfigPtr& config) = 0;
 };
 
 IDatabaseMaintenanceManager& GetDatabaseMaintenanceManager();

@@ -20,6 +20,12 @@ class TServerMonitorDatabaseGate : public TkxInterfacedObject, public virtual ID
   void NotifyDatabaseisDownAndLeave(bool& alreadyDown) override {
     GetServerMonitor()->NotifyDatabaseisDownAndLeave(alreadyDown);
   }
+  void BlockDatabaseAccess(bool& shuttingDown) override {
+    GetServerMonitor()->BlockDatabaseAccess(shuttingDown);
+  }
+  void UnblockDatabaseAccess(bool& shuttingDown) override {
+    GetServerMonitor()->UnblockDatabaseAccess(shuttingDown);
+  }
 };
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <cerrno>
 
 #include "core/object/CreationLock.h"
+#include "db/DBInterface.h"
 #include "framework/Frame.h"
+#include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
+#include "hl7/HL7RegistrarIntf.h"
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Files.h"
@@ -37,6 +40,24 @@ std::string CommandLineText() {
 }
 
 }  // namespace
+
+void TServerHelm::ReReadDatabaseVersion() {
+  if (IsDBInterfaceRegistered()) {
+    int32_t version = 0;
+    if (GetDBInterface()->TestStoredDBConnection(version)) FDatabaseVersion = version;
+  }
+  // The registrar's identity and identifier defaults are read from the
+  // database; an upgrade may have changed them.
+  try {
+    if (const auto registrar = Supports<IHL7Registrar>(GetFramework()->HL7Registrar())) {
+      registrar->ReloadIdentity();
+      registrar->ReloadCXDefaults();
+    }
+  } catch (const Exception& error) {
+    if (const IkxLogPtr log = GetFramework()->Log())
+      log->Log(llError, "TServerHelm.ReReadDatabaseVersion", error.what());
+  }
+}
 
 // ---------------------------------------------------------------------------
 // TSingleInstance

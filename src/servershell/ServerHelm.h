@@ -13,6 +13,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,12 @@ class IServerHelm : public virtual IInterface {
   virtual void StartServerServices(std::string& text) = 0;
   virtual bool IsStarted() = 0;
   virtual void StopServerServices() = 0;
+  // The version of the server database as last read (UnknownDatabaseVersion
+  // until then).
+  virtual int32_t DatabaseVersion() = 0;
+  // Reads the version again through the database interface and reloads what
+  // the HL7 registrar keeps of the database (after an upgrade).
+  virtual void ReReadDatabaseVersion() = 0;
 };
 using IServerHelmPtr = std::shared_ptr<IServerHelm>;
 
@@ -46,14 +53,19 @@ class TSingleInstance {
   TFileHandle FFd;
 };
 
+inline constexpr int32_t UnknownDatabaseVersion = -9999;
+
 class TServerHelm : public TkxInterfacedObject, public virtual IServerHelm {
  public:
   ~TServerHelm() override;
   void StartServerServices(std::string& text) override;
   bool IsStarted() override { return FStarted.load(); }
   void StopServerServices() override;
+  int32_t DatabaseVersion() override { return FDatabaseVersion.load(); }
+  void ReReadDatabaseVersion() override;
 
  private:
+  std::atomic<int32_t> FDatabaseVersion{UnknownDatabaseVersion};
   std::mutex FHelmLock;
   std::atomic<bool> FStarted{false};
   TSingleInstance FInstance;

@@ -1,5 +1,7 @@
 #include "sqlite/MobileSharedStore.h"
 
+#include "core/object/Registrar.h"
+
 #include "framework/Frame.h"
 #include "framework/LogIntf.h"
 #include "platform/CustomIniFile.h"
@@ -160,6 +162,14 @@ bool TMobileSharedSQLiteStoreAggregate::ValueExists(const std::string& section,
 void TMobileSharedSQLiteStoreAggregate::ReadSubSections(const std::string& prefix,
                                                         TStrings& names) {
   FOwn->ReadSubSections(prefix, names);
+}
+
+void RegisterMobileSharedStore() {
+  RegistrarRegister<IkxSharedStorage, TMobileSharedSQLiteStoreAggregate>("ANY");
+}
+
+void UnregisterMobileSharedStore() {
+  RegistrarUnregister<IkxSharedStorage, TMobileSharedSQLiteStoreAggregate>("ANY");
 }
 
 }  // namespace kx

@@ -66,4 +66,10 @@ class TMobileSharedSQLiteStoreAggregate : public TkxInterfacedObject,
   std::shared_ptr<IkxSharedStorage> FDefaults;
 };
 
+// Registers the layered store for IkxSharedStorage under "ANY" (the program
+// that moves between machines asks with that tag; the server asks with
+// "TServerFramework" and gets the machine-wide store), and undoes it.
+void RegisterMobileSharedStore();
+void UnregisterMobileSharedStore();
+
 }  // namespace kx

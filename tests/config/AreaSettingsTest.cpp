@@ -3,6 +3,8 @@
 // ranges and precedence list, the e-mail addresses, and the settings that hold HL7 values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <mutex>
 #include <regex>
 
@@ -10,9 +12,12 @@
 #include "config/ConfigAreaClasses.h"
 #include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7DefaultHD.h"
+#include "hl7/HL7Immutable.h"
 #include "hl7/HL7Library.h"
+#include "hl7/HL7ValueTexts.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/IniFiles.h"
 #include "platform/StringList.h"
 
 namespace kx::test {
@@ -304,6 +309,86 @@ TEST_F(TAreaSettingsTest, TelephoneDefaultsFollowTheCountry) {
   EXPECT_EQ(defaults->AreaCode(), "03");
 }
 
+TEST_F(TAreaSettingsTest, ScanFoldersFallBackOnTheLegacyFileThenTheMainFolder) {
+  IScanReportsConfigPtr scan = Root()->GetScanReportsConfig();
+  const std::string main = GetFramework()->MainDirectory();
+  // Nothing stored and no legacy file: SCAN and SCAN/OLD of the main folder, made.
+  EXPECT_EQ(scan->ScanSavePath(), main + "SCAN/");
+  EXPECT_EQ(scan->ScanArchivePath(), main + "SCAN/OLD/");
+  EXPECT_TRUE(std::filesystem::is_directory(main + "SCAN/OLD"));
+  // The legacy scanner file in the main folder comes before the built folder.
+  WriteText("OV_Twain", "[TWAIN]\nIN DIRECTORY=/srv/scans/in\n");
+  EXPECT_EQ(scan->ScanSavePath(), "/srv/scans/in");
+  EXPECT_EQ(scan->ScanArchivePath(), main + "SCAN/OLD/");
+  // A stored folder wins, and its setter keeps the legacy file in step.
+  scan->SetScanArchivePath("/srv/scans/old");
+  EXPECT_EQ(scan->ScanArchivePath(), "/srv/scans/old");
+  TMemIniFile legacy(main + "OV_Twain");
+  EXPECT_EQ(legacy.ReadString("TWAIN", "ARCHIVE DIRECTORY", ""), "/srv/scans/old");
+  EXPECT_EQ(legacy.ReadString("TWAIN", "IN DIRECTORY", ""), "/srv/scans/in");
+}
+
+TEST_F(TAreaSettingsTest, ScanFormatsKindsAndConformanceAsStored) {
+  IScanReportsConfigPtr scan = Root()->GetScanReportsConfig();
+  const struct {
+    const char* written;
+    const char* stored;
+  } formats[] = {{"tfPDF", "tfPDF"}, {"tfHTML", "tfHTML"}, {"tfMHTML", "tfMHTML"},
+                 {"tfJPG", "tfPDF"}, {"tfTiff", "tfPDF"},  {"tfScannedImage", "tfPDF"}};
+  for (const auto& f : formats) {
+    scan->SetScanTargetType(f.written);
+    EXPECT_EQ(Storage()->ReadString("SCAN_SECTION", "SCAN_TARGET_TYPE", ""), f.stored);
+    Storage()->WriteString("SCAN_SECTION", "SCAN_TARGET_TYPE", f.written);
+    EXPECT_EQ(scan->ScanTargetType(), f.stored) << f.written;
+  }
+  EXPECT_EQ(scan->ScanReportType(), "srtImagesLink");
+  scan->SetScanReportType("srtAllReports");
+  EXPECT_EQ(scan->ScanReportType(), "srtAllReports");
+  Storage()->WriteString("SCAN_SECTION", "SCAN_REPORT_TYPES", "srtEverything");
+  EXPECT_EQ(scan->ScanReportType(), "srtImagesLink");
+  scan->ResetScanReportType();
+  EXPECT_FALSE(Storage()->ValueExists("SCAN_SECTION", "SCAN_REPORT_TYPES"));
+
+  EXPECT_TRUE(scan->ReportScanningPDFConformance());
+  scan->SetReportScanningPDFConformance(false);
+  EXPECT_EQ(Storage()->ReadString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", ""), "NONE");
+  EXPECT_FALSE(scan->ReportScanningPDFConformance());
+  Storage()->WriteString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", "pdfa-level_a");
+  EXPECT_FALSE(scan->ReportScanningPDFConformance());
+  scan->SetReportScanningPDFConformance(true);
+  EXPECT_EQ(Storage()->ReadString("GENERAL", "REPORT_SCANNING_PDF_CONFORMANCE", ""),
+            "PDFA-LEVEL_A");
+  EXPECT_EQ(scan->ScanCDAStyleSheet(), "ssNehta");
+  EXPECT_EQ(scan->ScanMaxImageSize(), 100);
+}
+
+TEST_F(TAreaSettingsTest, EditingModelAreasAndDefaults) {
+  IHL7EditingConfigPtr editing = Root()->GetEditingModelConfig();
+  EXPECT_EQ(editing->AreasOfInterest(), (std::vector<std::string>{"raPhysician", "raSurgical"}));
+  // Unknown names drop out; areas are written once each, in their order.
+  editing->SetAreasOfInterest({"raPsychiatry", "raNope", "raPhysician", "raPsychiatry"});
+  EXPECT_EQ(Storage()->ReadString("COMSERVER", "AREAS_OF_INTEREST", ""),
+            "raPhysician,raPsychiatry");
+  Storage()->WriteString("COMSERVER", "AREAS_OF_INTEREST", "raNursing,bogus,raEndoscopy");
+  EXPECT_EQ(editing->AreasOfInterest(), (std::vector<std::string>{"raEndoscopy", "raNursing"}));
+  editing->SetAreasOfInterest({});
+  EXPECT_TRUE(editing->AreasOfInterest().empty());
+
+  const auto areas = editing->GetClinicalAreaList();
+  ASSERT_EQ(areas.size(), 16u);
+  EXPECT_EQ(areas[13], (std::pair<std::string, int32_t>{"Gynaecology", 14}));
+  EXPECT_EQ(areas[14], (std::pair<std::string, int32_t>{"Allied Health", 13}));
+
+  EXPECT_EQ(editing->ClinicalArea(), "PHY");
+  EXPECT_EQ(editing->ReportName(), "11488-4");
+  EXPECT_EQ(editing->RTFMaximumSize(), 4096000);
+  EXPECT_TRUE(editing->ImportInstrumentOBXWithObservResultStatusX());
+  editing->SetUseMedicationCapableEMREditor(true);
+  EXPECT_TRUE(Storage()->ReadBool("EMR_EDITOR", "USE_MEDICATION_CAPABLE_EMR_EDITOR", false));
+  editing->SetReportsForEditing({"Consult", "Discharge"});
+  EXPECT_EQ(editing->ReportsForEditing(), (std::vector<std::string>{"Consult", "Discharge"}));
+}
+
 // The ticker is each user's own: it lives in the user storage, not the main one.
 TEST_F(TAreaSettingsTest, TheTickerIsKeptPerUser) {
   ITickerConfigPtr ticker = Root()->GetTickerConfig();
@@ -394,6 +479,68 @@ TEST_F(TAreaSettingsTest, XCNSettingsRoundTripAndAnEmptyOneIsNone) {
   delivery->SetNonRoutableXCN(TextToXCN("77^Doe^J\\S\\K"));
   EXPECT_EQ(Storage()->ReadString("NON_ROUTABLE", "NON_ROUTABLE_XCN", ""), "77^Doe^J\\S\\K");
   EXPECT_EQ(delivery->NonRoutableXCN()->GetGivenName(), "J^K");
+}
+
+TEST_F(TAreaSettingsTest, CancerRegistryHDAndProvidersKeepTheirHL7Text) {
+  const auto servers = Root()->GetSpecificServerConfig();
+  // Nothing stored: empty decoders, never none.
+  ASSERT_NE(servers->CancerRegHD(), nullptr);
+  EXPECT_EQ(servers->CancerRegHD()->GetCount(), 0);
+  ASSERT_NE(servers->CancerRegXCN(), nullptr);
+  EXPECT_EQ(servers->CancerRegXCN()->GetCount(), 0);
+
+  const auto registry = HL7ValueTexts()->HDListFromText("REG^1.2.36.1^ISO~ALT");
+  servers->SetCancerRegHD(registry);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", ""), "REG^1.2.36.1^ISO~ALT");
+  const auto read = servers->CancerRegHD();
+  ASSERT_EQ(read->GetCount(), 2);
+  EXPECT_EQ(read->GetItem(0)->GetUniversalIDType(), "ISO");
+  EXPECT_EQ(read->GetItem(1)->GetNameSpaceID(), "ALT");
+  // A list of another kind keeps its items rather than clearing the registry.
+  servers->SetCancerRegHD(
+      TkxInterfacedObject::Create<THDImmutableList>(*HL7ValueTexts()->HDListFromText("ONLY^9^L")));
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", "unset"), "ONLY^9^L");
+  servers->SetCancerRegHD(nullptr);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_HD", "unset"), "");
+
+  // Escapes survive: the separator inside a given name is stored escaped.
+  const auto contacts = HL7ValueTexts()->XCNListFromText("11^Smith^Ann~22^Doe^J\\S\\K");
+  servers->SetCancerRegXCN(contacts);
+  EXPECT_EQ(Storage()->ReadString("SERVER", "CANCER_REG_XCN", ""), "11^Smith^Ann~22^Doe^J\\S\\K");
+  const auto providers = servers->CancerRegXCN();
+  ASSERT_EQ(providers->GetCount(), 2);
+  EXPECT_EQ(providers->GetItem(0)->GetIDNumber(), "11");
+  EXPECT_EQ(providers->GetItem(1)->GetGivenName(), "J^K");
+  servers->SetCancerRegXCN(nullptr);
+  EXPECT_EQ(servers->CancerRegXCN()->GetCount(), 0);
+}
+
+TEST_F(TAreaSettingsTest, SendOutReportsMatchAnyStoredCodeOfTheirName) {
+  const auto orders = Root()->GetOrderConfig();
+  TStringList reports;
+  reports.Add("Histology=88304^Surgical pathology^LN~H1^Histo^L");
+  reports.Add("Empty=");
+  orders->SetSendOutReports(reports);
+  struct TCase {
+    const char* Name;
+    const char* Report;
+    const char* Code;
+    bool Expected;
+  };
+  const TCase cases[] = {
+      {"first code, other text", "Histology", "88304^Histopathology^LN", true},
+      {"second code", "Histology", "H1^^L", true},
+      {"code through its alternate", "Histology", "Z9^^99X^H1^^L", true},
+      {"same code, other system", "Histology", "88304^^SNM", false},
+      {"coding system differs in case", "Histology", "H1^^l", false},
+      {"name not stored", "Cytology", "88304^^LN", false},
+      {"name stored empty", "Empty", "88304^^LN", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(orders->IsSendOutReport(c.Report, TextToCE(c.Code)), c.Expected);
+  }
+  EXPECT_FALSE(orders->IsSendOutReport("Histology", nullptr));
 }
 
 TEST_F(TAreaSettingsTest, UserListsAreBuiltFromNameValueLines) {

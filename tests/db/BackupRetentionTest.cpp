@@ -148,6 +148,12 @@ TEST(FileServiceTest, RefusesPathsOutsideItsFolders) {
     EXPECT_THROW(service->CopyFile(allowed.Path() + "mine", path), ERFMException) << path;
   }
   EXPECT_TRUE(fs::exists(outside.Path() + "secret"));
+
+  // A folder that does not exist yet is allowed as well, and only itself.
+  const IRFMServicePtr future = CreateLocalFileService({allowed.Path() + "later/"});
+  EXPECT_FALSE(future->FileExists(allowed.Path() + "later/x.gbk"));
+  EXPECT_THROW(future->FileExists(allowed.Path() + "laterx/x.gbk"), ERFMException);
+  EXPECT_THROW(future->FileExists(allowed.Path() + "mine"), ERFMException);
 }
 
 TEST(FileServiceTest, LocalHostsAndTheUnreachableRemoteForm) {
@@ -177,6 +183,35 @@ TEST(FileServiceTest, MoveReplacesTargetAndCopyIsComplete) {
   EXPECT_EQ(ReadFileBytes(folder.Path() + "sub/b"), std::string(100000, 'a'));
   EXPECT_FALSE(fs::exists(folder.Path() + "a"));
   EXPECT_THROW(service->MoveFile(folder.Path() + "a", folder.Path() + "d"), Exception);
+}
+
+TEST(FileServiceTest, SendBackupPushesChunksThatReassembleTheFile) {
+  TTempFolder source, target;
+  // Past one chunk, with a tail, and bytes that differ by position so that a
+  // chunk written at the wrong offset shows.
+  std::string bytes(static_cast<size_t>(BackupChunkSize) + 4099, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  WriteFileBytes(source.Path() + "hl7.fdb_20240101000000.gbk", bytes);
+  // A longer stale file at the target is replaced, not overwritten in part.
+  WriteFileBytes(target.Path() + "copy.gbk", bytes + "stale tail");
+  const IRFMServicePtr service = CreateLocalFileService({source.Path()});
+  service->SendBackup(source.Path() + "hl7.fdb_20240101000000.gbk", "localhost",
+                      target.Path() + "copy.gbk");
+  EXPECT_TRUE(ReadFileBytes(target.Path() + "copy.gbk") == bytes);
+
+  WriteFileBytes(source.Path() + "empty.gbk", "");
+  EXPECT_NO_THROW(service->SendBackup(source.Path() + "empty.gbk", "", target.Path() + "e.gbk"));
+
+  // Chunks outside the announced size and remote hosts are refused.
+  const IRFMServicePtr receiver = CreateLocalFileService({target.Path()});
+  EXPECT_THROW(receiver->ReceiveBackup(target.Path() + "x", 3, 2, "ab"), ERFMException);
+  EXPECT_THROW(receiver->ReceiveBackup(target.Path() + "x", 3, -1, "a"), ERFMException);
+  EXPECT_THROW(receiver->ReceiveBackup("/etc/x", 1, 0, "a"), ERFMException);
+  EXPECT_THROW(
+      service->SendBackup(source.Path() + "hl7.fdb_20240101000000.gbk", "dbhost", "/data/e.gbk"),
+      ERFMException);
+  EXPECT_THROW(service->SendBackup("/etc/passwd", "", target.Path() + "p"), ERFMException);
+  EXPECT_FALSE(fs::exists(target.Path() + "p"));
 }
 
 TEST(BackupDiskSpaceTest, TooLittleFreeSpaceStopsTheBackup) {

@@ -48,7 +48,124 @@ TEST(WordIndexTest, ObservationWordFilter) {
   EXPECT_FALSE(KeepsDeletedRows("HL7OBX"));
 }
 
+TEST(WordIndexTest, RecordWordsAndRecordMaps) {
+  const std::string long30(30, 'q');
+  const struct {
+    const char* table;
+    std::string text;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"HL7OBX", "Blood, GLUCOSE;x (9abc) AAAx", {"blood", "glucose"}},
+      {"USRLOINC", "Blood, GLUCOSE;x (9abc) AAAx", {"blood", "glucose", "9abc", "aaax"}},
+      {"HL7OBX", "aaax", {"aaax"}},
+      {"HL7OBX", "a_b|c-d\tab\r\nok", {"ab", "ok"}},
+      // Cut to the word column: 25 characters, which HL7OBX does not keep.
+      {"HL7OBX", long30, {}},
+      {"USRLOINC", long30, {std::string(25, 'q')}},
+      {"HL7OBX", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IndexWords(c.table, c.text), c.words) << c.text;
+
+  for (const std::vector<int64_t>& keys :
+       {std::vector<int64_t>{}, {0}, {1, 2, 3}, {5, 130, 100000, 4000000000LL}}) {
+    EXPECT_EQ(DecodeRecordMap(EncodeRecordMap(keys)), keys);
+  }
+  EXPECT_THROW(DecodeRecordMap("\x81"), Exception);
+  EXPECT_THROW(DecodeRecordMap(std::string(11, '\xff') + "\x01"), Exception);
+}
+
 class TWordIndexStoreTest : public TFrameworkFixture {};
+
+// A database owned by the schema owner, as the server's is.
+std::string CreateOwnedDatabase(const std::vector<std::string>& statements) {
+  const std::string name = Firebird().NewDatabaseName("wordbuild");
+  TUIBDataBase db;
+  db.SetDatabaseName(name);
+  db.SetUserName("ORVANEDBA");
+  db.CreateDatabase(4096);
+  TUIBTransaction transaction;
+  transaction.SetDataBase(&db);
+  for (const std::string& statement : statements) {
+    transaction.StartTransaction();
+    db.ExecuteImmediate(transaction, statement);
+    transaction.Commit();
+  }
+  db.SetConnected(false);
+  return name;
+}
+
+TEST_F(TWordIndexStoreTest, BuildsInStepsAppendsAndRebuildsTheWordTable) {
+  const std::string database = CreateOwnedDatabase(
+      {"CREATE TABLE HL7OBX (ID INTEGER NOT NULL PRIMARY KEY, TXT VARCHAR(80), "
+       "DELETE_DATE TIMESTAMP)",
+       "INSERT INTO HL7OBX VALUES (1, 'Blood glucose HIGH', NULL)",
+       "INSERT INTO HL7OBX VALUES (2, 'glucose; normal', NULL)",
+       "INSERT INTO HL7OBX VALUES (3, 'glucose deleted', CURRENT_TIMESTAMP)",
+       "INSERT INTO HL7OBX VALUES (4, 'AAAx 9abc potassium x', NULL)",
+       "INSERT INTO HL7OBX VALUES (6, 'Glucose blood', NULL)",
+       // A word in records far apart: its map outgrows the text column.
+       "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 40) DO BEGIN "
+       "INSERT INTO HL7OBX VALUES (:I * 1000, 'common', NULL); I = I + 1; END END"});
+  WriteText("kestrin.ini", "[DATABASE]\nPATH=" + database + "\n");
+  StartDefaultFramework();
+  std::vector<int64_t> common;
+  for (int64_t i = 1; i <= 40; ++i) common.push_back(i * 1000);
+  const auto records = [&](const std::string& word) {
+    TTestConnection reader(database);
+    return WordRecords(reader.Db, "HL7OBX", word);
+  };
+  const auto expectIndexed = [&](const std::vector<int64_t>& glucose) {
+    EXPECT_EQ(records("glucose"), glucose);
+    EXPECT_EQ(records("blood"), (std::vector<int64_t>{1, 6}));
+    EXPECT_EQ(records("potassium"), std::vector<int64_t>{4});
+    EXPECT_EQ(records("common"), common);
+    for (const char* absent : {"deleted", "aaax", "9abc", "x"})
+      EXPECT_TRUE(records(absent).empty()) << absent;
+  };
+
+  // Whatever the key ranges and the cache's memory limit, the same index.
+  const struct {
+    int64_t step;
+    int64_t memoryLimit;
+  } runs[] = {{WordIndexStepSize, 500000}, {7000, 500000}, {1000, 1}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.step);
+    int64_t lastKey = 0;
+    ASSERT_TRUE(CreateWordIndexMaker(run.step)->BuildIndexInSteps("HL7OBX", "ID", lastKey, {"TXT"},
+                                                                  run.memoryLimit));
+    EXPECT_EQ(lastKey, 40000);
+    expectIndexed({1, 2, 6});
+  }
+  EXPECT_EQ(IsqlValueOf(database, "SELECT rbCount FROM HL7OBXIDX WHERE rbWord = 'glucose'"), "3");
+  EXPECT_NE(IsqlValueOf(database, "SELECT COUNT(*) FROM HL7OBXIDX WHERE rbBlob IS NOT NULL"), "0");
+
+  // Updates start from the stored next key and append only what is new.
+  const IrbMakePtr maker = CreateWordIndexMaker();
+  ASSERT_TRUE(maker->UpdateIndex("HL7OBX", "ID", false, {"TXT"}, 500000));
+  EXPECT_EQ(LastIndexedKey("HL7OBX"), 40001);
+  Isql(database,
+       "INSERT INTO HL7OBX VALUES (40005, 'glucose again', NULL);\n"
+       "INSERT INTO HL7OBX VALUES (40007, 'sodium', NULL);\nCOMMIT;\n");
+  ASSERT_TRUE(maker->UpdateIndex("HL7OBX", "ID", true, {"TXT"}, 500000));
+  EXPECT_EQ(LastIndexedKey("HL7OBX"), 40008);
+  expectIndexed({1, 2, 6, 40005});
+  EXPECT_EQ(records("sodium"), std::vector<int64_t>{40007});
+  const std::string words = CountRows(database, "HL7OBXIDX");
+  ASSERT_TRUE(maker->UpdateIndex("HL7OBX", "ID", true, {"TXT"}, 500000));
+  EXPECT_EQ(CountRows(database, "HL7OBXIDX"), words);
+  EXPECT_EQ(records("glucose"), (std::vector<int64_t>{1, 2, 6, 40005}));
+
+  // A rebuild up to a stop location starts afresh.
+  ASSERT_TRUE(maker->BuildIndex("HL7OBX", "ID", 2, {"TXT"}, 500000));
+  EXPECT_EQ(records("glucose"), (std::vector<int64_t>{1, 2}));
+  EXPECT_TRUE(records("sodium").empty());
+
+  // Names are schema identifiers, never SQL.
+  int64_t lastKey = 0;
+  EXPECT_THROW(maker->BuildIndexInSteps("HL7OBX; DROP TABLE X", "ID", lastKey, {"TXT"}, 1),
+               Exception);
+  EXPECT_THROW(maker->UpdateIndex("HL7OBX", "ID", true, {"TXT || 'x'"}, 1), Exception);
+}
 
 TEST_F(TWordIndexStoreTest, ViewAndWordTableGrantedToTheApplication) {
   const std::string database =

@@ -8,14 +8,19 @@
 #include "config/FrameworkConfig.h"
 #include "core/errors/Exceptions.h"
 #include "db/BackupRetention.h"
+#include "db/CreateDatabase.h"
+#include "db/DBBackupRestore.h"
 #include "db/DbLibrary.h"
 #include "db/FirebirdTestSupport.h"
+#include "db/SchemaScripts.h"
 #include "db/UIBDataIntf.h"
+#include "db/WordIndex.h"
 #include "dbmaintenance/BackupTasks.h"
 #include "dbmaintenance/DatabaseMaintenanceManager.h"
 #include "framework/FrameworkTestSupport.h"
 #include "framework/StatusManager.h"
 #include "server/ServerMonitor.h"
+#include "servershell/ServerHelm.h"
 #include "servershell/ServerMaintenanceTask.h"
 #include "support/Wait.h"
 
@@ -77,6 +82,25 @@ class TMaintenanceTest : public TFrameworkFixture {
   void WaitDone() {
     ASSERT_TRUE(WaitUntil(
         [] { return !GetDatabaseMaintenanceManager().GetMaintenanceTaskIsActive(); }, 120000));
+  }
+  // The other target of a backup and restore: a second pair of folders on
+  // this machine, reached as "localhost".
+  void ConfigureOtherTarget(const std::string& server) {
+    FConfig->SetTargetServer(server);
+    FConfig->SetTargetDatabasePath(FFolder + "target");
+    FConfig->SetTargetBackupPath(FFolder + "targetbackup");
+  }
+  std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (fs::exists(FFolder + folder))
+      for (const auto& entry : fs::directory_iterator(FFolder + folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  bool Online(const std::string& database) {
+    return Isql(database, "SELECT 1 FROM RDB$DATABASE;\n", "SOMEONE").find("shutdown") ==
+           std::string::npos;
   }
   std::string FDatabase;
   std::shared_ptr<TStatusRecorder> FStatus;
@@ -224,6 +248,231 @@ TEST_F(TMaintenanceTest, ScheduledIncrementalBackupTaskWritesTheChain) {
       RunProcess({"nbackup", "-R", restored, level0}, {.TimeoutMs = 120000, .MergeErrors = true});
   ASSERT_EQ(run.ExitCode, 0) << run.Output;
   EXPECT_EQ(CountRows(restored, "R"), "6000");
+}
+
+TEST_F(TMaintenanceTest, BackupAndRestoreToTheOtherTargetKeepsTheLiveDatabaseOnline) {
+  ConfigureOtherTarget("localhost");
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ASSERT_TRUE(manager.StartBackupAndRestore(FConfig, false, true));
+  WaitDone();
+  ASSERT_EQ(manager.LastResult(), "Backup & Restore DB Executer Finished");
+  // Source and target differ: the live database is neither blocked nor shut down.
+  EXPECT_FALSE(FStatus->Saw("Blocking further DB connection pool access"));
+  EXPECT_TRUE(Online(FDatabase));
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("DATABASE", "PATH", ""), FDatabase);
+
+  const std::string copy = FConfig->LastRestoredDBFilename();
+  EXPECT_EQ(ExtractFilePath(copy), FFolder + "target/");
+  EXPECT_EQ(FConfig->LastRestoredServer(), "localhost");
+  EXPECT_EQ(CountRows(copy, "R"), "6000");
+  EXPECT_TRUE(Online(copy));
+  // The backup of the live database and the one sent to the target each keep
+  // their own settings.
+  const std::string sent = FConfig->LastAlternateBackupFileName();
+  EXPECT_EQ(ExtractFilePath(FConfig->LastBackupFileName()), FFolder + "backup/");
+  EXPECT_EQ(ExtractFilePath(sent), FFolder + "targetbackup/");
+  EXPECT_EQ(ExtractFileName(sent), ExtractFileName(FConfig->LastBackupFileName()));
+  const auto run = RunProcess({"gbak", "-c", "-user", "SYSDBA", sent, FFolder + "data/gbak.fdb"},
+                              {.TimeoutMs = 120000, .MergeErrors = true});
+  ASSERT_EQ(run.ExitCode, 0) << run.Output;
+  EXPECT_EQ(CountRows(FFolder + "data/gbak.fdb", "R"), "6000");
+
+  // The next run replaces the copy the previous one left on the target.
+  const std::string firstStamp = BackupTimeStamp(std::chrono::system_clock::now());
+  ASSERT_TRUE(WaitUntil(
+      [&] { return BackupTimeStamp(std::chrono::system_clock::now()) != firstStamp; }, 5000));
+  ASSERT_TRUE(manager.StartBackupAndRestore(FConfig, false, true));
+  WaitDone();
+  ASSERT_EQ(manager.LastResult(), "Backup & Restore DB Executer Finished");
+  EXPECT_NE(FConfig->LastRestoredDBFilename(), copy);
+  EXPECT_FALSE(fs::exists(copy));
+  EXPECT_EQ(FilesIn("target"),
+            std::vector<std::string>{ExtractFileName(FConfig->LastRestoredDBFilename())});
+
+  // With the live database gone, restore takes the copy of the last run.
+  GetDBInterface()->CloseDatabase();
+  fs::remove(FDatabase);
+  const std::string latest = FConfig->LastRestoredDBFilename();
+  ASSERT_TRUE(manager.StartRestore(FConfig, false, true));
+  WaitDone();
+  EXPECT_EQ(manager.LastResult(), "Restore DB Finished");
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("DATABASE", "PATH", ""), latest);
+  EXPECT_EQ(FConfig->LastRestoredDBFilename(), "");
+}
+
+TEST_F(TMaintenanceTest, BackupAndRestoreToAnUnreachableServerChangesNothing) {
+  const std::string unreachable = "db2.invalid";
+  // Scheduled: the target is reported and the run goes on until the backup
+  // cannot be sent; manual: the run stops at the target.
+  for (const bool manual : {false, true}) {
+    SCOPED_TRACE(manual ? "manual" : "scheduled");
+    ConfigureOtherTarget(unreachable);
+    IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+    ASSERT_TRUE(manager.StartBackupAndRestore(FConfig, false, manual));
+    WaitDone();
+    EXPECT_NE(manager.LastResult().find("Could not reach RFM on server db2.invalid"),
+              std::string::npos)
+        << manager.LastResult();
+    EXPECT_TRUE(FStatus->Saw(
+        "Load Target Server Settings Failed, using cached settings: \r\nERFMException - Could "
+        "not reach RFM on server db2.invalid when trying to Get Alternate DBServer Restore Path"));
+    EXPECT_EQ(FConfig->LastRestoredDBFilename(), "");
+    EXPECT_EQ(FConfig->LastBackupFileName(), "");
+    EXPECT_TRUE(Online(FDatabase));
+    EXPECT_TRUE(FilesIn("target").empty());
+  }
+}
+
+TEST_F(TMaintenanceTest, MigrationMovesTheDatabaseAndKeepsTheOldOneAside) {
+  FConfig->SetOverrideRFMSettings(true);
+  FConfig->SetMigrationServer("localhost");
+  FConfig->SetMigrationPath(FFolder + "migrated");
+  FConfig->SetMigrationBackupPath(FFolder + "migratedbackup");
+  FConfig->SetTargetDatabasePath(FFolder + "olddb");
+  FConfig->SetTargetBackupPath(FFolder + "oldbackup");
+  FConfig->SetMigrationOnNextScheduledBackup(true);
+  FConfig->SetCurrentMigrationOnNextScheduledBackupCmdLineRequestId("42");
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ASSERT_TRUE(manager.StartMigrate(FConfig, false, true));
+  WaitDone();
+  ASSERT_EQ(manager.LastResult(), "Migration of DB Finished");
+  EXPECT_TRUE(FStatus->Saw("Blocking further DB connection pool access"));
+
+  const std::string moved = FFolder + "migrated/hl7.fdb";
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("DATABASE", "PATH", ""), moved);
+  EXPECT_EQ(CountRows(moved, "R"), "6000");
+  EXPECT_TRUE(Online(moved));
+  EXPECT_EQ(FConfig->LastBackupServer(), "localhost");
+  EXPECT_EQ(ExtractFilePath(FConfig->LastBackupFileName()), FFolder + "migratedbackup/");
+  EXPECT_TRUE(fs::exists(FConfig->LastBackupFileName()));
+  EXPECT_FALSE(FConfig->MigrationOnNextScheduledBackup());
+  EXPECT_EQ(FConfig->LastMigrationOnNextScheduledBackupCmdLineRequestId(), "42");
+  // The old server keeps the old database and its backups where a restore
+  // from another server looks for them.
+  EXPECT_FALSE(fs::exists(FDatabase));
+  EXPECT_TRUE(FilesIn("backup").empty());
+  const auto oldBackups = FilesIn("oldbackup");
+  ASSERT_EQ(oldBackups.size(), 1u);
+  EXPECT_TRUE(IsFullBackupOf(oldBackups[0], "hl7.fdb")) << oldBackups[0];
+  EXPECT_EQ(FilesIn("olddb"), std::vector<std::string>{"hl7.fdb"});
+  EXPECT_EQ(TDBBackupRestore::GetBAKFileName(), "");
+}
+
+TEST_F(TMaintenanceTest, MigrationRefusesToOverwriteADatabaseAtTheTarget) {
+  FConfig->SetOverrideRFMSettings(true);
+  FConfig->SetMigrationServer("localhost");
+  FConfig->SetMigrationBackupPath(FFolder + "migratedbackup");
+  fs::create_directories(FFolder + "migrated");
+  FConfig->SetMigrationPath(FFolder + "migrated");
+  fs::copy_file(FDatabase, FFolder + "migrated/hl7.fdb");
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ASSERT_TRUE(manager.StartMigrate(FConfig, false, true));
+  WaitDone();
+  EXPECT_NE(manager.LastResult().find("already exists"), std::string::npos) << manager.LastResult();
+  // Nothing moved: the live database is where it was, online, and still used.
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("DATABASE", "PATH", ""), FDatabase);
+  EXPECT_EQ(CountRows(FDatabase, "R"), "6000");
+  EXPECT_TRUE(Online(FDatabase));
+  EXPECT_EQ(TDBBackupRestore::GetBAKFileName(), "");
+  bool shuttingDown = false;
+  EXPECT_TRUE(GetServerMonitor()->CanUseDatabase(shuttingDown));
+}
+
+TEST_F(TMaintenanceTest, CloneIsLeftToTheOutsideToolAndLeavesTheDatabaseOnline) {
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ASSERT_TRUE(manager.StartFBCloneMigrate(FConfig, false, true, false));
+  WaitDone();
+  EXPECT_EQ(manager.LastResult(),
+            "EDBBackupError: Backup & Restore Failed: EDBBackupError: Clone must be performed "
+            "using external FBClone utility\r\n");
+  EXPECT_TRUE(FStatus->Saw("Error in Migration of DB process " + manager.LastResult()));
+  EXPECT_TRUE(Online(FDatabase));
+  EXPECT_EQ(GetFramework()->Storage()->ReadString("DATABASE", "PATH", ""), FDatabase);
+  bool shuttingDown = false;
+  EXPECT_TRUE(GetServerMonitor()->CanUseDatabase(shuttingDown));
+}
+
+TEST_F(TMaintenanceTest, ServerSettingsComeFromThisMachineUnlessOverridden) {
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ConfigureOtherTarget("");
+  FConfig->SetMigrationPath(FFolder + "migrated");
+  manager.LoadServerSettings(FConfig);
+  // No other target and no migration server: their folders are cleared.
+  EXPECT_EQ(FConfig->TargetDatabasePath(), "");
+  EXPECT_EQ(FConfig->TargetBackupPath(), "");
+  EXPECT_EQ(FConfig->MigrationPath(), "");
+  EXPECT_EQ(FConfig->SourceBackupPath(), FFolder + "backup");
+
+  ConfigureOtherTarget("");
+  FConfig->SetOverrideRFMSettings(true);
+  manager.LoadServerSettings(FConfig);
+  EXPECT_EQ(FConfig->TargetDatabasePath(), FFolder + "target");
+  EXPECT_FALSE(manager.GetMigrateUsingClone(FConfig));
+  EXPECT_FALSE(manager.GetMigrateAllDatabases(FConfig));
+}
+
+TEST_F(TMaintenanceTest, ScheduledBackupChoosesTheOperation) {
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  // A migration asked for on a server that is its own migration server is
+  // never run: an ordinary backup is.
+  FConfig->SetMigrationOnNextScheduledBackup(true);
+  FConfig->SetLastInlineRestore(Now());
+  ASSERT_TRUE(manager.StartAutoBackup(FConfig));
+  ASSERT_TRUE(WaitUntil([&] { return FStatus->Saw("Backup DB Executer Finished"); }, 120000));
+  WaitDone();
+  EXPECT_TRUE(FStatus->Saw("Auto Backup DB Task Initiator Finished"));
+  EXPECT_EQ(manager.LastResult(), "DB Backed up");
+  EXPECT_TRUE(FConfig->MigrationOnNextScheduledBackup());
+
+  // The last inline run longer ago than the allowed days: backup and restore
+  // inline. The initiator waits for the manager while another run holds it.
+  FConfig->SetLastInlineRestore(Now() - 30 - 1.0 / 24);
+  ASSERT_TRUE(manager.StartBackup(FConfig, false, true));
+  ASSERT_TRUE(manager.StartAutoBackup(FConfig));
+  ASSERT_TRUE(WaitUntil(
+      [&] { return FStatus->Saw("Backup & Restore Inline DB Executer Finished"); }, 180000));
+  WaitDone();
+  EXPECT_EQ(manager.LastResult(), "Success");
+  EXPECT_GT(FConfig->LastInlineRestore(), Now() - 1);
+  EXPECT_EQ(CountRows(FDatabase, "R"), "6000");
+}
+
+TEST_F(TMaintenanceTest, UpgradeBringsAnOlderDatabaseToTheExpectedVersion) {
+  RegisterDatabaseScripts();
+  GetDBInterface()->CloseDatabase();
+  fs::remove(FDatabase);
+  {
+    TdmCreateDatabase creator;
+    ASSERT_TRUE(creator.CreateDatabase(FDatabase, 100, "UTF8", false, ""));
+  }
+  IDatabaseMaintenanceManager& manager = GetDatabaseMaintenanceManager();
+  ASSERT_TRUE(manager.StartUpgrade(FConfig, false));
+  WaitDone();
+  ASSERT_EQ(manager.LastResult(), "DB upgraded");
+  EXPECT_TRUE(FStatus->Saw("DB Upgrade Executer Finished"));
+  EXPECT_EQ(IsqlValueOf(FDatabase, "SELECT MAX(VERSION) FROM HL7VERSION"), "108");
+  EXPECT_EQ(GetServerHelm()->DatabaseVersion(), 108);
+  EXPECT_TRUE(Online(FDatabase));
+
+  // At the expected version there is nothing to do.
+  ASSERT_TRUE(manager.StartUpgrade(FConfig, false));
+  WaitDone();
+  EXPECT_EQ(manager.LastResult(), "");
+}
+
+TEST_F(TMaintenanceTest, WordIndexRebuildsWaitForNoStoppingServer) {
+  // A stopping server builds nothing: the build answers false and leaves
+  // the database as it was.
+  GetServerMonitor()->SetShuttingDown(true);
+  int64_t lastKey = -1;
+  const IrbMakePtr maker = CreateWordIndexMaker();
+  EXPECT_FALSE(maker->BuildIndex("R", "ID", 0, {"T"}, 500000));
+  EXPECT_FALSE(maker->BuildIndexInSteps("R", "ID", lastKey, {"T"}, 500000));
+  GetServerMonitor()->SetShuttingDown(false);
+  EXPECT_EQ(lastKey, 0);
+  EXPECT_NE(CountRows(FDatabase, "RIDX").find("Table unknown"), std::string::npos);
+  bool shuttingDown = false;
+  EXPECT_TRUE(GetServerMonitor()->CanUseDatabase(shuttingDown));
 }
 
 }  // namespace

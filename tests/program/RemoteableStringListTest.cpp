@@ -13,6 +13,8 @@
 
 #include "HL7FieldReader.h"
 #include "ProgramFixture.h"
+#include "config/ConfigObjects.h"
+#include "config/FrameworkConfig.h"
 #include "connection/HL7HttpRequestExecutor.h"
 #include "program/HL7SPQConnection.h"
 #include "server/TabularResponse.h"
@@ -210,6 +212,57 @@ TEST_F(TRemoteableStringListTest, ReadersSeeWholeListsWhileAFetchRuns) {
   EXPECT_EQ(mixed.load(), 0);
   EXPECT_EQ(list->GetList(), after);
   EXPECT_EQ(FServer.Fetches(), 2);
+}
+
+// The executor the registrar hands out: it posts to the fake server of the
+// running test.
+std::string& FakeServerUrl() {
+  static std::string url;
+  return url;
+}
+class TFakeServerExecutor : public THL7HttpRequestExecutor {
+ public:
+  TFakeServerExecutor() : THL7HttpRequestExecutor(FakeServerUrl()) {}
+};
+
+// The order names of the order settings are the configuration server's
+// ORDER_NAMES section, found through the registered connection.
+class TOrderNamesTest : public TProgramFixture {
+ protected:
+  void SetUp() override {
+    TProgramFixture::SetUp();
+    FakeServerUrl() = FServer.Url();
+    RegisterConfig();
+    RegisterHL7SPQConnection();
+    RegistrarRegister<IHL7RequestExecutor, TFakeServerExecutor>("ANY");
+    StartFramework();
+  }
+  void TearDown() override {
+    TProgramFixture::TearDown();
+    ReleaseDefaultFrameworkConfig();
+    FakeServerUrl().clear();
+  }
+  TFakeConfigServer FServer;
+};
+
+TEST_F(TOrderNamesTest, GetOrderNameReadsTheServersSectionOnce) {
+  FServer.SetSection("FBC=\"Full blood count\",CBC\nLFT=Liver function");
+  const IOrderConfigPtr orders = GetFrameworkConfig()->GetOrderConfig();
+  TStringList names;
+  orders->GetOrderName("FBC", names);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_EQ(names[0], "Full blood count");
+  EXPECT_EQ(names[1], "CBC");
+  orders->GetOrderName("LFT", names);
+  EXPECT_EQ(names.Count(), 2);
+  EXPECT_EQ(names[0], "Liver");
+  orders->GetOrderName("TSH", names);
+  EXPECT_EQ(names.Count(), 0);
+  // One fetch serves every name within the hour.
+  EXPECT_EQ(FServer.Fetches(), 1);
+  const std::string request = FServer.Requests().at(0);
+  EXPECT_EQ(Field(request, "SPR", 3, 0, 1), "Get_Config_Section");
+  EXPECT_EQ(Field(request, "SPR", 4, 1, 2), "ORDER_NAMES");
 }
 
 }  // namespace

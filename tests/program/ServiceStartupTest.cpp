@@ -30,6 +30,9 @@ class TScriptedHelm : public TkxInterfacedObject, public virtual IServerHelm {
     ++Stops;
     FStarted = false;
   }
+  // The service start-up never asks the database version.
+  int32_t DatabaseVersion() override { return UnknownDatabaseVersion; }
+  void ReReadDatabaseVersion() override {}
   std::atomic<int> Starts{0};
   std::atomic<int> Stops{0};
 

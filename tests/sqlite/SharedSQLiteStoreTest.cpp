@@ -215,5 +215,24 @@ TEST_F(TMobileStoreTest, TheLegacyFileIsImportedOnceAndRenamed) {
   EXPECT_EQ(again.ReadInteger("Server", "Port", 0), 8080);
 }
 
+TEST_F(TMobileStoreTest, TheLayeredStoreAnswersTheGeneralTagOnly) {
+  // A program that moves between machines registers the layered store
+  // instead of the machine-wide one for the general tag.
+  UnregisterSharedSQLiteStore();
+  RegisterMobileSharedStore();
+  const auto general = RegistrarGet<IkxSharedStorage>("ANY", false);
+  ASSERT_TRUE(std::dynamic_pointer_cast<TMobileSharedSQLiteStoreAggregate>(general));
+  general->WriteString("S", "K", "own value");
+  EXPECT_EQ(general->ReadString("S", "K", ""), "own value");
+  EXPECT_NE(general->GetFileName().find(".mshared.db3"), std::string::npos)
+      << general->GetFileName();
+  // The server's tag keeps the machine-wide store where that is registered.
+  RegistrarRegister<IkxSharedStorage, TSharedSQLiteStore>("TServerFramework");
+  EXPECT_TRUE(std::dynamic_pointer_cast<TSharedSQLiteStore>(
+      RegistrarGet<IkxSharedStorage>("TServerFramework", false)));
+  UnregisterMobileSharedStore();
+  EXPECT_FALSE(RegistrarGet<IkxSharedStorage>("ANY", false));
+}
+
 }  // namespace
 }  // namespace kx::test
