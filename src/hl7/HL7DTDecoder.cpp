@@ -31,7 +31,7 @@ std::string NoItemText(T*) {
   return std::string();
 }
 
-std::string JoinNonEmpty(std::initializer_list<std::string> parts) {
+std::string JoinNonEmptyWords(std::initializer_list<std::string> parts) {
   std::string text;
   for (const std::string& part : parts) {
     if (part.empty()) continue;
@@ -46,12 +46,12 @@ std::string XCNItemText(IHL7XCN* Value) {
   return XCNToDisplayText(Value, false, true);
 }
 std::string XPNItemText(IHL7XPN* Value) {
-  return JoinNonEmpty({ProperCaseName(Value->GetPrefix()), ProperCaseName(Value->GetGivenName()),
-                       ProperCaseName(Value->GetMiddleName()),
-                       ProperCaseName(Value->GetFamilyName())});
+  return JoinNonEmptyWords(
+      {ProperCaseName(Value->GetPrefix()), ProperCaseName(Value->GetGivenName()),
+       ProperCaseName(Value->GetMiddleName()), ProperCaseName(Value->GetFamilyName())});
 }
 std::string XADItemText(IHL7XAD* Value) {
-  return JoinNonEmpty(
+  return JoinNonEmptyWords(
       {Value->GetStreetAddress(), Value->GetCity(), Value->GetState(), Value->GetPostCode()});
 }
 std::string CEItemText(IHL7CE* Value) {
@@ -62,18 +62,6 @@ std::string XTNItemText(IHL7XTN* Value) {
 }
 
 }  // namespace
-
-void SortRepetitions(const IInterfacePtr& Object, bool Descending) {
-  const auto list = Supports<IHL7SortableList>(Object);
-  if (!list) return;
-  const int32_t count = list->GetCount();
-  for (int32_t i = 0; i < count - 1; ++i) {
-    int32_t smallest = i;
-    for (int32_t j = i + 1; j < count; ++j)
-      if (list->Compare(j, smallest, Descending ? 1 : 0) < 0) smallest = j;
-    if (smallest != i) list->Swap(i, smallest);
-  }
-}
 
 // ---- THL7DTDecoder
 

@@ -2,9 +2,8 @@
 // them held as HL7 text) and of their carrier segments (a private Z segment
 // whose only field is a repeating field of that type).
 //
-// The sortable view names its item operations GetSortItem and SetSortItem:
-// a decoder also offers the typed list of its items, whose GetItem has the
-// same arguments and another result.
+// A decoder offers the sortable view (hl7/HL7SortableList.h) beside the typed
+// list of its items.
 #pragma once
 
 #include <cstdint>
@@ -13,28 +12,9 @@
 
 #include "hl7/HL7DataTypesIntf.h"
 #include "hl7/HL7ListsIntf.h"
+#include "hl7/HL7SortableList.h"
 
 namespace kx {
-
-// A repeating composite field that the repetition sort can order in place.
-class IHL7SortableList : public virtual IInterface {
- public:
-  static constexpr TGUID IID = HL7CatalogueIID("IHL7SortableList");
-  virtual IInterfacePtr GetSortItem(int32_t Index) = 0;
-  // Copies Value, which must offer the item interface, into item Index.
-  virtual void SetSortItem(int32_t Index, const IInterfacePtr& Value) = 0;
-  virtual void Swap(int32_t Index1, int32_t Index2) = 0;
-  virtual void Delete(int32_t Index) = 0;
-  virtual int32_t GetCount() = 0;
-  // Below 0 when item Index1 sorts before item Index2 (reversed when
-  // Descending is not 0).
-  virtual int32_t Compare(int32_t Index1, int32_t Index2, int32_t Descending) = 0;
-};
-using IHL7SortableListPtr = std::shared_ptr<IHL7SortableList>;
-
-// Orders the items of Object by selection sort when it offers the sortable
-// view; anything else is left as it is.
-void SortRepetitions(const IInterfacePtr& Object, bool Descending);
 
 class IHL7DTDecoder : public virtual IInterface {
  public:

@@ -75,8 +75,8 @@ class THL7SortableFacet : public TkxInterfacedObject, public IHL7SortableList {
  public:
   using TItem = typename THL7ListItem<List>::Type;
   explicit THL7SortableFacet(std::shared_ptr<List> Items) : FList(std::move(Items)) {}
-  IInterfacePtr GetItem(int32_t Index) override { return FList->GetItem(Index); }
-  void SetItem(int32_t Index, const IInterfacePtr& Value) override {
+  IInterfacePtr GetSortItem(int32_t Index) override { return FList->GetItem(Index); }
+  void SetSortItem(int32_t Index, const IInterfacePtr& Value) override {
     auto item = Supports<TItem>(Value);
     if (!item) throw EInvalidCast("Interface not supported");
     HL7AssignValue(item, FList->GetItem(Index));

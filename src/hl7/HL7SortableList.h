@@ -7,16 +7,19 @@
 #include <cstdint>
 #include <memory>
 
+#include "hl7/HL7Catalogue.h"
 #include "platform/Interface.h"
 
 namespace kx {
 
 class IHL7SortableList : public virtual IInterface {
  public:
-  static constexpr TGUID IID = TGUID::Parse("{76CDE6D6-F638-49C3-9730-9016F04A44BC}");
-  virtual IInterfacePtr GetItem(int32_t Index) = 0;
+  static constexpr TGUID IID = HL7CatalogueIID("IHL7SortableList");
+  // Named apart from a typed list's GetItem/SetItem: a decoder offers both
+  // views on one object, with the same arguments and another result.
+  virtual IInterfacePtr GetSortItem(int32_t Index) = 0;
   // Copies Value (which must offer the list's item interface) into item Index.
-  virtual void SetItem(int32_t Index, const IInterfacePtr& Value) = 0;
+  virtual void SetSortItem(int32_t Index, const IInterfacePtr& Value) = 0;
   virtual void Swap(int32_t Index1, int32_t Index2) = 0;
   virtual void Delete(int32_t Index) = 0;
   virtual int32_t GetCount() = 0;
