@@ -7,6 +7,7 @@
 #include "hl7/HL7Compare.h"
 #include "hl7/HL7Defaults.h"
 #include "hl7/HL7DisplayText.h"
+#include "hl7/HL7ListRules.h"
 #include "hl7/HL7Validators.h"
 #include "platform/Exception.h"
 #include "platform/SysUtils.h"
@@ -230,35 +231,7 @@ void TCXDecoder::SetSpecificItem(TCXType Index, const IHL7CXPtr& Value) {
 }
 
 bool TCXDecoder::HL7CXListProviderID(IHL7CXList& List, std::string& IDNumber, TCXType& IDType) {
-  IDNumber.clear();
-  IDType = TCXType::cxNone;
-  std::string validated, fullForm;
-  bool haveValidated = false, haveFullForm = false;
-  for (int32_t index = 0; index < List.GetCount(); ++index) {
-    const IHL7CXPtr item = List.GetItem(index);
-    const std::string id = item->GetIDNumber();
-    const TCXType kind = CXTypeCheck(item);
-    if (kind == TCXType::cxProviderNumber) {
-      IDNumber = id;
-      IDType = kind;
-      return true;
-    }
-    if (kind != TCXType::cxOrvane) continue;
-    int32_t providerKind = 0;
-    GetProviderNumberKind(id, providerKind);
-    if (providerKind == 1 || providerKind == 2 || providerKind == 4 || providerKind == 7) {
-      validated = id;
-      haveValidated = true;
-    }
-    if (ValidateOrvaneID(id, false)) {
-      fullForm = id;
-      haveFullForm = true;
-    }
-  }
-  if (!haveValidated && !haveFullForm) return false;
-  IDNumber = haveValidated ? validated : fullForm;
-  IDType = TCXType::cxOrvane;
-  return true;
+  return HL7ProviderIDOf(List, IDNumber, IDType);
 }
 
 // ---- THL7RPDecoder

@@ -124,8 +124,7 @@ bool HL7ProviderIDOf(IHL7CXList& List, std::string& IDNumber, TCXType& IDType) {
       return true;
     }
     if (kind != TCXType::cxOrvane) continue;
-    int32_t numberKind = 0;
-    if (GetProviderNumberKind(id, numberKind)) validated = id;
+    if (IsProviderNumberKind(id)) validated = id;
     if (ValidateOrvaneID(id, false)) formatted = id;
   }
   const std::string& chosen = !validated.empty() ? validated : formatted;

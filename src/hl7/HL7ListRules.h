@@ -60,8 +60,8 @@ int32_t HL7CompareSortKeys(const std::vector<std::string>& A, const std::vector<
                            bool Descending);
 
 // The provider identifier of a list of identifiers: the first provider
-// number; else the last own-network number that is a known provider-number
-// kind; else the last one in the 11-character own-network form. The one rule
+// number; else the last own-network number that names a provider
+// (IsProviderNumberKind); else the last one in the 11-character own-network form. The one rule
 // for every holder of identifier lists.
 bool HL7ProviderIDOf(IHL7CXList& List, std::string& IDNumber, TCXType& IDType);
 

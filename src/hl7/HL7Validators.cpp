@@ -368,6 +368,12 @@ std::string ConvertOrvaneIDShortForm(const std::string& input) {
 
 // ---- provider-identifier kinds
 
+bool IsProviderNumberKind(const std::string& text) {
+  int32_t kind = 0;
+  GetProviderNumberKind(text, kind);
+  return kind == 1 || kind == 2 || kind == 4 || kind == 7;
+}
+
 bool GetProviderNumberKind(const std::string& text, int32_t& kind) {
   kind = 0;
   if (ValidateProviderNumber(text) && ZeroPadded(text, 8) != "0000000Y") {

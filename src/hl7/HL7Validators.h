@@ -68,6 +68,9 @@ std::string ConvertOrvaneIDShortForm(const std::string& input);
 // Provider-identifier kinds: 1 provider number, 2 the maker's identifier,
 // 3 its generated ("9999") form, 4 HPI-I@HPI-O, 7 NZ CPN@organisation.
 bool GetProviderNumberKind(const std::string& text, int32_t& kind);
+// Whether text identifies a provider: kinds 1, 2, 4 and 7 (a generated form
+// names nobody).
+bool IsProviderNumberKind(const std::string& text);
 bool isValidPublicRoutingID(const std::string& input);
 bool isValidRoutingID(const std::string& input);
 bool isValidProviderID(const std::string& input);

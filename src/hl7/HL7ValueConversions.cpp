@@ -63,11 +63,7 @@ class THL7DecoderValueTexts : public TkxInterfacedObject, public IHL7ValueTexts 
     return false;
   }
 
-  bool IsProviderNumberKind(const std::string& id) override {
-    int32_t kind = 0;
-    GetProviderNumberKind(id, kind);
-    return kind == 1 || kind == 2 || kind == 4 || kind == 7;
-  }
+  bool IsProviderNumberKind(const std::string& id) override { return kx::IsProviderNumberKind(id); }
 };
 
 void RegisterHL7ValueConversions() {

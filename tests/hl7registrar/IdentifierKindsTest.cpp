@@ -12,6 +12,7 @@
 #include "hl7/HL7ComboBase.h"
 #include "hl7/HL7DTDecoder.h"
 #include "hl7/HL7DataTypeClasses.h"
+#include "hl7/HL7SegmentsIntf.h"
 #include "hl7/HL7Validators.h"
 
 namespace kx::test {
@@ -214,6 +215,17 @@ std::string DecoderProviderID(const std::string& text, TCXType& kind) {
   return found ? id : "none:" + id;
 }
 
+// The same identifiers as PID-3 of a message, through the segment's list view.
+std::string FieldListProviderID(const std::string& text, TCXType& kind) {
+  THL7ComboBase combo;
+  combo.SetHL7MessageString("MSH|^~\\&|A|B|||20240101||ADT^A04|C1|P|2.3.1\rPID|1||" + text + "\r");
+  auto pid = Supports<IPID>(IInterfacePtr(combo.HL7Decoder().SegmentAt(1)));
+  std::string id = "unchanged";
+  kind = TCXType::cxMedicare;
+  const bool found = pid->GetInternal_ID_List()->GetProviderID(id, kind);
+  return found ? id : "none:" + id;
+}
+
 TEST_F(IdentifierKindsTest, IdentifierKindsFindDeleteAndAppendPresets) {
   auto cx = TkxInterfacedObject::Create<TCXDecoder>("1^^^OTHER^UR~222^^^AUSHICPR~333^^^AUSHICPR");
   EXPECT_EQ(cx->FindCompatibleItem(TCXType::cxProviderNumber)->GetIDNumber(), "333");
@@ -259,6 +271,9 @@ TEST_F(IdentifierKindsTest, AProviderNumberWinsElseAValidOwnNetworkNumber) {
     SCOPED_TRACE(c.Name);
     TCXType kind;
     EXPECT_EQ(DecoderProviderID(c.Text, kind), c.ID);
+    EXPECT_EQ(kind, c.Kind);
+    // One rule for the decoder and the segment's identifier list.
+    EXPECT_EQ(FieldListProviderID(c.Text, kind), c.ID);
     EXPECT_EQ(kind, c.Kind);
   }
 }
