@@ -4,6 +4,7 @@
 
 #include "core/system/SystemTexts.h"
 #include "hl7/HL7DateTime.h"
+#include "hl7/HL7TextEscape.h"
 #include "hl7/HL7Validators.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -14,43 +15,7 @@ namespace {
 
 // A value with the delimiters escaped and line breaks as ".br".
 std::string Escaped(const std::string& Text) {
-  std::string out;
-  out.reserve(Text.size());
-  for (std::size_t i = 0; i < Text.size(); ++i) {
-    switch (const char c = Text[i]) {
-      case '\\':
-        out += "\\E\\";
-        break;
-      case '|':
-        out += "\\F\\";
-        break;
-      case '^':
-        out += "\\S\\";
-        break;
-      case '&':
-        out += "\\T\\";
-        break;
-      case '~':
-        out += "\\R\\";
-        break;
-      case '\r':
-        if (i + 1 < Text.size() && Text[i + 1] == '\n') ++i;
-        out += "\\.br\\";
-        break;
-      case '\n':
-        out += "\\.br\\";
-        break;
-      case '\x02':  // highlight on and off
-        out += "\\H\\";
-        break;
-      case '\x03':
-        out += "\\N\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return HL7EscapeStandardText(Text, THL7LineBreakEscape::FormattedPerLine, true);
 }
 
 // Components (already escaped) joined, trailing empty ones dropped.

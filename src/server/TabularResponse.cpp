@@ -5,6 +5,7 @@
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7TableRows.h"
+#include "hl7/HL7TextEscape.h"
 #include "platform/Interface.h"
 
 namespace kx {
@@ -13,33 +14,7 @@ namespace {
 
 // component "^", repetition "~", escape "\", sub-component "&", field "|".
 std::string EscapeTBRField(const std::string& value) {
-  std::string out;
-  for (char c : value) {
-    switch (c) {
-      case '|':
-        out += "\\F\\";
-        break;
-      case '^':
-        out += "\\S\\";
-        break;
-      case '&':
-        out += "\\T\\";
-        break;
-      case '~':
-        out += "\\R\\";
-        break;
-      case '\\':
-        out += "\\E\\";
-        break;
-      case '\r':
-      case '\n':
-        out += "\\.br\\";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return HL7EscapeStandardText(value, THL7LineBreakEscape::FormattedPerChar);
 }
 
 }  // namespace

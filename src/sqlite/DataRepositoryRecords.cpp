@@ -3,6 +3,7 @@
 #include <array>
 
 #include "hl7/HL7DateTime.h"
+#include "hl7/HL7TextEscape.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -21,33 +22,7 @@ constexpr std::array<TKindRow, 6> Kinds = {{{"string", "ST"},
                                             {"binary", "BINARY"}}};
 
 std::string Escape(const std::string& value) {
-  std::string out;
-  for (char c : value) switch (c) {
-      case '|':
-        out += "\\F\\";
-        break;
-      case '^':
-        out += "\\S\\";
-        break;
-      case '&':
-        out += "\\T\\";
-        break;
-      case '~':
-        out += "\\R\\";
-        break;
-      case '\\':
-        out += "\\E\\";
-        break;
-      case '\r':
-        out += "\\X0D\\";
-        break;
-      case '\n':
-        out += "\\X0A\\";
-        break;
-      default:
-        out += c;
-    }
-  return out;
+  return HL7EscapeStandardText(value, THL7LineBreakEscape::HexCodes);
 }
 
 std::string Unescape(const std::string& value) {
