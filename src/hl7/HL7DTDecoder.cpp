@@ -172,6 +172,26 @@ int32_t THL7TypedDecoder<Rule, Interfaces...>::Compare(int32_t Index1, int32_t I
 #undef KX_HL7_DECODER_RULE
 #undef KX_HL7_UNPACK
 
+// ---- THL7KindListDecoder
+
+template <class Rows, class List, class Kind, class Preset>
+typename Rows::ItemPtr THL7KindListDecoder<Rows, List, Kind, Preset>::GetSpecificItem(Kind AKind) {
+  const int32_t count = GetCount();
+  for (int32_t index = 0; index < count; ++index)
+    if (HL7ItemOfKind(GetItem(index), AKind)) return GetItem(index);
+  Rows::SetItem(count, TkxInterfacedObject::Create<Preset>(AKind));
+  return GetItem(count);
+}
+
+template <class Rows, class List, class Kind, class Preset>
+void THL7KindListDecoder<Rows, List, Kind, Preset>::SetSpecificItem(Kind AKind,
+                                                                    const ItemPtr& Value) {
+  HL7AssignValue(Value, GetSpecificItem(AKind));
+}
+
+template class THL7KindListDecoder<TXADDecoderRows, IHL7XADList, TXADType, TSpecificXAD>;
+template class THL7KindListDecoder<TXPNDecoderRows, IHL7XPNList, TXPNType, TSpecificXPN>;
+
 // ---- TXTNDecoder
 
 void TXTNDecoder::Delete(TXTNType AXTNType) {

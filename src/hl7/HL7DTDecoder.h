@@ -21,6 +21,7 @@
 #include "hl7/HL7CarrierSegments.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7DecoderIntf.h"
+#include "hl7/HL7Defaults.h"
 #include "hl7/HL7MsgTranslator.h"
 
 namespace kx {
@@ -137,6 +138,38 @@ struct THL7DecoderRule;
 #include "hl7/HL7DecoderRules.def"
 #undef KX_HL7_DECODER_RULE
 #undef KX_HL7_UNPACK
+
+// The address and name decoders also offer their lists: items by kind, with
+// the kind tests of the segment list views (hl7/HL7ListRules.h) and the
+// kind's preset (TSpecificXAD, TSpecificXPN) appended when none is of it.
+template <class Rows, class List, class Kind, class Preset>
+class THL7KindListDecoder : public Rows, public virtual List {
+ public:
+  using ItemPtr = typename Rows::ItemPtr;
+  using Rows::Rows;
+  int32_t GetCount() override { return Rows::GetCount(); }
+  ItemPtr GetItem(int32_t Index) override { return Rows::GetItem(Index); }
+  void Delete(int32_t Index) override { Rows::Delete(Index); }
+  void Swap(int32_t Index1, int32_t Index2) override { Rows::Swap(Index1, Index2); }
+  void Delete_Invalid_Items() override { Rows::Delete_Invalid_Items(); }
+  // The first item of the kind; a copy of the kind's preset is appended and
+  // answered when there is none (for the None kinds always an empty one).
+  ItemPtr GetSpecificItem(Kind AKind) override;
+  // Copies Value into the item GetSpecificItem answers.
+  void SetSpecificItem(Kind AKind, const ItemPtr& Value) override;
+};
+
+class TXADDecoder
+    : public THL7KindListDecoder<TXADDecoderRows, IHL7XADList, TXADType, TSpecificXAD> {
+ public:
+  using THL7KindListDecoder::THL7KindListDecoder;
+};
+
+class TXPNDecoder
+    : public THL7KindListDecoder<TXPNDecoderRows, IHL7XPNList, TXPNType, TSpecificXPN> {
+ public:
+  using THL7KindListDecoder::THL7KindListDecoder;
+};
 
 // The telecom decoder also offers the telecom list: items by kind, delete of
 // the first item of a kind.

@@ -148,6 +148,87 @@ TEST(HL7DTDecoder, TelecomKindsFindDeleteAndAppendPresets) {
   EXPECT_EQ(mail->GetTelecommunicationUseCode(), "NET");
 }
 
+// GetSpecificItem on a decoder made from Text: the index of the item
+// answered and the decoder's text afterwards.
+template <class D, class Kind>
+struct SpecificItemCase {
+  const char* Name;
+  const char* Text;
+  Kind AKind;
+  int32_t Index;
+  const char* TextAfter;
+};
+
+// The probe is one component read and written through the item answered: a
+// write lands in repetition Index, and the old value goes back before the
+// text is compared.
+template <class D, class List, class Kind, class Item>
+void CheckSpecificItems(const std::vector<SpecificItemCase<D, Kind>>& cases,
+                        std::string (Item::*Get)(), void (Item::*Set)(const std::string&)) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto decoder = Decoder<D>(c.Text);
+    const std::shared_ptr<List> list = Supports<List>(decoder);
+    ASSERT_NE(list, nullptr);
+    const std::shared_ptr<Item> item = list->GetSpecificItem(c.AKind);
+    const std::string old = (item.get()->*Get)();
+    (item.get()->*Set)("Probe");
+    EXPECT_EQ((decoder->GetItem(c.Index).get()->*Get)(), "Probe");
+    (decoder->GetItem(c.Index).get()->*Set)(old);
+    EXPECT_EQ(decoder->GetasText(), c.TextAfter);
+  }
+}
+
+TEST(HL7DTDecoder, AddressKindsAreFoundOrAppendedWithTheirPreset) {
+  CheckSpecificItems<TXADDecoder, IHL7XADList, TXADType>(
+      {
+          {"the type is matched without regard to case", "1 Main^^^^^^o~2 High^^^^^^M",
+           TXADType::xadMailing, 1, "1 Main^^^^^^o~2 High^^^^^^M"},
+          {"the first of two of the kind", "A^^^^^^B~B^^^^^^b", TXADType::xadBusiness, 0,
+           "A^^^^^^B~B^^^^^^b"},
+          {"current takes an unmarked address", "A^^^^^^O~B", TXADType::xadCurrent, 1,
+           "A^^^^^^O~B"},
+          {"current takes the home type H", "A^^^^^^M~B^^^^^^H", TXADType::xadCurrent, 1,
+           "A^^^^^^M~B^^^^^^H"},
+          {"an absent kind is appended carrying its type", "A^^^^^^O", TXADType::xadMailing, 1,
+           "A^^^^^^O~^^^^^^M"},
+          {"an empty decoder gets its first item", "", TXADType::xadPermanent, 0, "^^^^^^P"},
+      },
+      &IHL7XAD::GetCity, &IHL7XAD::SetCity);
+}
+
+TEST(HL7DTDecoder, NameKindsAreFoundOrAppendedWithTheirPreset) {
+  CheckSpecificItems<TXPNDecoder, IHL7XPNList, TXPNType>(
+      {
+          {"the type code is matched without regard to case", "Doe^Jo^^^^^a~Roe^Al^^^^^l",
+           TXPNType::xpnLegal, 1, "Doe^Jo^^^^^a~Roe^Al^^^^^l"},
+          {"the first of two of the kind", "Doe^Jo^^^^^M~Roe^Al^^^^^M", TXPNType::xpnMaiden, 0,
+           "Doe^Jo^^^^^M~Roe^Al^^^^^M"},
+          {"an unmarked name is of no kind", "Doe^Jo", TXPNType::xpnLegal, 1, "Doe^Jo~^^^^^^L"},
+          {"an empty decoder gets its first item", "", TXPNType::xpnDisplay, 0, "^^^^^^D"},
+      },
+      &IHL7XPN::GetGivenName, &IHL7XPN::SetGivenName);
+}
+
+TEST(HL7DTDecoder, SetSpecificItemCopiesIntoTheItemOfTheKindOrAppendsIt) {
+  auto xad = Decoder<TXADDecoder>("A^^Old^^^^M~B^^^^^^O");
+  IHL7XADPtr value = TkxInterfacedObject::Create<TSpecificXAD>(TXADType::xadMailing);
+  value->SetStreetAddress("C");
+  value->SetCity("New");
+  xad->SetSpecificItem(TXADType::xadMailing, value);
+  EXPECT_EQ(xad->GetasText(), "C^^New^^^^M~B^^^^^^O");
+  // A copy: the value written stays the caller's own.
+  value->SetCity("Later");
+  EXPECT_EQ(xad->GetItem(0)->GetCity(), "New");
+
+  auto xpn = Decoder<TXPNDecoder>("Doe^Jo^^^^^L");
+  IHL7XPNPtr alias = TkxInterfacedObject::Create<TSpecificXPN>(TXPNType::xpnAlias);
+  alias->SetFamilyName("Smith");
+  xpn->SetSpecificItem(TXPNType::xpnAlias, alias);
+  EXPECT_EQ(xpn->GetasText(), "Doe^Jo^^^^^L~Smith^^^^^^A");
+  EXPECT_EQ(xpn->GetCount(), 2);
+}
+
 TEST(HL7DTDecoder, WrittenDelimitersAreEscapedNotSplit) {
   auto ce = Decoder<TCEDecoder>();
   ce->GetItem(0)->SetText("a^b~c|d&e");
