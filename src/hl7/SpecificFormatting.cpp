@@ -93,9 +93,9 @@ class THL7ToPITConfig : public TkxInterfacedObject, public virtual IPITSettings 
   void SetSurgeryCode(const std::string& Value) override { FSurgeryCode = Value; }
   bool GetRerun() override { return FRerun; }
   void SetRerun(bool Value) override { FRerun = Value; }
-  ICumulativeSpecificationPtr GetSpecification() override { return FSpecification; }
-  void SetSpecification(const ICumulativeSpecificationPtr& Value) override {
-    FSpecification = Value;
+  ICumulativeSpecificationPtr GetCumulativeView() override { return FCumulativeView; }
+  void SetCumulativeView(const ICumulativeSpecificationPtr& Value) override {
+    FCumulativeView = Value;
   }
   bool GetDisplaySegmentOnly() override { return FDisplaySegmentOnly; }
   void SetDisplaySegmentOnly(bool Value) override { FDisplaySegmentOnly = Value; }
@@ -103,7 +103,7 @@ class THL7ToPITConfig : public TkxInterfacedObject, public virtual IPITSettings 
  private:
   std::string FSurgeryCode = "xxx";
   bool FRerun = false;
-  ICumulativeSpecificationPtr FSpecification;
+  ICumulativeSpecificationPtr FCumulativeView;
   bool FDisplaySegmentOnly = false;
 };
 
@@ -135,9 +135,9 @@ IPITSettingsPtr NewPITSettingsForSurgery(const std::string& SurgeryCode) {
   return settings;
 }
 
-IPITSettingsPtr NewPITSettingsWithSpecification(const ICumulativeSpecificationPtr& Specification) {
+IPITSettingsPtr NewPITSettingsWithCumulativeView(const ICumulativeSpecificationPtr& View) {
   auto settings = NewPITSettings();
-  settings->SetSpecification(Specification);
+  settings->SetCumulativeView(View);
   return settings;
 }
 

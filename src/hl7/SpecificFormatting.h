@@ -53,16 +53,16 @@ class IPITSettings : public virtual IInterface {
   virtual void SetSurgeryCode(const std::string& Value) = 0;
   virtual bool GetRerun() = 0;
   virtual void SetRerun(bool Value) = 0;
-  virtual ICumulativeSpecificationPtr GetSpecification() = 0;
-  virtual void SetSpecification(const ICumulativeSpecificationPtr& Value) = 0;
+  virtual ICumulativeSpecificationPtr GetCumulativeView() = 0;
+  virtual void SetCumulativeView(const ICumulativeSpecificationPtr& Value) = 0;
   virtual bool GetDisplaySegmentOnly() = 0;
   virtual void SetDisplaySegmentOnly(bool Value) = 0;
 };
 using IPITSettingsPtr = std::shared_ptr<IPITSettings>;
 
-// Settings with surgery code "xxx", no rerun, no specification, all results.
+// Settings with surgery code "xxx", no rerun, no cumulative view, all results.
 IPITSettingsPtr NewPITSettings();
 IPITSettingsPtr NewPITSettingsForSurgery(const std::string& SurgeryCode);
-IPITSettingsPtr NewPITSettingsWithSpecification(const ICumulativeSpecificationPtr& Specification);
+IPITSettingsPtr NewPITSettingsWithCumulativeView(const ICumulativeSpecificationPtr& View);
 
 }  // namespace kx

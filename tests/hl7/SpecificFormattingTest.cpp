@@ -71,7 +71,7 @@ TEST(SpecificFormatting, PITSettingsDefaults) {
   const auto settings = NewPITSettings();
   EXPECT_EQ(settings->GetSurgeryCode(), "xxx");
   EXPECT_FALSE(settings->GetRerun());
-  EXPECT_EQ(settings->GetSpecification(), nullptr);
+  EXPECT_EQ(settings->GetCumulativeView(), nullptr);
   EXPECT_FALSE(settings->GetDisplaySegmentOnly());
   EXPECT_EQ(NewPITSettingsForSurgery("OV")->GetSurgeryCode(), "OV");
 }
