@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors/Exceptions.h"
 #include "db/DBTransactionIntf.h"
@@ -17,6 +18,8 @@ namespace kx {
 
 class TkxSQLQuery;
 class TPooledItem;
+class TUIBDataBase;
+class IrbMake;
 
 class EDatamanagerShutdown : public EHL7Exception {
   using EHL7Exception::EHL7Exception;
@@ -28,6 +31,35 @@ struct TSQLQueryClass {
   std::function<TkxSQLQuery*(TComponent& owner)> CreateOwned;
   std::function<TComponentPtr<TkxSQLQuery>()> Create;
 };
+
+// A word search over the word index "TIDX" of a table T, run in a
+// transaction of its own on the connection it is bound to. The search text
+// and the names are never part of a statement's text: words are bound values
+// and table names must be schema identifiers.
+class IrbSearch : public virtual IInterface {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{7CC397DC-5111-4AD8-AADC-8311B340E8B9}");
+  // Binds the search to an attached connection (a pooled one's database).
+  virtual void SetDatabase(TUIBDataBase& database) = 0;
+  virtual bool TableExists(const std::string& table) = 0;
+  // Appends the GUID_KEY of each of at most maximum records of table whose
+  // indexed text holds every word of text (a word or a word beginning with
+  // it), in ascending key order, leaving out rows with a DELETE_DATE. Raises
+  // "Index doesn't exist for table %s yet" when the table or its word table
+  // is missing.
+  virtual void GetPKs(const std::string& text, const std::string& table, int32_t maximum,
+                      std::vector<int64_t>& keys) = 0;
+};
+using IrbSearchPtr = std::shared_ptr<IrbSearch>;
+
+// The word search of the LOINC codes (table "USRLOINC").
+class IrbSearchLOINC : public virtual IrbSearch {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{A72E48C4-B661-4015-8E1D-0AA2DF2F6D73}");
+  virtual void SearchLOINC(const std::string& text, int32_t maximum,
+                           std::vector<int64_t>& keys) = 0;
+};
+using IrbSearchLOINCPtr = std::shared_ptr<IrbSearchLOINC>;
 
 class IDBInterface : public virtual IInterface {
  public:
@@ -81,6 +113,10 @@ class IDBInterface : public virtual IInterface {
   virtual void PrepareUTF8Conversion() = 0;
   // Grants what the two accounts miss on the stored database.
   virtual void CheckDBUserAccounts() = 0;
+  // A new word-index builder with a connection of its own (db/WordIndex.h).
+  virtual std::shared_ptr<IrbMake> CreateWordIndexMaker() = 0;
+  // A new LOINC word search, to be bound to a connection before it searches.
+  virtual IrbSearchLOINCPtr CreateLOINCSearch() = 0;
 };
 using IDBInterfacePtr = std::shared_ptr<IDBInterface>;
 

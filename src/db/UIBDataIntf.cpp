@@ -8,6 +8,7 @@
 #include "db/DbLog.h"
 #include "db/DbSettings.h"
 #include "db/UIBSQLQuery.h"
+#include "db/WordIndex.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
@@ -238,6 +239,14 @@ void RegisterUIBDataIntf() {
       50, "UUIBDataIntf", [] { RegisterDBInterface(TkxInterfacedObject::Create<TUIBDataIntf>()); },
       nullptr);
   GetFrameworkReg().RegisterProcedures(50, "UDBInterface", nullptr, UnregisterDBInterface);
+}
+
+std::shared_ptr<IrbMake> TUIBDataIntf::CreateWordIndexMaker() {
+  return kx::CreateWordIndexMaker();
+}
+
+IrbSearchLOINCPtr TUIBDataIntf::CreateLOINCSearch() {
+  return CreateUIBSearchLOINC();
 }
 
 }  // namespace kx

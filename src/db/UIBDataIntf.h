@@ -50,6 +50,8 @@ class TUIBDataIntf : public TkxInterfacedObject, public virtual IDBInterface {
   void EnsureBlobSubTypesAreCorrect() override;
   void PrepareUTF8Conversion() override;
   void CheckDBUserAccounts() override;
+  std::shared_ptr<IrbMake> CreateWordIndexMaker() override;
+  IrbSearchLOINCPtr CreateLOINCSearch() override;
 
   // The pool's quotas from the settings.
   static TDatabasePoolQuotas StoredQuotas();

@@ -491,4 +491,134 @@ IrbMakePtr CreateWordIndexMaker(int64_t stepSize) {
   return std::make_shared<TdmoUIBMake>(stepSize);
 }
 
+std::vector<std::string> SearchWords(const std::string& table, const std::string& text) {
+  std::vector<std::string> words = IndexWords(table, text);
+  std::erase_if(words, [](const std::string& word) {
+    return word == "and" || word == "or" || word == "not" || word == "like" || word == "near";
+  });
+  return words;
+}
+
+namespace {
+
+// A read transaction of the search's own, rolled back unless committed.
+class TSearchTransaction {
+ public:
+  explicit TSearchTransaction(TUIBDataBase& database) {
+    FTransaction.SetDataBase(&database);
+    FTransaction.StartTransaction();
+  }
+  ~TSearchTransaction() {
+    try {
+      if (FTransaction.InTransaction()) FTransaction.Rollback();
+    } catch (const Exception&) {
+      // A connection that is gone has ended the transaction already.
+    }
+  }
+  TSearchTransaction(const TSearchTransaction&) = delete;
+  TSearchTransaction& operator=(const TSearchTransaction&) = delete;
+  TUIBTransaction& Get() { return FTransaction; }
+  void Commit() { FTransaction.Commit(); }
+
+ private:
+  TUIBTransaction FTransaction;
+};
+
+class TdmoUIBSearchLOINC : public TkxInterfacedObject, public virtual IrbSearchLOINC {
+ public:
+  void SetDatabase(TUIBDataBase& database) override { FDatabase = &database; }
+  bool TableExists(const std::string& table) override {
+    return RelationExists(Database(),
+                          "SELECT COUNT(1) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?", table);
+  }
+  void GetPKs(const std::string& text, const std::string& table, int32_t maximum,
+              std::vector<int64_t>& keys) override;
+  void SearchLOINC(const std::string& text, int32_t maximum, std::vector<int64_t>& keys) override {
+    GetPKs(text, LOINCTable, maximum, keys);
+  }
+
+ private:
+  static constexpr const char* LOINCTable = "USRLOINC";
+
+  TUIBDataBase& Database() {
+    if (!FDatabase) throw Exception("The word search is not bound to a database");
+    return *FDatabase;
+  }
+  // The keys of the records holding a word that begins with prefix.
+  std::vector<int64_t> PrefixRecords(TUIBQuery& words, const std::string& prefix);
+
+  TUIBDataBase* FDatabase = nullptr;
+};
+
+std::vector<int64_t> TdmoUIBSearchLOINC::PrefixRecords(TUIBQuery& words,
+                                                       const std::string& prefix) {
+  std::vector<int64_t> keys;
+  for (words.Open({TextValue(prefix)}); !words.Eof(); words.Next()) {
+    const std::vector<int64_t> map =
+        DecodeRecordMap(Base64DecodeToString(words.AsText(0)) + words.BlobContent(1));
+    std::vector<int64_t> merged;
+    merged.reserve(keys.size() + map.size());
+    std::set_union(keys.begin(), keys.end(), map.begin(), map.end(), std::back_inserter(merged));
+    keys = std::move(merged);
+  }
+  words.Close();
+  return keys;
+}
+
+void TdmoUIBSearchLOINC::GetPKs(const std::string& text, const std::string& table, int32_t maximum,
+                                std::vector<int64_t>& keys) {
+  RequireSchemaName(table);
+  TUIBDataBase& database = Database();
+  if (!TableExists(table) || !TableExists(table + "IDX"))
+    throw Exception("Index doesn't exist for table " + table + " yet");
+  const std::vector<std::string> wanted = SearchWords(table, text);
+  if (wanted.empty() || maximum <= 0) return;
+  try {
+    TSearchTransaction transaction(database);
+    TUIBQuery words;
+    words.SetDataBase(&database);
+    words.SetTransaction(&transaction.Get());
+    words.Prepare("SELECT rbChar, rbBlob FROM " + table + "IDX WHERE rbWord STARTING WITH ?");
+    // Every word must match: the records of the rarest narrow the others.
+    std::vector<int64_t> matches;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      std::vector<int64_t> records = PrefixRecords(words, wanted[i]);
+      if (i == 0) {
+        matches = std::move(records);
+      } else {
+        std::vector<int64_t> both;
+        std::set_intersection(matches.begin(), matches.end(), records.begin(), records.end(),
+                              std::back_inserter(both));
+        matches = std::move(both);
+      }
+      if (matches.empty()) break;
+    }
+    if (matches.size() > static_cast<size_t>(maximum)) matches.resize(static_cast<size_t>(maximum));
+    // The index is built from live rows; a row deleted since is left out, a
+    // row removed since counts as live.
+    TUIBQuery deleted;
+    deleted.SetDataBase(&database);
+    deleted.SetTransaction(&transaction.Get());
+    deleted.Prepare("SELECT COUNT(*) FROM " + table +
+                    " WHERE GUID_KEY = ? AND DELETE_DATE IS NOT NULL");
+    for (const int64_t key : matches) {
+      deleted.Open({IntegerValue(key)});
+      const bool live = deleted.Eof() || deleted.AsInt64(0) == 0;
+      deleted.Close();
+      if (live) keys.push_back(key);
+    }
+    transaction.Commit();
+  } catch (const std::exception& error) {
+    LogDatabase(2, "TdmoSearch.GetPKs", "TableName: " + table);
+    LogDatabase(2, "TdmoIBXSearch.GetPKs", error.what());
+    throw;
+  }
+}
+
+}  // namespace
+
+IrbSearchLOINCPtr CreateUIBSearchLOINC() {
+  return TkxInterfacedObject::Create<TdmoUIBSearchLOINC>();
+}
+
 }  // namespace kx

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "db/DBInterface.h"
 #include "platform/Interface.h"
 
 namespace kx {
@@ -90,5 +91,12 @@ inline constexpr int64_t WordIndexStepSize = 400000;
 
 // A new index maker with its own connection; stepSize bounds the key ranges.
 IrbMakePtr CreateWordIndexMaker(int64_t stepSize = WordIndexStepSize);
+
+// The words a search looks for in text: the words the index keeps of table,
+// without the operator words and, or, not, like and near.
+std::vector<std::string> SearchWords(const std::string& table, const std::string& text);
+
+// A new word search of the LOINC codes, not yet bound to a connection.
+IrbSearchLOINCPtr CreateUIBSearchLOINC();
 
 }  // namespace kx

@@ -2,8 +2,11 @@
 // real embedded database, and the owner's connection from the sealed store.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "db/DbAccounts.h"
 #include "db/FirebirdTestSupport.h"
+#include "db/UIBDataIntf.h"
 #include "db/WordIndex.h"
 #include "framework/FrameworkTestSupport.h"
 
@@ -211,6 +214,87 @@ TEST_F(TWordIndexStoreTest, ViewAndWordTableGrantedToTheApplication) {
   EXPECT_NE(dump.find("HL7OBX_LASTIDX"), std::string::npos);
   for (const auto account : {TDatabaseAccount::Administrator, TDatabaseAccount::Application})
     EXPECT_EQ(dump.find(DatabaseAccountPassword(account)), std::string::npos);
+}
+
+// The message of what a search raises; empty when it raises nothing.
+std::string SearchError(const std::function<void()>& search) {
+  try {
+    search();
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+  return {};
+}
+
+TEST_F(TWordIndexStoreTest, LOINCSearchThroughTheDatabaseInterface) {
+  const std::string database = CreateOwnedDatabase(
+      {"CREATE TABLE USRLOINC (GUID_KEY INTEGER NOT NULL PRIMARY KEY, LOINC_NUM VARCHAR(10), "
+       "COMPONENT VARCHAR(80), DELETE_DATE TIMESTAMP)",
+       "CREATE TABLE USRICD10 (GUID_KEY INTEGER NOT NULL PRIMARY KEY, DELETE_DATE TIMESTAMP)",
+       "INSERT INTO USRLOINC VALUES (1, '2345-7', 'Glucose [Mass/volume] in Serum', NULL)",
+       "INSERT INTO USRLOINC VALUES (2, '2339-0', 'Glucose [Mass/volume] in Blood', NULL)",
+       "INSERT INTO USRLOINC VALUES (3, '2823-3', 'Potassium [Moles/volume] in Serum', NULL)",
+       "INSERT INTO USRLOINC VALUES (4, '718-7', 'Hemoglobin [Mass/volume] in Blood', NULL)",
+       "INSERT INTO USRLOINC VALUES (5, '9999-9', 'Glucose retired', CURRENT_TIMESTAMP)"});
+  WriteText("kestrin.ini", "[DATABASE]\nPATH=" + database + "\n");
+  StartDefaultFramework();
+  const auto intf = TkxInterfacedObject::Create<TUIBDataIntf>();
+  ASSERT_TRUE(intf->CreateWordIndexMaker()->BuildIndex("USRLOINC", "GUID_KEY", 0,
+                                                       {"LOINC_NUM", "COMPONENT"}, 500000));
+
+  TTestConnection connection(database);
+  connection.Transaction.Commit();
+  const IrbSearchLOINCPtr search = intf->CreateLOINCSearch();
+  EXPECT_NE(SearchError([&] {
+              std::vector<int64_t> keys;
+              search->SearchLOINC("glucose", 10, keys);
+            }),
+            "");  // not bound to a connection yet
+  search->SetDatabase(connection.Db);
+  const auto found = [&](const std::string& text, int32_t maximum) {
+    std::vector<int64_t> keys;
+    search->SearchLOINC(text, maximum, keys);
+    return keys;
+  };
+  EXPECT_EQ(found("glucose", 10), (std::vector<int64_t>{1, 2}));
+
+  // A code deleted after the index was built is no longer found.
+  Isql(database,
+       "UPDATE USRLOINC SET DELETE_DATE = CURRENT_TIMESTAMP WHERE GUID_KEY = 2;\n"
+       "COMMIT;\n");
+  const struct {
+    const char* text;
+    int32_t maximum;
+    std::vector<int64_t> keys;
+  } cases[] = {
+      {"glucose", 10, {1}},
+      {"GLUC serum", 10, {1}},  // a word finds the words it begins
+      {"serum", 10, {1, 3}},
+      {"serum", 1, {1}},
+      {"serum", 0, {}},
+      {"mass and blood", 10, {4}},
+      {"2823", 10, {3}},
+      {"retired", 10, {}},  // never indexed: deleted when the index was built
+      {"glucose potassium", 10, {}},
+      {"", 10, {}},
+      {"and or not", 10, {}},
+      // Search text is bound, never part of a statement.
+      {"serum' OR rbWord <> '", 10, {}},
+      {"x'; DELETE FROM USRLOINC; --", 10, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(found(c.text, c.maximum), c.keys) << c.text;
+  EXPECT_EQ(CountRows(database, "USRLOINC"), "5");
+
+  EXPECT_TRUE(search->TableExists("usrloinc"));
+  EXPECT_FALSE(search->TableExists("NOPE"));
+  std::vector<int64_t> keys;
+  EXPECT_EQ(SearchError([&] { search->GetPKs("glucose", "NOPE", 10, keys); }),
+            "Index doesn't exist for table NOPE yet");
+  EXPECT_EQ(SearchError([&] { search->GetPKs("glucose", "USRICD10", 10, keys); }),
+            "Index doesn't exist for table USRICD10 yet");
+  EXPECT_NE(SearchError([&] { search->GetPKs("glucose", "USRLOINC; DROP TABLE X", 10, keys); }),
+            "");
+  EXPECT_TRUE(keys.empty());
 }
 
 }  // namespace
