@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <sstream>
 
 #include "framework/StackTrace.h"
@@ -354,7 +355,13 @@ struct TtslPollThreadPool::TShared {
   };
   std::mutex Lock;
   std::vector<TWorker*> Idle;  // last in, first out
-  std::condition_variable IdleEmpty;
+  // Every worker thread not joined yet; a thread is added under the lock
+  // before it can reach its own end, which also takes the lock.
+  std::map<std::thread::id, std::thread> Threads;
+  // Threads whose body has returned: joining them is quick.
+  std::vector<std::thread::id> Returned;
+  int Running = 0;  // worker threads whose body has not returned
+  std::condition_variable Changed;
   bool Terminated = false;
 
   static void RunJob(TPollJob& job) {
@@ -378,11 +385,13 @@ struct TtslPollThreadPool::TShared {
   }
 
   static void ThreadBody(std::shared_ptr<TShared> shared, std::unique_ptr<TWorker> worker) {
+    std::unique_lock guard(shared->Lock);
     for (;;) {
+      guard.unlock();
       RunJob(worker->Job);
-      std::unique_lock guard(shared->Lock);
+      guard.lock();
       worker->Job = nullptr;
-      if (shared->Terminated) return;
+      if (shared->Terminated) break;
       shared->Idle.push_back(worker.get());
       // Start takes a worker off the idle list and gives it its job under the
       // lock, so a job handed over as the wait runs out is still seen here.
@@ -391,36 +400,70 @@ struct TtslPollThreadPool::TShared {
       if (worker->Job && !shared->Terminated) continue;
       auto it = std::find(shared->Idle.begin(), shared->Idle.end(), worker.get());
       if (it != shared->Idle.end()) shared->Idle.erase(it);
-      if (shared->Idle.empty()) shared->IdleEmpty.notify_all();
-      return;
+      break;
     }
+    shared->Returned.push_back(std::this_thread::get_id());
+    --shared->Running;
+    shared->Changed.notify_all();
+  }
+
+  // Takes the threads that have returned, to be joined outside the lock.
+  std::vector<std::thread> TakeReturnedLocked() {
+    std::vector<std::thread> returned;
+    for (const std::thread::id& id : Returned) {
+      auto it = Threads.find(id);
+      returned.push_back(std::move(it->second));
+      Threads.erase(it);
+    }
+    Returned.clear();
+    return returned;
   }
 };
 
 TtslPollThreadPool::TtslPollThreadPool() : FShared(std::make_shared<TShared>()) {}
 
 TtslPollThreadPool::~TtslPollThreadPool() {
-  std::unique_lock guard(FShared->Lock);
-  FShared->Terminated = true;
-  for (TShared::TWorker* worker : FShared->Idle) worker->Wake.notify_one();
-  FShared->IdleEmpty.wait(guard, [&] { return FShared->Idle.empty(); });
+  std::vector<std::thread> returned;
+  std::vector<std::thread> stillRunning;
+  {
+    std::unique_lock guard(FShared->Lock);
+    FShared->Terminated = true;
+    for (TShared::TWorker* worker : FShared->Idle) worker->Wake.notify_one();
+    // A thread that has merely left its loop still runs its thread-exit
+    // clean-up (a TLS library frees its per-thread state there); joining it is
+    // what makes the pool's end the end of its threads.
+    FShared->Changed.wait_for(guard, std::chrono::milliseconds(RunningJobWaitMilliseconds),
+                              [&] { return FShared->Running == 0; });
+    returned = FShared->TakeReturnedLocked();
+    for (auto& [id, thread] : FShared->Threads) stillRunning.push_back(std::move(thread));
+    FShared->Threads.clear();
+  }
+  for (std::thread& thread : returned) thread.join();
+  // A job that outlives the wait keeps the shared state alive and ends on its own.
+  for (std::thread& thread : stillRunning) thread.detach();
 }
 
 std::thread::id TtslPollThreadPool::Start(TPollJob job) {
-  std::unique_lock guard(FShared->Lock);
-  if (!FShared->Idle.empty()) {
-    TShared::TWorker* worker = FShared->Idle.back();
-    FShared->Idle.pop_back();
-    worker->Job = std::move(job);
-    worker->Wake.notify_one();
-    return {};
+  std::vector<std::thread> returned;
+  std::thread::id id;
+  {
+    std::lock_guard guard(FShared->Lock);
+    returned = FShared->TakeReturnedLocked();
+    if (!FShared->Idle.empty()) {
+      TShared::TWorker* worker = FShared->Idle.back();
+      FShared->Idle.pop_back();
+      worker->Job = std::move(job);
+      worker->Wake.notify_one();
+    } else {
+      auto worker = std::make_unique<TShared::TWorker>();
+      worker->Job = std::move(job);
+      std::thread thread(&TShared::ThreadBody, FShared, std::move(worker));
+      id = thread.get_id();
+      FShared->Threads.emplace(id, std::move(thread));
+      ++FShared->Running;
+    }
   }
-  guard.unlock();
-  auto worker = std::make_unique<TShared::TWorker>();
-  worker->Job = std::move(job);
-  std::thread thread(&TShared::ThreadBody, FShared, std::move(worker));
-  const std::thread::id id = thread.get_id();
-  thread.detach();
+  for (std::thread& thread : returned) thread.join();
   return id;
 }
 

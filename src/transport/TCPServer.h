@@ -245,10 +245,15 @@ class TtslTCPServer : public TObject {
 class TtslPollThreadPool {
  public:
   static constexpr int IdleMilliseconds = 10000;
+  // How long the pool's end waits for jobs still running.
+  static constexpr int RunningJobWaitMilliseconds = 10000;
   using TPollJob = std::function<bool()>;
 
   TtslPollThreadPool();
-  // Ends the idle threads; threads still running a job end when it is done.
+  // Ends the idle threads and waits for running jobs up to
+  // RunningJobWaitMilliseconds; every thread that ended is joined, so its
+  // thread-exit clean-up is over when this returns. A job still running after
+  // the wait ends on its own.
   ~TtslPollThreadPool();
   TtslPollThreadPool(const TtslPollThreadPool&) = delete;
   TtslPollThreadPool& operator=(const TtslPollThreadPool&) = delete;

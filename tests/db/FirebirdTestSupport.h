@@ -15,6 +15,9 @@
 #include <string>
 
 #include <ibase.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "db/FBClient.h"
 #include "support/Process.h"
@@ -48,13 +51,24 @@ class TFirebirdEnvironment : public ::testing::Environment {
     ::setenv("FIREBIRD_LOCK", (root + "lock").c_str(), 1);
   }
   // Stops the engine's threads before the process ends.
-  void TearDown() override { fb_shutdown(0, fb_shutrsn_exit_called); }
+  void TearDown() override {
+    fb_shutdown(0, fb_shutrsn_exit_called);
+#if defined(__SANITIZE_ADDRESS__)
+    // The client library keeps a thread of its own that it ends only while the
+    // process exits, racing the leak check that runs there (which then fails
+    // with a crash of its own). Checking here, with every thread settled,
+    // replaces the check at exit.
+    __lsan_do_leak_check();
+#endif
+  }
 
   // A new database file name in the private root.
   std::string NewDatabaseName(const std::string& stem) {
     return FRoot->Path() + stem + "-" + std::to_string(++FCount) + ".fdb";
   }
-  const std::string& Root() const { return FRoot->Path(); }
+  const std::string& Root() const {
+    return FRoot->Path();
+  }
 
   static TFirebirdEnvironment*& Instance() {
     static TFirebirdEnvironment* instance = nullptr;

@@ -236,6 +236,48 @@ TEST(PollThreadPoolTest, AJobIsCalledUntilItAnswersTrueAndExceptionsDoNotStopIt)
       [&] { return log->Count("ClassName: EtslException, Message: second call fails") == 1; }));
 }
 
+namespace {
+// Stands for a TLS library's per-thread state: freed by the thread's exit,
+// slowly enough that a pool that merely waits for its loops to end returns
+// before the clean-up is over.
+std::atomic<int> GPerThreadStatesFreed{0};
+struct TPerThreadState {
+  bool Used = false;
+  ~TPerThreadState() {
+    if (!Used) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // slow clean-up, not a wait
+    ++GPerThreadStatesFreed;
+  }
+};
+thread_local TPerThreadState GPerThreadState;
+}  // namespace
+
+TEST(PollThreadPoolTest, ThePoolsEndIsTheEndOfItsThreadsAndTheirThreadExitCleanUp) {
+  constexpr int Threads = 4;
+  GPerThreadStatesFreed = 0;
+  // Held by the jobs too: a job may outlive this scope if the pool lets it.
+  struct TJobState {
+    std::atomic<int> Started{0};
+    std::atomic<bool> Release{false};
+  };
+  auto state = std::make_shared<TJobState>();
+  {
+    TtslPollThreadPool pool;
+    for (int i = 0; i < Threads; ++i)
+      pool.Start([state] {
+        GPerThreadState.Used = true;
+        ++state->Started;
+        while (!state->Release) std::this_thread::yield();
+        return true;
+      });
+    ASSERT_TRUE(WaitUntil([&] { return state->Started == Threads; }));
+    state->Release = true;
+    // The jobs may still be running as the pool ends: it waits for them and
+    // for their threads to finish.
+  }
+  EXPECT_EQ(GPerThreadStatesFreed, Threads);
+}
+
 TEST(ServerListTest, SessionCountStopsAtTheLimitAndComesBack) {
   TtslServerList list;
   for (int i = 0; i < TtslServerList::MaxSessions; ++i) ASSERT_TRUE(list.AcquireSession());
