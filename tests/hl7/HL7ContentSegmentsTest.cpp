@@ -130,6 +130,8 @@ const std::vector<TFieldCase>& FieldCases() {
        [](M& m) { return Seg<IZDE>(m, 3)->GetOccurrences()->GetHighValue(); }},
       {"adl-a01.hl7", 3, 7, 0, 3,
        [](M& m) { return Seg<IZDE>(m, 3)->GetCoded_Element(0)->GetNameOfCodingSystem(); }},
+      {"adl-a01.hl7", 3, 7, 0, 20,
+       [](M& m) { return Seg<IZDE>(m, 3)->GetCoded_Element(0)->GetMagnitude(); }},
       {"adl-a01.hl7", 3, 11, 0, 2,
        [](M& m) { return Seg<IZDE>(m, 3)->GetMatch_Codes(0)->GetText(); }},
       {"adl-a01.hl7", 3, 13, 0, 0, [](M& m) { return Seg<IZDE>(m, 3)->GetComment(); }},
