@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hl7/HL7MessageIntf.h"
+#include "hl7/HL7MessageObjects.h"
 
 namespace kx {
 
@@ -45,6 +46,15 @@ bool HL7SegmentTextCopy(const IInterfacePtr& Source, const IInterfacePtr& Dest) 
   if (!from || !to) return false;
   to->SetSegmentString(from->GetSegmentString());
   return true;
+}
+
+bool HL7SameSegment(const IInterfacePtr& A, const IInterfacePtr& B) {
+  if (A.get() == B.get()) return true;
+  const IHL7SegmentPtr a = Supports<IHL7Segment>(A);
+  const IHL7SegmentPtr b = Supports<IHL7Segment>(B);
+  if (!a || !b) return false;
+  const IHL7MessagePtr message = a->HL7Message();
+  return message && message == b->HL7Message() && a->GetSegmentIndex() == b->GetSegmentIndex();
 }
 
 bool HL7AssignShortcut(const IInterfacePtr& Source, const IInterfacePtr& Dest) {
@@ -93,7 +103,7 @@ void AssignSegment(const std::shared_ptr<I>& Source, const std::shared_ptr<I>& D
                    const std::function<void()>& After = nullptr) {
   if (!FieldByField) {
     if (HL7AssignShortcut(Source, Dest)) return;
-  } else if (!Source || !Dest || Source.get() == Dest.get()) {
+  } else if (!Source || !Dest || HL7SameSegment(Source, Dest)) {
     return;
   }
   CopyFields(Source, Dest, SegName);
@@ -132,6 +142,37 @@ void AssignShortcutOnly(const std::shared_ptr<I>& Source, const std::shared_ptr<
 KX_HL7_USUAL_SEGMENTS(KX_HL7_DEFINE_USUAL)
 KX_HL7_DEFINE_SHORTCUT_ONLY(ADD)
 KX_HL7_DEFINE_SHORTCUT_ONLY(BLG)
+
+// The archetype, concept, practice, decision-support, report-template, graph,
+// concept-tree and field-definition segments: the usual scheme, so a copy
+// between segment objects keeps every field (also those no accessor covers)
+// and a field-by-field copy leaves no repetition of the destination behind,
+// lists and indexed fields alike.
+// clang-format off
+#define KX_HL7_CONTENT_SEGMENTS(X) \
+  X(ZDG) X(ZDE) X(ZSN) X(ZPP) X(ZDS) X(ZAD) X(ZTD) X(ZCD) X(ZTB) X(ZCB) X(ZHF) X(ZRS) X(ZSC) \
+  X(ZGD) X(ZTV) X(ZFD)
+// clang-format on
+KX_HL7_CONTENT_SEGMENTS(KX_HL7_DEFINE_USUAL)
+
+// ZRT: the status (field 40) belongs to the template it sits in: neither the
+// text copy nor the field-by-field copy moves it.
+void HL7AssignZRT(const IZRTPtr& Source, const IZRTPtr& Dest, bool FieldByField, THL7Version) {
+  if (!Source || !Dest || HL7SameSegment(Source, Dest)) return;
+  const std::string status = Dest->Get_Status();
+  AssignSegment(Source, Dest, FieldByField, "ZRT");
+  if (Dest->Get_Status() == status) return;
+  // An empty status must clear the source's, whatever the message's setting
+  // for empty writes.
+  const IHL7SegmentPtr segment = Supports<IHL7Segment>(Dest);
+  const IHL7MessagePtr message = segment ? segment->HL7Message() : nullptr;
+  if (!message) {
+    Dest->Set_Status(status);
+    return;
+  }
+  THL7ReplaceOnWriteScope writeEmpty(*message, true);
+  Dest->Set_Status(status);
+}
 
 // PID: the destination's identifier list receives the source's identifiers
 // followed by its alternate IDs; the destination keeps no alternate IDs.

@@ -2,6 +2,7 @@
 // that cannot be asked for, and the interfaces expanded from the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,15 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     bool listed = false;
     for (const auto& l : ListedInterfaces()) listed = listed || l.Name == entry.Name;
     if (!listed) extra.emplace_back(entry.Name);
+  }
+  // The system's own archetype, concept, practice, decision-support,
+  // report-template, graph and field-definition segments, catalogued with
+  // their field tables.
+  for (const char* own : {"IZDG", "IZDE", "IZSN", "IZPP", "IZDS", "IZAD", "IZTD", "IZCD", "IZTB",
+                          "IZCB", "IZRT", "IZHF", "IZRS", "IZSC", "IZGD", "IZTV", "IZFD"}) {
+    const auto found = std::find(extra.begin(), extra.end(), own);
+    EXPECT_NE(found, extra.end()) << own;
+    if (found != extra.end()) extra.erase(found);
   }
   // The message-segments view and the decoder, value-list and carrier
   // interfaces that were given GUIDs here.
