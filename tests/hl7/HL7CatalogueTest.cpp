@@ -82,7 +82,20 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
                                              "IZZ8",
                                              "IZZ9",
                                              "IZED",
-                                             "IZ10"}));
+                                             "IZ10",
+                                             // the segment interfaces of the
+                                             // patient care, dispense, document,
+                                             // update and backup segments
+                                             "IZSU",
+                                             "IGOL",
+                                             "IPRB",
+                                             "IPTH",
+                                             "IROL",
+                                             "IVAR",
+                                             "IRXD",
+                                             "ITXA",
+                                             "IZBU",
+                                             "IZME"}));
   const auto segments = HL7InterfaceByGUID(IHL7MessageSegments::IID);
   ASSERT_TRUE(segments.has_value());
   EXPECT_EQ(segments->Name, "IHL7MessageSegments");
