@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "HL7Oracle.h"
+#include "HL7SegmentText.h"
 #include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7AdminSegments.h"
@@ -235,16 +236,8 @@ TEST(HL7CareAdminSegments, ServerUpdateFieldsFollowTheFieldNumbers) {
 
 const std::string kHeader = "MSH|^~\\&|A|B|C|D|20240101||ZZZ^Z01|1|P|2.3.1\r";
 
-// A segment line (without its terminator) with the given fields set and the
-// others empty.
 std::string Line(const std::string& Id, const std::map<int32_t, std::string>& Fields) {
-  std::string line = Id;
-  const int32_t last = Fields.empty() ? 0 : Fields.rbegin()->first;
-  for (int32_t n = 1; n <= last; ++n) {
-    const auto found = Fields.find(n);
-    line += "|" + (found == Fields.end() ? std::string() : found->second);
-  }
-  return line;
+  return test::SegmentText(Id, Fields);
 }
 
 // Copies segment 1 onto segment 2 of the message, either as the translator's
