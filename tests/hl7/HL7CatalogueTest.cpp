@@ -57,7 +57,8 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     if (!listed) extra.emplace_back(entry.Name);
   }
   // The message-segments view and the decoder, value-list and carrier
-  // interfaces that were given GUIDs here.
+  // interfaces that were given GUIDs here; then the segment interfaces of the
+  // server-update, patient care, dispense, document and administration segments.
   EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
                                              "IHL7SortableList",
                                              "IHL7DTDecoder",
@@ -83,9 +84,6 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
                                              "IZZ9",
                                              "IZED",
                                              "IZ10",
-                                             // the segment interfaces of the
-                                             // patient care, dispense, document,
-                                             // update and backup segments
                                              "IZSU",
                                              "IGOL",
                                              "IPRB",
