@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hl7/HL7AdminSegments.h"
 #include "hl7/HL7MessageIntf.h"
 #include "hl7/HL7MessageObjects.h"
 
@@ -137,23 +138,14 @@ void AssignShortcutOnly(const std::shared_ptr<I>& Source, const std::shared_ptr<
   X(RDF) X(ERQ) X(QAK) X(OBR) X(ZSS) X(ZDL) X(RXO) X(RXR) X(RXC) X(IN1) X(IN2) X(IN3)   \
   X(CTI) X(DG1) X(GT1) X(ORC) X(ARQ) X(RGS) X(AIG) X(AIL) X(AIP) X(AIS) X(SCH) X(STF) X(RF1)   \
   X(AL1) X(PRD) X(OM1) X(OM5) X(FT1) X(NTE) X(CTD) X(APR) X(ZUS) X(NK1) X(MFI) X(MFE) X(MFA)   \
-  X(MRG) X(NPU) X(DB1) X(URS) X(DSP) X(SPR) X(VTQ) X(EQL)
+  X(MRG) X(NPU) X(DB1) X(URS) X(DSP) X(SPR) X(VTQ) X(EQL)                                   \
+  X(ZSU) X(GOL) X(PRB) X(PTH) X(ROL) X(VAR) X(RXD) X(TXA) X(ZBU)                             \
+  X(ZDG) X(ZDE) X(ZSN) X(ZPP) X(ZDS) X(ZAD) X(ZTD) X(ZCD) X(ZTB) X(ZCB) X(ZHF) X(ZRS) X(ZSC)   \
+  X(ZGD) X(ZTV) X(ZFD)
 // clang-format on
 KX_HL7_USUAL_SEGMENTS(KX_HL7_DEFINE_USUAL)
 KX_HL7_DEFINE_SHORTCUT_ONLY(ADD)
 KX_HL7_DEFINE_SHORTCUT_ONLY(BLG)
-
-// The archetype, concept, practice, decision-support, report-template, graph,
-// concept-tree and field-definition segments: the usual scheme, so a copy
-// between segment objects keeps every field (also those no accessor covers)
-// and a field-by-field copy leaves no repetition of the destination behind,
-// lists and indexed fields alike.
-// clang-format off
-#define KX_HL7_CONTENT_SEGMENTS(X) \
-  X(ZDG) X(ZDE) X(ZSN) X(ZPP) X(ZDS) X(ZAD) X(ZTD) X(ZCD) X(ZTB) X(ZCB) X(ZHF) X(ZRS) X(ZSC) \
-  X(ZGD) X(ZTV) X(ZFD)
-// clang-format on
-KX_HL7_CONTENT_SEGMENTS(KX_HL7_DEFINE_USUAL)
 
 // ZRT: the status (field 40) belongs to the template it sits in: neither the
 // text copy nor the field-by-field copy moves it.
@@ -172,6 +164,14 @@ void HL7AssignZRT(const IZRTPtr& Source, const IZRTPtr& Dest, bool FieldByField,
   }
   THL7ReplaceOnWriteScope writeEmpty(*message, true);
   Dest->Set_Status(status);
+}
+
+// ZME: a rule from another server names a folder and a file-name prefix on
+// this one; a name that could leave the save folder is refused before
+// anything is written.
+void HL7AssignZME(const IZMEPtr& Source, const IZMEPtr& Dest, bool FieldByField, THL7Version) {
+  if (Source.get() != Dest.get() && Dest) HL7CheckZMENames(Source);
+  AssignSegment(Source, Dest, FieldByField, "ZME");
 }
 
 // PID: the destination's identifier list receives the source's identifiers

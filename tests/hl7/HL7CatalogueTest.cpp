@@ -67,7 +67,8 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     if (found != extra.end()) extra.erase(found);
   }
   // The message-segments view and the decoder, value-list and carrier
-  // interfaces that were given GUIDs here.
+  // interfaces that were given GUIDs here; then the segment interfaces of the
+  // server-update, patient care, dispense, document and administration segments.
   EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
                                              "IHL7SortableList",
                                              "IHL7DTDecoder",
@@ -92,7 +93,17 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
                                              "IZZ8",
                                              "IZZ9",
                                              "IZED",
-                                             "IZ10"}));
+                                             "IZ10",
+                                             "IZSU",
+                                             "IGOL",
+                                             "IPRB",
+                                             "IPTH",
+                                             "IROL",
+                                             "IVAR",
+                                             "IRXD",
+                                             "ITXA",
+                                             "IZBU",
+                                             "IZME"}));
   const auto segments = HL7InterfaceByGUID(IHL7MessageSegments::IID);
   ASSERT_TRUE(segments.has_value());
   EXPECT_EQ(segments->Name, "IHL7MessageSegments");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "HL7SegmentText.h"
 #include "HL7TestSegments.h"
 #include "hl7/HL7AssignSegments.h"
 #include "support/Process.h"
@@ -30,13 +31,7 @@ THL7_MessagePtr Message(const std::string& segments) {
 
 // A segment line with the given fields set and the others empty.
 std::string Line(const std::string& id, const std::map<int32_t, std::string>& fields) {
-  std::string line = id;
-  const int32_t last = fields.empty() ? 0 : fields.rbegin()->first;
-  for (int32_t n = 1; n <= last; ++n) {
-    const auto found = fields.find(n);
-    line += "|" + (found == fields.end() ? std::string() : found->second);
-  }
-  return line + "\r";
+  return test::SegmentText(id, fields) + "\r";
 }
 
 template <class T>
