@@ -47,6 +47,13 @@ class TPITBatch {
     FMessage->SetHL7SubComponent(Sub);
     return FMessage->GetValue();
   }
+  // A formatted-text value decoded with word wrap at the FT line width.
+  std::string WrappedValue(int Segment, int Field, int Rep, int Comp) const {
+    FMessage->SetWordWrap(true);
+    std::string value = Value(Segment, Field, Rep, Comp);
+    FMessage->SetWordWrap(false);
+    return value;
+  }
   int Repeats(int Segment, int Field) const {
     if (Segment < 0) return 0;
     FMessage->SetSegmentIndex(Segment);
@@ -147,12 +154,16 @@ TPITReportResults ReadResults(const TPITBatch& B, int Message) {
     o.Identifier = B.Value(s, 3, 1, 1);
     o.Text = B.Value(s, 3, 1, 2);
     o.System = B.Value(s, 3, 1, 3);
+    o.AltIdentifier = B.Value(s, 3, 1, 4);
+    o.AltSystem = B.Value(s, 3, 1, 6);
     o.SubID = B.Value(s, 4);
     for (int c = 1; c <= 6; ++c) o.Value.push_back(B.Value(s, 5, 1, c));
     while (!o.Value.empty() && o.Value.back().empty()) o.Value.pop_back();
     o.Units = B.Value(s, 6, 1, 1);
     o.Range = B.Value(s, 7);
     o.Flag = B.Value(s, 8, 1, 1);
+    if (o.ValueType == "RP") o.Namespace = B.Value(s, 5, 1, 2, 1);
+    if (o.ValueType == "FT") o.Formatted = B.WrappedValue(s, 5, 1, 1);
     report.Observations.push_back(std::move(o));
   }
   return report;
