@@ -11,10 +11,10 @@
 
 #include "hl7/HL72PIT.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7FTConverter.h"
 #include "hl7/HL7XMLConverter.h"
 #include "hl7/PITFile.h"
 #include "hl7/PITToHL7.h"
-#include "hl7/HL7FTConverter.h"
 #include "hl7/RTF2HL7.h"
 #include "hl7/RTFRewriter.h"
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <string_view>
 
+#include "core/object/InterfacedObject.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7FTConverter.h"
 #include "platform/SysUtils.h"
@@ -78,6 +79,22 @@ void TFTLineBuilder::StartHighlight() {
   Append(std::string(1, FTHighlightStart));
 }
 
+namespace {
+
+class TCumulativeSpecification : public TkxInterfacedObject, public ICumulativeSpecification {
+ public:
+  TCumulativeValues& Values() override { return FValues; }
+
+ private:
+  TCumulativeValues FValues;
+};
+
+}  // namespace
+
+ICumulativeSpecificationPtr NewCumulativeSpecification() {
+  return TkxInterfacedObject::Create<TCumulativeSpecification>();
+}
+
 void TPITLineBuilder::EndHeading() {
   if (FSpecification.UseColours) Append("~FG99~");
 }
@@ -88,8 +105,15 @@ void TPITLineBuilder::StartHeading() {
 
 THL7SeriesFormatter::THL7SeriesFormatter(std::shared_ptr<IResultMatrix> Matrix,
                                          std::shared_ptr<IHistoryQuery> Query)
-    : FMatrix(std::move(Matrix)), FQuery(std::move(Query)) {
-  FSpecification.NewestFirst = false;
+    : FSpecification(NewCumulativeSpecification()),
+      FMatrix(std::move(Matrix)),
+      FQuery(std::move(Query)) {
+  FSpecification->Values().NewestFirst = false;
+}
+
+void THL7SeriesFormatter::SetSpecification(const ICumulativeSpecificationPtr& Specification) {
+  if (!Specification) throw ESeriesFormatter("THL7SeriesFormatter: no cumulative specification");
+  FSpecification = Specification;
 }
 
 void THL7SeriesFormatter::FormatResultGroup(const TSeriesResultGroup& Group,
@@ -126,14 +150,13 @@ void THL7SeriesFormatter::Reset() {
 
 void THL7SeriesFormatter::RetrieveHistory(IHL7Message& Message, int PID) {
   std::string answer;
-  if (FQuery->Retrieve(FSpecification, Message, PID, answer)) FHistoryText = answer;
+  if (FQuery->Retrieve(Spec(), Message, PID, answer)) FHistoryText = answer;
   FPatientID = PID >= 0 ? SeriesFieldText(Message, PID, 3, 1) : std::string();
   FHasPatient = true;
 }
 
 bool THL7SeriesFormatter::BuildMatrix(const TSeriesResultGroup* Group) {
-  FMatrix->SetLayout(FSpecification.SingleDateRow, FSpecification.MatrixSwitch,
-                     FSpecification.AggregationMode);
+  FMatrix->SetLayout(Spec().SingleDateRow, Spec().MatrixSwitch, Spec().AggregationMode);
   auto history = THL7_Message::Create();
   history->SetReadDelimitors(true);
   history->SetHL7MessageString(FHistoryText);
@@ -144,18 +167,18 @@ bool THL7SeriesFormatter::BuildMatrix(const TSeriesResultGroup* Group) {
   std::string currentFiller;
   if (Group) {
     if (Group->OBR >= 0) currentFiller = SeriesFieldText(*Group->Message, Group->OBR, 3);
-    FMatrix->AddResultGroup(*Group, 0, FSpecification);
+    FMatrix->AddResultGroup(*Group, 0, Spec());
   }
   bool added = false;
   for (size_t n = 0; n < groups.size(); ++n) {
     // The current report may be part of the history already.
     if (!currentFiller.empty() && SeriesFieldText(*history, groups[n].OBR, 3) == currentFiller)
       continue;
-    FMatrix->AddResultGroup(groups[n], static_cast<int>(n), FSpecification);
+    FMatrix->AddResultGroup(groups[n], static_cast<int>(n), Spec());
     added = true;
   }
   // A history of a single order still makes a table.
-  FMatrix->SetNewestFirst(FSpecification.NewestFirst);
+  FMatrix->SetNewestFirst(Spec().NewestFirst);
   return added;
 }
 
@@ -181,11 +204,11 @@ void THL7SeriesFormatter::ComputeColumnWidths(int UnitsShown, int RangeShown) {
 }
 
 void THL7SeriesFormatter::FitTestNames(int UnitsShown, int RangeShown) {
-  if (FSpecification.MaxLineWidth == 0) return;
+  if (Spec().MaxLineWidth == 0) return;
   const auto& w = FColumnWidths;
   const int entries = static_cast<int>(w.size());
   const int results = entries - UnitsShown - RangeShown - 1;
-  const int most = FSpecification.MaxColumns;
+  const int most = Spec().MaxColumns;
   int first = 1;
   int last = results;
   if (results > most) {
@@ -194,7 +217,7 @@ void THL7SeriesFormatter::FitTestNames(int UnitsShown, int RangeShown) {
     else
       first = results - most + 1;
   }
-  int room = FSpecification.MaxLineWidth;
+  int room = Spec().MaxLineWidth;
   for (int j = first; j <= last; ++j) room -= w[static_cast<size_t>(j)] + 2;
   if (UnitsShown == 1) room -= w[static_cast<size_t>(entries - UnitsShown - RangeShown)] + 2;
   if (RangeShown == 1) room -= w[static_cast<size_t>(entries - 1)] + 2;
@@ -267,14 +290,14 @@ bool THL7SeriesFormatter::HasShownValue(const TDisplayRow& Row, int FirstCol, in
 }
 
 void THL7SeriesFormatter::RenderMatrix(TSeriesFormatterLineBuilder& Buffer) {
-  Buffer.SetSpecification(FSpecification);
-  const int unitsShown = FSpecification.HideUnits ? 0 : 1;
-  const int rangeShown = FSpecification.HideReferenceRange ? 0 : 1;
+  Buffer.SetSpecification(Spec());
+  const int unitsShown = Spec().HideUnits ? 0 : 1;
+  const int rangeShown = Spec().HideReferenceRange ? 0 : 1;
   ComputeColumnWidths(unitsShown, rangeShown);
   FitTestNames(unitsShown, rangeShown);
 
   const int columns = FMatrix->ColumnCount();
-  const int most = FSpecification.MaxColumns;
+  const int most = Spec().MaxColumns;
   int firstCol = 0;
   int lastCol = columns - 1;
   if (columns > most) {
@@ -301,7 +324,7 @@ void THL7SeriesFormatter::RenderMatrix(TSeriesFormatterLineBuilder& Buffer) {
     }
     Buffer.StartLine();
     Buffer.Append(SeriesPadded(row.TestName, w[0] + 2));
-    const bool labNumbers = !IsLabNumberRow(row) || FSpecification.ShowLabNumbers;
+    const bool labNumbers = !IsLabNumberRow(row) || Spec().ShowLabNumbers;
     if (row.IsHeader()) {
       if (labNumbers) {
         Buffer.StartHeading();

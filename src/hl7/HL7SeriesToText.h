@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hl7/CumulativeSpecification.h"
 #include "hl7/HL7MessageIntf.h"
 #include "platform/Exception.h"
 
@@ -24,22 +25,6 @@ namespace kx {
 
 class ESeriesFormatter : public Exception {
   using Exception::Exception;
-};
-
-// What to show and how.
-struct TCumulativeSpecification {
-  std::vector<std::string> Codes;  // test codes of the series
-  std::string ServerName = "DEFAULT";
-  int MaxColumns = 3;
-  int MaxLineWidth = 0;  // 0: no limit, no name wrapping
-  bool HideUnits = false;
-  bool HideReferenceRange = false;
-  bool ShowLabNumbers = false;
-  bool NewestFirst = true;
-  bool SingleDateRow = false;
-  uint8_t AggregationMode = 0;
-  bool UseColours = true;    // PIT headings in colour
-  bool MatrixSwitch = true;  // handed to the matrix unchanged
 };
 
 // One result group of a message: its patient, its order and the order's
@@ -80,7 +65,7 @@ class IResultMatrix {
   virtual void Clear() = 0;
   virtual void SetLayout(bool SingleDateRow, bool MatrixSwitch, uint8_t AggregationMode) = 0;
   virtual void AddResultGroup(const TSeriesResultGroup& Group, int Number,
-                              const TCumulativeSpecification& Specification) = 0;
+                              const TCumulativeValues& Specification) = 0;
   virtual void SetNewestFirst(bool Value) = 0;
   virtual bool NewestFirst() const = 0;
   virtual int ColumnCount() const = 0;
@@ -95,17 +80,15 @@ class IHistoryQuery {
   // The answer message with the patient's earlier results for the
   // specification's codes, from the server it names; false when the request
   // failed. A patient without a usable identifier raises.
-  virtual bool Retrieve(const TCumulativeSpecification& Specification, IHL7Message& Message,
-                        int PID, std::string& Answer) = 0;
+  virtual bool Retrieve(const TCumulativeValues& Specification, IHL7Message& Message, int PID,
+                        std::string& Answer) = 0;
 };
 
 // Writes the table in one dialect.
 class TSeriesFormatterLineBuilder {
  public:
   virtual ~TSeriesFormatterLineBuilder() = default;
-  void SetSpecification(const TCumulativeSpecification& Specification) {
-    FSpecification = Specification;
-  }
+  void SetSpecification(const TCumulativeValues& Specification) { FSpecification = Specification; }
   void Append(const std::string& Text) { FText += Text; }
   void AppendLine(const std::string& Text) {
     FText += Text;
@@ -123,7 +106,7 @@ class TSeriesFormatterLineBuilder {
   virtual void StartLine() {}
 
  protected:
-  TCumulativeSpecification FSpecification;
+  TCumulativeValues FSpecification;
 
  private:
   std::string FText;
@@ -158,10 +141,9 @@ class THL7SeriesFormatter {
   void FormatResultGroup(const TSeriesResultGroup& Group, TSeriesFormatterLineBuilder& Buffer);
   // The table of the patient's history alone.
   void FormatPatient(IHL7Message& Message, int PID, TSeriesFormatterLineBuilder& Buffer);
-  const TCumulativeSpecification& GetSpecification() const { return FSpecification; }
-  void SetSpecification(const TCumulativeSpecification& Specification) {
-    FSpecification = Specification;
-  }
+  const ICumulativeSpecificationPtr& GetSpecification() const { return FSpecification; }
+  // A null specification is refused.
+  void SetSpecification(const ICumulativeSpecificationPtr& Specification);
   // The answer of the last history request; empty when none succeeded.
   const std::string& HistoryText() const { return FHistoryText; }
   // Column widths of the last rendering: test name, results, units, range.
@@ -179,7 +161,9 @@ class THL7SeriesFormatter {
   bool HasShownValue(const TDisplayRow& Row, int FirstCol, int LastCol) const;
   void RenderMatrix(TSeriesFormatterLineBuilder& Buffer);
 
-  TCumulativeSpecification FSpecification;
+  const TCumulativeValues& Spec() const { return FSpecification->Values(); }
+
+  ICumulativeSpecificationPtr FSpecification;
   std::shared_ptr<IResultMatrix> FMatrix;
   std::shared_ptr<IHistoryQuery> FQuery;
   std::string FHistoryText;

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "hl7/HL72PIT.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7SeriesToText.h"
+#include "hl7/PITFile.h"
+#include "hl7/SpecificFormatting.h"
 
 namespace kx {
 namespace {
@@ -26,7 +30,7 @@ class TMatrixDouble : public IResultMatrix {
   void Clear() override { ++Clears; }
   void SetLayout(bool, bool, uint8_t) override {}
   void AddResultGroup(const TSeriesResultGroup& Group, int Number,
-                      const TCumulativeSpecification&) override {
+                      const TCumulativeValues&) override {
     Group.Message->SetSegmentIndex(Group.OBR);
     Group.Message->SetHL7Field(3);
     Group.Message->SetHL7RepeatNo(0);
@@ -45,7 +49,7 @@ class THistoryDouble : public IHistoryQuery {
   std::string Answer;
   bool Succeeds = true;
   int Calls = 0;
-  bool Retrieve(const TCumulativeSpecification&, IHL7Message&, int, std::string& answer) override {
+  bool Retrieve(const TCumulativeValues&, IHL7Message&, int, std::string& answer) override {
     ++Calls;
     answer = Answer;
     return Succeeds;
@@ -187,10 +191,10 @@ TEST(HL7SeriesFormatter, ShownColumns) {
     SCOPED_TRACE(c.Name);
     TFixture f;
     f.Query->Answer = History({"F1"});
-    TCumulativeSpecification spec;
-    spec.MaxColumns = 1;
-    spec.NewestFirst = c.NewestFirst;
-    spec.HideUnits = spec.HideReferenceRange = true;
+    const auto spec = NewCumulativeSpecification();
+    spec->Values().MaxColumns = 1;
+    spec->Values().NewestFirst = c.NewestFirst;
+    spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
     // A value only in the second column.
     f.Matrix->Table.push_back(Row("1234-5", "Late", {{""}, {"9"}}));
     f.Formatter.SetSpecification(spec);
@@ -223,9 +227,9 @@ TEST(HL7SeriesFormatter, LongTestNamesWrap) {
     f.Matrix->Table = {Row("DATE", "A long heading that never wraps", {{"01/02/20"}}),
                        Row("718-7", c.TestName, {{"12345"}}, true),
                        Row("2345-7", "Glucose", {{"5.5"}})};
-    TCumulativeSpecification spec;
-    spec.MaxLineWidth = 30;  // room for the name: 30 - (8 + 2)
-    spec.HideUnits = spec.HideReferenceRange = true;
+    const auto spec = NewCumulativeSpecification();
+    spec->Values().MaxLineWidth = 30;  // room for the name: 30 - (8 + 2)
+    spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
     f.Formatter.SetSpecification(spec);
     TTextLineBuilder text;
     f.Formatter.FormatResultGroup(f.Groups[0], text);
@@ -241,12 +245,55 @@ TEST(HL7SeriesFormatter, LongTestNamesWrap) {
   f.Query->Answer = History({"F1"});
   f.Matrix->Columns = 1;
   f.Matrix->Table = {Row("718-7", "a b c d e f g h i j k l m", {{"12345"}}, true)};
-  TCumulativeSpecification spec;
-  spec.MaxLineWidth = 8;
-  spec.HideUnits = spec.HideReferenceRange = true;
+  const auto spec = NewCumulativeSpecification();
+  spec->Values().MaxLineWidth = 8;
+  spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
   f.Formatter.SetSpecification(spec);
   TTextLineBuilder text;
   EXPECT_THROW(f.Formatter.FormatResultGroup(f.Groups[0], text), ESeriesFormatter);
+}
+
+std::string ResultMessage(const std::string& id) {
+  return "MSH|^~\\&|LAB|LABFAC|||20200301||ORU^R01|" + id +
+         "|P|2.3.1\rPID|1||123^^^AUTH||Citizen^Jane||19700305|F\rPV1|1|O|||||||0212345A^Smith^John"
+         "\rOBR|1||F2|718-7^Hb^LN|||20200301080000||||||||||||||202003011000\r"
+         "OBX|1|NM|718-7^Hb^LN||170|g/L|120-160|H|||F\r";
+}
+
+TEST(HL7SeriesFormatter, PITListingsCarryTheCumulativeSection) {
+  const struct {
+    const char* Name;
+    std::vector<std::string> Codes;
+    std::optional<std::vector<std::string>> ReportCodes;
+    int Messages;
+    bool Section;
+  } cases[] = {
+      {"a single result message with codes", {"718-7"}, std::nullopt, 1, true},
+      {"restricted to this report", {"718-7"}, std::vector<std::string>{"718-7"}, 1, true},
+      {"restricted to other reports", {"718-7"}, std::vector<std::string>{"2345-7"}, 1, false},
+      {"no test codes", {}, std::nullopt, 1, false},
+      {"a batch of two", {"718-7"}, std::nullopt, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFixture f;
+    f.Query->Answer = History({"F1"});
+    const auto view = NewCumulativeSpecification();
+    view->Values().Codes = c.Codes;
+    view->Values().ReportCodes = c.ReportCodes;
+    const auto toPIT = HL72PITIntf("Sunrise Pathology", -1);
+    toPIT->SetSeriesFormatter(std::make_shared<THL7SeriesFormatter>(f.Matrix, f.Query));
+    std::string text;
+    for (int m = 0; m < c.Messages; ++m) text += ResultMessage(std::to_string(m + 1));
+    std::string name, pit;
+    toPIT->ConvertMessage(text, name, pit, NewPITSettingsWithCumulativeView(view));
+    EXPECT_EQ(pit.find("301 ~FG01~Cumulative results~FG99~\r\n") != std::string::npos, c.Section)
+        << pit;
+    EXPECT_EQ(pit.find("~FG04~170") != std::string::npos, c.Section) << pit;
+    TPITFile file;
+    file.LoadFromText(pit);  // the section keeps the listing readable
+    EXPECT_EQ(file.RecordCount(), c.Messages);
+  }
 }
 
 }  // namespace

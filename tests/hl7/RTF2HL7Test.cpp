@@ -42,14 +42,14 @@ std::string Table(const std::vector<std::vector<std::string>>& rows) {
   return rtf;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\r\n") {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
+    size_t at = text.find(end, start);
+    if (at == std::string::npos) at = text.size();
+    lines.push_back(text.substr(start, at - start));
+    start = at + end.size();
   }
   return lines;
 }
@@ -268,16 +268,9 @@ class TRecordingModel : public IDataTableModel {
     Orders.clear();
   }
   void AddMedication(const TTableMedicationOrder& Order) override { Orders.push_back(Order); }
+  // The segments after the MSH.
   std::vector<std::string> Segments() {
-    std::vector<std::string> segments;
-    const std::string text = Draft->GetHL7MessageString();
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\r', start);
-      if (end == std::string::npos) end = text.size();
-      segments.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    const auto segments = Lines(Draft->GetHL7MessageString(), "\r");
     return std::vector<std::string>(segments.begin() + 1, segments.end());
   }
 };
