@@ -118,7 +118,7 @@ std::string XMLText(const std::string& Text) {
 // ---- tab stops
 
 int TTabManager::GetStop(int N) const {
-  if (N >= 0 && N < StopCount()) return *std::next(FStops.begin(), N);
+  if (N >= 0 && N < StopCount()) return FStops[static_cast<size_t>(N)];
   return (N + 1) * 680;
 }
 
@@ -126,7 +126,9 @@ void TTabManager::AddStop(int Twips) {
   if (Twips == 0) return;
   if (!FExplicit) FStops.clear();
   FExplicit = true;
-  FStops.insert(Twips == INT_MIN ? kFarthestStop : std::min(std::abs(Twips), kFarthestStop));
+  const int stop = Twips == INT_MIN ? kFarthestStop : std::min(std::abs(Twips), kFarthestStop);
+  const auto at = std::lower_bound(FStops.begin(), FStops.end(), stop);
+  if (at == FStops.end() || *at != stop) FStops.insert(at, stop);
 }
 
 int TTabManager::GetTabPosition(int N) const {
@@ -136,7 +138,9 @@ int TTabManager::GetTabPosition(int N) const {
 
 void TTabManager::SetStops(const std::vector<int>& Stops) {
   FExplicit = false;
-  FStops = std::set<int>(Stops.begin(), Stops.end());
+  FStops = Stops;
+  std::sort(FStops.begin(), FStops.end());
+  FStops.erase(std::unique(FStops.begin(), FStops.end()), FStops.end());
 }
 
 // ---- section base
@@ -251,10 +255,17 @@ void TRTFParagraph::TabStep() {
     if (FTabIndex > 0)
       at = static_cast<size_t>(
           std::max(0, FTabs ? FTabs->GetTabPosition(FTabIndex - 1) : FTabIndex * 5));
-    while (excess > 0 && at < FText.size() && FText[at] == ' ') {
-      FText.erase(at, 1);
-      ++at;
-      --excess;
+    // Every other blank of the run goes (a blank is dropped, the character
+    // after it kept), in one pass over the text.
+    if (at < FText.size() && FText[at] == ' ' && excess > 0) {
+      std::string kept = FText.substr(0, at);
+      size_t i = at;
+      while (excess > 0 && i < FText.size() && FText[i] == ' ') {
+        --excess;
+        if (++i < FText.size()) kept += FText[i++];
+      }
+      kept.append(FText, std::min(i, FText.size()), std::string::npos);
+      FText = std::move(kept);
     }
     if (FText.empty() || FText.back() != ' ') FText += ' ';
     FColumn = static_cast<int>(FText.size());

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,7 @@ class TTabManager {
   int StopCount() const { return static_cast<int>(FStops.size()); }
 
  private:
-  std::set<int> FStops;
+  std::vector<int> FStops;  // sorted, no repeats
   bool FExplicit = false;
   int FLineWidth;
 };

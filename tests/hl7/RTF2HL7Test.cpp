@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "HL7Oracle.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7FTConverter.h"
 #include "hl7/RTF2HL7.h"
@@ -83,6 +84,9 @@ TEST(RTF2HL7, ParagraphLayout) {
       {"centred", "{\\rtf1 \\qc Mid}", false, Blanks(41) + "Mid\r\n"},
       {"tabs without stops every fifth column", "{\\rtf1 a\\tab b\\tab c}", false,
        "a    b    c\r\n"},
+      {"a tab past its column adds one blank", "{\\rtf1 abcdefgh\\tab x}", false, "abcdefgh x\r\n"},
+      {"a tab past its column gives back blanks after the last tab",
+       "{\\rtf1 a\\tab" + Blanks(6) + "bcdefgh\\tab x}", false, "a" + Blanks(6) + "bcdefgh x\r\n"},
       {"a stop in twips scaled to the line", "{\\rtf1\\pard\\tx1600 a\\tab b}", false,
        "a" + Blanks(16) + "b\r\n"},
       {"one blank too long is squeezed", "{\\rtf1 " + longWords + "}", true,
@@ -220,6 +224,7 @@ TEST(RTF2HL7, FieldsFillOnlyTheDraft) {
   const std::string message = draft->GetHL7MessageString();
   EXPECT_NE(message.find("\rPID|1||55^^^HOSP||Citizen^Jane||19700305"), std::string::npos)
       << message;
+  EXPECT_EQ(test::OracleField(message, "PID", 5, 2), "Jane");
 
   // A second document lists its own fields only.
   converter.Convert("{\\rtf1 " + MergeField(" MERGEFIELD OTHER ", "x") + "}", text);
@@ -319,6 +324,8 @@ TEST(RTF2HL7, DataTablesAsObservations) {
             "OBX|3|ST|Paracetamol 500mg tablet^Paracetamol 500mg tablet^MD|0|"
             "1-2 tablets\\H\\ Sig:\\N\\qid prn||||||F");
   EXPECT_EQ(obx[5], "OBX|6|ST|8251-1^^LN|1|Past History");
+  EXPECT_EQ(test::OracleField(model.Draft->GetHL7MessageString(), "OBX", 5, 0),
+            "current medications");
   EXPECT_EQ(obx[7], "OBX|8|ST|11348-0^^LN|1|Asthma||||||F|||20010312");
   EXPECT_EQ(obx[8], "OBX|9|ST|11348-0^^LN|1|Fracture||||||F");  // unreadable date: none
   EXPECT_TRUE(model.Orders.empty());
