@@ -37,6 +37,15 @@ std::string SeriesFieldText(IHL7Message& Message, int Segment, int Field, int Re
   return Message.GetValue();
 }
 
+// The segments of a result group as text; empty for no group.
+std::string GroupKey(const TSeriesResultGroup* Group) {
+  std::string key;
+  if (!Group || !Group->Message) return key;
+  if (Group->OBR >= 0) key = Group->Message->GetHL7SegmentString(Group->OBR);
+  for (const int obx : Group->OBX) key += "\r" + Group->Message->GetHL7SegmentString(obx);
+  return key;
+}
+
 bool IsLabNumberRow(const TDisplayRow& Row) {
   return SameText(Row.RowCode, "LABNUM");
 }
@@ -130,7 +139,7 @@ void THL7SeriesFormatter::Format(IHL7Message& Message, int PID, const TSeriesRes
                                  TSeriesFormatterLineBuilder& Buffer) {
   const std::string patient = PID >= 0 ? SeriesFieldText(Message, PID, 3, 1) : std::string();
   const bool samePatient = FHasPatient && patient == FPatientID;
-  if (samePatient && (Group == nullptr || Group == FLastGroup)) {
+  if (samePatient && (Group == nullptr || GroupKey(Group) == FLastGroupKey)) {
     if (!FHistoryText.empty()) RenderMatrix(Buffer);
     return;
   }
@@ -161,7 +170,7 @@ bool THL7SeriesFormatter::BuildMatrix(const TSeriesResultGroup* Group) {
   history->SetReadDelimitors(true);
   history->SetHL7MessageString(FHistoryText);
   FHistory = history;
-  FLastGroup = Group;
+  FLastGroupKey = GroupKey(Group);
   const std::vector<TSeriesResultGroup> groups = SeriesResultGroups(*history);
   if (groups.empty()) return false;
   std::string currentFiller;

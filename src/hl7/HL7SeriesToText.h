@@ -137,7 +137,8 @@ class THL7SeriesFormatter {
   THL7SeriesFormatter(std::shared_ptr<IResultMatrix> Matrix, std::shared_ptr<IHistoryQuery> Query);
 
   // The table for the group's patient with the group's own results as a
-  // column. The same patient and group again render the matrix kept.
+  // column. The same patient and the same order and results again render
+  // the matrix kept.
   void FormatResultGroup(const TSeriesResultGroup& Group, TSeriesFormatterLineBuilder& Buffer);
   // The table of the patient's history alone.
   void FormatPatient(IHL7Message& Message, int PID, TSeriesFormatterLineBuilder& Buffer);
@@ -170,7 +171,9 @@ class THL7SeriesFormatter {
   std::shared_ptr<IHL7Message> FHistory;  // the parsed answer the groups point into
   std::string FPatientID;
   bool FHasPatient = false;
-  const TSeriesResultGroup* FLastGroup = nullptr;
+  // The order and results the matrix was last built for, by content: a
+  // group object at a reused address is not taken for the last one.
+  std::string FLastGroupKey;
   std::vector<int> FColumnWidths;
 };
 

@@ -133,10 +133,17 @@ TEST(HL7SeriesFormatter, TheSameGroupRendersWithoutAskingAgain) {
   f.Formatter.FormatResultGroup(f.Groups[0], second);
   EXPECT_EQ(f.Query->Calls, 1);
   EXPECT_EQ(second.Text(), first.Text());
-  // Another group of the patient asks again.
-  const TSeriesResultGroup other = f.Groups[0];
+  // The same order in another object is the same group.
+  const TSeriesResultGroup copy = f.Groups[0];
   TTextLineBuilder third;
-  f.Formatter.FormatResultGroup(other, third);
+  f.Formatter.FormatResultGroup(copy, third);
+  EXPECT_EQ(f.Query->Calls, 1);
+  // Another order of the patient asks again.
+  auto next = THL7_Message::Create();
+  next->SetHL7MessageString(f.Current->GetHL7MessageString() +
+                            "OBR|2||F3|2345-7^Glucose^LN\rOBX|1|NM|2345-7^Glucose^LN||5.5\r");
+  TTextLineBuilder fourth;
+  f.Formatter.FormatResultGroup(SeriesResultGroups(*next)[1], fourth);
   EXPECT_EQ(f.Query->Calls, 2);
 
   TFixture failed;
