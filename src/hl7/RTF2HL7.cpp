@@ -300,6 +300,8 @@ void TRTF2OV::Convert(const std::string& RTF, std::string& Text) {
 
   if (const size_t header = Text.find(kEndHeader); header != std::string::npos)
     Text.erase(0, header + std::char_traits<char>::length(kEndHeader));
+  // Bold left on at the end of the document is closed.
+  if (!hasTable) Text = BalanceBoldcodes(Text);
   if (hasTable)
     Text.erase(std::remove_if(Text.begin(), Text.end(),
                               [](char c) { return c == FTHighlightStart || c == FTHighlightEnd; }),

@@ -73,6 +73,12 @@ TEST(RTF2HL7, ParagraphLayout) {
        "\x02"
        "AB\x03"
        "C\r\n"},
+      {"bold ends with its group", "{\\rtf1 A \\b B}", false,
+       "A \x02"
+       "B\x03\r\n"},
+      {"bold left on by a cut document is closed", "{\\rtf1 A \\b B", false,
+       "A \x02"
+       "B\r\n\x03"},
       {"four empty paragraphs become three empty lines", "{\\rtf1 A\\par\\par\\par\\par\\par B}",
        false, "A\r\n\r\n\r\n\r\nB\r\n"},
       {"leading and trailing empty paragraphs go", "{\\rtf1 \\par\\par A\\par\\par}", false,
