@@ -56,9 +56,10 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     for (const auto& l : ListedInterfaces()) listed = listed || l.Name == entry.Name;
     if (!listed) extra.emplace_back(entry.Name);
   }
-  // The message-segments view and the decoder, value-list and carrier
+  // The message-segments view, the observation's raw value and the decoder, value-list and carrier
   // interfaces that were given GUIDs here.
   EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
+                                             "IOBXRawValue",
                                              "IHL7SortableList",
                                              "IHL7DTDecoder",
                                              "IXCNEdit",

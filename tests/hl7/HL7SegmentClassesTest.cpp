@@ -196,7 +196,7 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
   TFixture f(
       "MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\r"
       "PD1|L|H|First Co\r"
-      "PD1|||One~Two~Three|DR^Who||||||||||||||Church\r");
+      "PD1|||One~Two~Three|DR^Who||||||||||Church\r");
   auto source = f.Translator.SegmentAt(1);
   auto dest = f.At<IPD1>(2);
   ASSERT_EQ(dest->Patient_Primary_Facility_count(), 3);
@@ -309,6 +309,87 @@ TEST(HL7SegmentClasses, SettingAnHDWritesAllItsComponents) {
   south->SetPractice_ID(north->GetPractice_ID());
   EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 2, 0), "NORTH^1.2.36^ISO");
   EXPECT_EQ(f.Message->GetHL7SegmentString(2).substr(0, 30), "ZDL|South GP|NORTH^1.2.36^ISO|");
+}
+
+// How routing reads a record: the encryption kind named in ZDL-3, the key of
+// ZDL-4 or else of the e-mail settings, and the identities that name it.
+TEST(HL7SegmentClasses, RoutingRecordRules) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\r"
+      "ZDL|North Lab|NORTH^1.2.36^ISO||||||||||||a@north.example^NorthKey|||||||||||||"
+      "OLD1~OLD2^9.9^ISO|||||||||||||ALT\r");
+  auto zdl = f.At<IZDL>(1);
+  const struct {
+    const char* Stored;
+    TEncryptionType Kind;
+  } kinds[] = {{"PGP", etPGP}, {"gnupg", etGNUPG}, {"None", etNone},
+               {"PKI", etPKI}, {"PKICA", etPKICA}, {"LockBox", etLockBox},
+               {"", etPGP},    {"Plain", etPGP},   {"etNone", etPGP}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Stored);
+    zdl->SetEncryption_Type(k.Stored);
+    EXPECT_EQ(ZDLEncryptionType(*zdl), k.Kind);
+  }
+  SetZDLEncryptionType(*zdl, etGNUPG);
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 3, 0), "GNUPG");
+  SetZDLEncryptionType(*zdl, etNone);
+  EXPECT_EQ(ZDLEncryptionType(*zdl), etNone);
+
+  EXPECT_EQ(ZDLKeyName(*zdl), "NorthKey");
+  zdl->SetKey_name("OwnKey");
+  EXPECT_EQ(ZDLKeyName(*zdl), "OwnKey");
+
+  const struct {
+    const char* Name;
+    std::string HD;
+    bool Names;
+  } identities[] = {
+      {"its identity", "NORTH^1.2.36^ISO", true},
+      {"the namespace alone is another HD", "NORTH", false},
+      {"an earlier identity", "OLD2^9.9^ISO", true},
+      {"the first earlier identity", "OLD1", true},
+      {"a further identity", "ALT", true},
+      {"letter case counts", "alt", false},
+      {"another destination", "SOUTH", false},
+      {"an empty HD", "", false},
+  };
+  for (const auto& c : identities) {
+    SCOPED_TRACE(c.Name);
+    TFixture other("MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\rZDL|Other|" + c.HD + "\r");
+    EXPECT_EQ(ZDLNamesDestination(*zdl, *other.At<IZDL>(1)->GetPractice_ID()), c.Names);
+  }
+  // one of the record's own shared objects, moved by the search itself
+  EXPECT_TRUE(ZDLNamesDestination(*zdl, *zdl->GetOld_Practice_IDs(1)));
+}
+
+// The status record copies as a whole between segments and never keeps what
+// the destination held; a wrong source changes nothing.
+TEST(HL7SegmentClasses, StatusRecordsCopyWhole) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ZSS^Z01|1|P|2.3.1\r"
+      "ZSS|North|NORTH^1.2.36^ISO||10.0.0.1^eth0|4000|99.5||||||||a~b~c|t1~t2~t3||own\r"
+      "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old\r");
+  THL7MessageSegmentPtr north = f.Translator.SegmentAt(1);
+  THL7MessageSegmentPtr south = f.Translator.SegmentAt(2);
+  ASSERT_NE(std::dynamic_pointer_cast<THL7ZSSStatus>(south), nullptr);
+  for (bool fieldByField : {false, true}) {
+    SCOPED_TRACE(fieldByField);
+    south->SetSegmentString(
+        "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old");
+    south->HL7Assign(north, fieldByField, THL7Version::v231);
+    EXPECT_EQ(south->GetSegmentString(), north->GetSegmentString());
+    auto status = f.At<IZSS>(2);
+    EXPECT_EQ(status->GetServer_Status(), "");
+    EXPECT_EQ(status->TasksRun_count(), 3);
+    EXPECT_EQ(test::OracleField(f.Text(), "ZSS", 4, 0), "10.0.0.1^eth0");
+  }
+  const std::string before = f.Text();
+  north->HL7Assign(north, true, THL7Version::v231);
+  EXPECT_EQ(f.Text(), before);
+  EXPECT_EQ(test::MessageOf<EHL7Exception>(
+                [&] { north->HL7Assign(f.Translator.SegmentAt(0), true, THL7Version::v231); }),
+            "Source should support IZSS");
+  EXPECT_EQ(f.Text(), before);
 }
 
 // Every segment of the corpus copied field by field through its class into a
