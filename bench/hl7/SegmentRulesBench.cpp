@@ -1,7 +1,7 @@
 // The checks and repairs of received result segments, and typed reads of a
 // routing record, on one core.
 //   BM_ResultSegmentsValidatedAndRepaired: every ORU^R01 of the own and the
-//     shared corpus parsed into a container, every segment through
+//     shared corpus that the codec reads, parsed into a container, every segment through
 //     ValidateSegment (numeric observations checked), every OBR through FixOBR
 //     and every OBX through FixOBX. Items are messages.
 //   BM_RoutingRecordTypedReads: the fields routing reads of a ZDL (identity,
@@ -42,7 +42,16 @@ std::vector<std::string> ResultCorpus() {
       if (entry.path().filename().string().find("oru-r01") != std::string::npos)
         shared.push_back(entry.path());
   std::sort(shared.begin(), shared.end());
-  for (const fs::path& file : shared) texts.push_back(FileText(file));
+  // Only what the codec reads: a text it refuses never reaches the checks.
+  for (const fs::path& file : shared) {
+    std::string text = FileText(file);
+    try {
+      kx::THL7ComboBase probe;
+      probe.SetHL7MessageString(text);
+      texts.push_back(std::move(text));
+    } catch (const kx::Exception&) {
+    }
+  }
   return texts;
 }
 

@@ -25,21 +25,26 @@ void WriteProcessed(THL7SegmentObject& segment, bool value) {
   segment.WriteText(kProcessedField, value ? "-1" : "0");
 }
 
-// Sets the message's word wrap for one read or write and puts it back,
-// whatever the access raised.
-class TWordWrapScope {
+// Sets one of the message's switches for one read or write and puts it
+// back, whatever the access raised.
+template <bool (IHL7Message::*Get)() const, void (IHL7Message::*Set)(bool)>
+class TMessageSwitchScope {
  public:
-  TWordWrapScope(IHL7Message& message, bool value) : FMessage(message), FSaved(message.WordWrap()) {
-    FMessage.SetWordWrap(value);
+  TMessageSwitchScope(IHL7Message& message, bool value)
+      : FMessage(message), FSaved((message.*Get)()) {
+    (FMessage.*Set)(value);
   }
-  ~TWordWrapScope() { FMessage.SetWordWrap(FSaved); }
-  TWordWrapScope(const TWordWrapScope&) = delete;
-  TWordWrapScope& operator=(const TWordWrapScope&) = delete;
+  ~TMessageSwitchScope() { (FMessage.*Set)(FSaved); }
+  TMessageSwitchScope(const TMessageSwitchScope&) = delete;
+  TMessageSwitchScope& operator=(const TMessageSwitchScope&) = delete;
 
  private:
   IHL7Message& FMessage;
   bool FSaved;
 };
+// Word wrap of decoded text; raw mode (escapes as stored).
+using TWordWrapScope = TMessageSwitchScope<&IHL7Message::WordWrap, &IHL7Message::SetWordWrap>;
+using TRawScope = TMessageSwitchScope<&IHL7Message::Raw, &IHL7Message::SetRaw>;
 
 // The text of one repetition of a simple observation value: the whole
 // repetition, or one component of it.
@@ -438,22 +443,6 @@ std::string THL7OBXSegment::ValueAsString() {
 
 namespace resultsegments_detail {
 
-// Sets the message's raw mode (escapes as stored) for one read and puts it
-// back, whatever the read raised.
-class TRawScope {
- public:
-  explicit TRawScope(IHL7Message& message) : FMessage(message), FSaved(message.Raw()) {
-    FMessage.SetRaw(true);
-  }
-  ~TRawScope() { FMessage.SetRaw(FSaved); }
-  TRawScope(const TRawScope&) = delete;
-  TRawScope& operator=(const TRawScope&) = delete;
-
- private:
-  IHL7Message& FMessage;
-  bool FSaved;
-};
-
 constexpr std::string_view kEditorClasses[] = {
 #define KX_OBX_EDITOR_CLASS(Name) Name,
 #include "hl7/HL7OBXEditorClasses.def"
@@ -472,7 +461,7 @@ std::string THL7OBXSegment::GetRawValue() {
   const std::string type = GetValue_Type();
   if (type != "FT" && type != "ST") return "";
   IInterfacePtr value = GetObservation_Value(0);
-  rsd::TRawScope raw(*HL7Message());
+  rsd::TRawScope raw(*HL7Message(), true);
   IHL7SimpleTypesPtr text = Supports<IHL7SimpleTypes>(value);
   return text ? text->GetSimpleTypeValue(false) : "";
 }

@@ -12,6 +12,7 @@
 #include "HL7Oracle.h"
 #include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MsgTranslator.h"
@@ -362,6 +363,42 @@ TEST(HL7SegmentClasses, RoutingRecordRules) {
   EXPECT_TRUE(ZDLNamesDestination(*zdl, *zdl->GetOld_Practice_IDs(1)));
 }
 
+// A status record that is no segment: it forwards every field to one.
+#define KX_FORWARD_Single(Name, Kind)              \
+  KX_HL7_OUT(Kind) Get##Name() override {          \
+    return FStatus->Get##Name();                   \
+  }                                                \
+  void Set##Name(KX_HL7_IN(Kind) Value) override { \
+    FStatus->Set##Name(Value);                     \
+  }
+#define KX_FORWARD_GSCL(Name, Kind)                               \
+  KX_HL7_OUT(Kind) Get##Name(int32_t Index) override {            \
+    return FStatus->Get##Name(Index);                             \
+  }                                                               \
+  void Set##Name(int32_t Index, KX_HL7_IN(Kind) Value) override { \
+    FStatus->Set##Name(Index, Value);                             \
+  }                                                               \
+  int32_t Name##_count() override {                               \
+    return FStatus->Name##_count();                               \
+  }                                                               \
+  KX_HL7_LIST_TYPE(Kind) Get##Name##_List() override {            \
+    return FStatus->Get##Name##_List();                           \
+  }
+#define KX_FORWARD_F(Field, Name, Kind, Acc, Copy) KX_FORWARD_##Acc(Name, Kind)
+#define KX_FORWARD_O(Result, Name, Parameters)
+class TDetachedStatus : public TkxInterfacedObject, public IZSS {
+ public:
+  explicit TDetachedStatus(IZSSPtr Status) : FStatus(std::move(Status)) {}
+  KX_HL7_FIELDS_ZSS(KX_FORWARD_F, KX_FORWARD_O)
+
+ private:
+  IZSSPtr FStatus;
+};
+#undef KX_FORWARD_Single
+#undef KX_FORWARD_GSCL
+#undef KX_FORWARD_F
+#undef KX_FORWARD_O
+
 // The status record copies as a whole between segments and never keeps what
 // the destination held; a wrong source changes nothing.
 TEST(HL7SegmentClasses, StatusRecordsCopyWhole) {
@@ -383,6 +420,15 @@ TEST(HL7SegmentClasses, StatusRecordsCopyWhole) {
     EXPECT_EQ(status->TasksRun_count(), 3);
     EXPECT_EQ(test::OracleField(f.Text(), "ZSS", 4, 0), "10.0.0.1^eth0");
   }
+  // From a record that is no segment the destination is emptied, then filled
+  // field by field: nothing of its own stays, ZSS-4 keeps its first component.
+  south->SetSegmentString(
+      "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old");
+  south->HL7Assign(TkxInterfacedObject::Create<TDetachedStatus>(f.At<IZSS>(1)), true,
+                   THL7Version::v231);
+  EXPECT_EQ(south->GetSegmentString(),
+            "ZSS|North|NORTH^1.2.36^ISO||10.0.0.1|4000|99.5||||||||a~b~c|t1~t2~t3");
+
   const std::string before = f.Text();
   north->HL7Assign(north, true, THL7Version::v231);
   EXPECT_EQ(f.Text(), before);

@@ -230,20 +230,11 @@ TEST_F(AcknowledgementCheckTest, ReadyAddersBuildTheirSegments) {
     const char* ID;
     std::function<IInterfacePtr()> Add;
   } adders[] = {
-      {"OBR", [&] { return IInterfacePtr(combo.AddOBR()); }},
-      {"ORC", [&] { return IInterfacePtr(combo.AddORC()); }},
-      {"PID", [&] { return IInterfacePtr(combo.AddPID()); }},
-      {"PV1", [&] { return IInterfacePtr(combo.AddPV1()); }},
-      {"QRD", [&] { return IInterfacePtr(combo.AddQRD()); }},
-      {"RDT", [&] { return IInterfacePtr(combo.AddRDT()); }},
-      {"QRF", [&] { return IInterfacePtr(combo.AddQRF()); }},
-      {"RXO", [&] { return IInterfacePtr(combo.AddRXO()); }},
-      {"RXR", [&] { return IInterfacePtr(combo.AddRXR()); }},
-      {"SPR", [&] { return IInterfacePtr(combo.AddSPR()); }},
-      {"EVN", [&] { return IInterfacePtr(combo.AddEVN()); }},
-      {"MRG", [&] { return IInterfacePtr(combo.AddMRG()); }},
-      {"DSC", [&] { return IInterfacePtr(combo.AddDSC()); }},
+#define KX_TEST_ADDER(Seg) {#Seg, [&] { return IInterfacePtr(combo.Add##Seg()); }},
+      KX_HL7_COMBO_ADDERS(KX_TEST_ADDER)
+#undef KX_TEST_ADDER
   };
+
   for (const auto& adder : adders) {
     SCOPED_TRACE(adder.ID);
     const int32_t before = combo.HL7Decoder().SegmentCount();
