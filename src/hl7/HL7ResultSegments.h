@@ -24,17 +24,17 @@ namespace kx {
 
 void RegisterResultSegments();
 
-// MSH-2 reads the message's own encoding characters; writing it writes them
-// again (the message keeps its delimiters).
 // The copy of the header, acknowledgement, error and event segments ignores a nil source and
 // refuses another segment with "No I<SEG> interface" before anything changes.
 #define KX_HL7_ASSIGN_IGNORING_NIL \
-  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override
 
+// MSH-2 reads the message's own encoding characters; writing it writes them
+// again (the message keeps its delimiters).
 class THL7MSHSegment : public THL7MSH {
  public:
   using THL7MSH::THL7MSH;
-  KX_HL7_ASSIGN_IGNORING_NIL
+  KX_HL7_ASSIGN_IGNORING_NIL;
   std::string GetEncoding_Characters() override;
   void SetEncoding_Characters(const std::string& Value) override;
 };
@@ -43,7 +43,7 @@ class THL7MSHSegment : public THL7MSH {
 class THL7ERRSegment : public THL7ERR, public IHL7ErrorCodes {
  public:
   using THL7ERR::THL7ERR;
-  KX_HL7_ASSIGN_IGNORING_NIL
+  KX_HL7_ASSIGN_IGNORING_NIL;
   int ErrorCodeCount() override { return Error_Code_count(); }
   std::string ErrorCodeIdentifier(int index) override;
   std::string ErrorCodeText(int index) override;
@@ -52,13 +52,13 @@ class THL7ERRSegment : public THL7ERR, public IHL7ErrorCodes {
 class THL7MSASegment : public THL7MSA {
  public:
   using THL7MSA::THL7MSA;
-  KX_HL7_ASSIGN_IGNORING_NIL
+  KX_HL7_ASSIGN_IGNORING_NIL;
 };
 
 class THL7EVNSegment : public THL7EVN {
  public:
   using THL7EVN::THL7EVN;
-  KX_HL7_ASSIGN_IGNORING_NIL
+  KX_HL7_ASSIGN_IGNORING_NIL;
 };
 
 // The indexed getters refuse a negative index, naming the getter; the home
@@ -165,37 +165,28 @@ class THL7OBXSegment : public THL7OBX, public IOBXEditor, public IOBXSuffix, pub
   std::string GetEdit_HasDateField() override { return ReadText(kHasDateField); }
   void SetEdit_HasDateField(const std::string& Value) override { WriteText(kHasDateField, Value); }
 
+  // clang-format off
 // The editing fields by kind: (name, OBX field).
 #define KX_OBX_EDIT_TEXTS(X) \
-  X(DecimalPlaces, 25)       \
-  X(MinDatemask, 26) X(MaxDatemask, 27) X(OriginalValue, 29) X(Version, 31) X(LastEditor, 32)
+  X(DecimalPlaces, 25) X(MinDatemask, 26) X(MaxDatemask, 27) X(OriginalValue, 29) X(Version, 31) \
+  X(LastEditor, 32)
 #define KX_OBX_EDIT_TEXT_LISTS(X) \
   X(ValueType, 21) X(Snomed_Options, 24) X(ArchetypeChoices, 28) X(Options, 30)
 #define KX_OBX_EDIT_CE_LISTS(X) X(ValueChoices, 22) X(UnitChoices, 23)
-#define KX_OBX_DECLARE_EDIT_TEXT(Name, Field)              \
-  std::string getEdit_##Name() override {                  \
-    return ReadText(Field);                                \
-  }                                                        \
-  void setEdit_##Name(const std::string& Value) override { \
-    WriteText(Field, Value);                               \
-  }
-#define KX_OBX_DECLARE_EDIT_TEXT_LIST(Name, Field)                        \
-  std::string getEdit_##Name(int32_t Index) override {                    \
-    return ReadTextAt(Field, Index);                                      \
-  }                                                                       \
-  void setEdit_##Name(int32_t Index, const std::string& Value) override { \
-    WriteTextAt(Field, Index, Value);                                     \
-  }                                                                       \
-  int32_t Edit_##Name##_count() override {                                \
-    return CountOf(Field);                                                \
-  }                                                                       \
+#define KX_OBX_DECLARE_EDIT_TEXT(Name, Field)                                              \
+  std::string getEdit_##Name() override { return ReadText(Field); }                        \
+  void setEdit_##Name(const std::string& Value) override { WriteText(Field, Value); }
+#define KX_OBX_DECLARE_EDIT_TEXT_LIST(Name, Field)                                         \
+  std::string getEdit_##Name(int32_t Index) override { return ReadTextAt(Field, Index); }  \
+  void setEdit_##Name(int32_t Index, const std::string& Value) override {                  \
+    WriteTextAt(Field, Index, Value);                                                      \
+  }                                                                                        \
+  int32_t Edit_##Name##_count() override { return CountOf(Field); }                        \
   IHL7StringListPtr GetEdit_##Name##_List() override;
-#define KX_OBX_DECLARE_EDIT_CE_LIST(Name, Field)                       \
-  IHL7CEPtr getEdit_##Name(int32_t Index) override;                    \
-  void setEdit_##Name(int32_t Index, const IHL7CEPtr& Value) override; \
-  int32_t Edit_##Name##_count() override {                             \
-    return CountOf(Field);                                             \
-  }                                                                    \
+#define KX_OBX_DECLARE_EDIT_CE_LIST(Name, Field)                                           \
+  IHL7CEPtr getEdit_##Name(int32_t Index) override;                                        \
+  void setEdit_##Name(int32_t Index, const IHL7CEPtr& Value) override;                     \
+  int32_t Edit_##Name##_count() override { return CountOf(Field); }                        \
   IHL7CEListPtr GetEdit_##Name##_List() override;
   KX_OBX_EDIT_TEXTS(KX_OBX_DECLARE_EDIT_TEXT)
   KX_OBX_EDIT_TEXT_LISTS(KX_OBX_DECLARE_EDIT_TEXT_LIST)
@@ -203,6 +194,7 @@ class THL7OBXSegment : public THL7OBX, public IOBXEditor, public IOBXSuffix, pub
 #undef KX_OBX_DECLARE_EDIT_TEXT
 #undef KX_OBX_DECLARE_EDIT_TEXT_LIST
 #undef KX_OBX_DECLARE_EDIT_CE_LIST
+  // clang-format on
 
  protected:
   void SegmentIndexChanged() override {
