@@ -482,6 +482,20 @@ std::string THL7OBXSegment::getEdit_ClassName() {
   return KnownOBXEditorClass(ReadText(kEditClassNameField));
 }
 
+// A segment copied without force moves its text: OBX-20 then reads through
+// the getter's filter like any received one. Every other copy writes the
+// source's editor class through the setter, so it is checked first.
+void THL7OBXSegment::HL7Assign(const IInterfacePtr& Source, bool FieldByField,
+                               THL7Version Version) {
+  if (const IOBXEditorPtr editor = Supports<IOBXEditor>(Source);
+      editor && (FieldByField || !Supports<IHL7Segment>(Source))) {
+    const std::string name = editor->getEdit_ClassName();
+    if (!name.empty() && KnownOBXEditorClass(name).empty())
+      HL7RaiseError<EHL7Exception>(this, "Unknown OBX editor class: " + name);
+  }
+  THL7OBX::HL7Assign(Source, FieldByField, Version);
+}
+
 void THL7OBXSegment::setEdit_ClassName(const std::string& Value) {
   const std::string known = KnownOBXEditorClass(Value);
   if (!Value.empty() && known.empty())

@@ -67,13 +67,14 @@ class THL7EVNSegment : public THL7EVN {
 class THL7PIDSegment : public THL7PID {
  public:
   using THL7PID::THL7PID;
-#define KX_PID_INDEXED(X)                                               \
-  X(Internal_ID, IHL7CX)                                                \
-  X(Alternate_ID, IHL7CX)                                               \
-  X(Patient_Name, IHL7XPN)                                              \
-  X(Patient_Alias, IHL7XPN) X(Race, IHL7CE) X(Patient_Address, IHL7XAD) \
-      X(Phone_Number_Home, IHL7XTN) X(Phone_Number_Business, IHL7XTN)   \
-          X(Mothers_Identifier, IHL7CX) X(Ethnic_Group, IHL7CE) X(Citizenship, IHL7CE)
+#define KX_PID_INDEXED(X)                                                                     \
+  X(Internal_ID, IHL7CX)                                                                      \
+  X(Alternate_ID, IHL7CX)                                                                     \
+  X(Patient_Name, IHL7XPN)                                                                    \
+  X(Patient_Alias, IHL7XPN)                                                                   \
+  X(Race, IHL7CE) X(Patient_Address, IHL7XAD) X(Phone_Number_Home, IHL7XTN)                   \
+      X(Phone_Number_Business, IHL7XTN) X(Mothers_Identifier, IHL7CX) X(Ethnic_Group, IHL7CE) \
+          X(Citizenship, IHL7CE)
 #define KX_PID_DECLARE_INDEXED(Name, Item) Item##Ptr Get##Name(int32_t Index) override;
   KX_PID_INDEXED(KX_PID_DECLARE_INDEXED)
 #undef KX_PID_DECLARE_INDEXED
@@ -149,6 +150,9 @@ class THL7OBXSegment : public THL7OBX, public IOBXEditor, public IOBXSuffix, pub
   void SetObservation_Value(int32_t Index, const IInterfacePtr& Value) override;
   void AddObsvervation_Value(const IInterfacePtr& Value) override;
   std::string ValueAsString() override;
+  // A copy that would write an unknown editor class into OBX-20 is refused
+  // before any field is written.
+  void HL7Assign(const IInterfacePtr& Source, bool FieldByField, THL7Version Version) override;
 
   // IOBXRawValue: the first value of an "FT" or "ST" observation as stored.
   std::string GetRawValue() override;
