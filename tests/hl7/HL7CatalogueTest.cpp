@@ -66,10 +66,11 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     EXPECT_NE(found, extra.end()) << own;
     if (found != extra.end()) extra.erase(found);
   }
-  // The message-segments view and the decoder, value-list and carrier
-  // interfaces that were given GUIDs here; then the segment interfaces of the
-  // server-update, patient care, dispense, document and administration segments.
+  // The message-segments view, the observation's raw value and the decoder,
+  // value-list and carrier interfaces that were given GUIDs here; then the segment interfaces of
+  // the server-update, patient care, dispense, document and administration segments.
   EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
+                                             "IOBXRawValue",
                                              "IHL7SortableList",
                                              "IHL7DTDecoder",
                                              "IXCNEdit",
