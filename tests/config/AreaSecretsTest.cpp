@@ -90,9 +90,23 @@ TEST_F(TAreaSecretsTest, RemoteReadersAreRefusedEverySecret) {
       {"LLPLISTENER\\A", "USERNAME", false},
       {"COMPLIANCE", "ZUVA_Password", true},
       {"OTHER", "USERNAME", false},
+      // The renewal state of every TLS listener section, however it is written.
+      {" server_transport_tls_ovc ", "acme_state", true},
+      {"SERVER_TRANSPORT_TLS_OVC2", "ACME_State", true},
+      {"SERVER_TRANSPORT_TLS_OVC", "Port", false},
+      {"database", "PASSWORD", true},
+      {"DATABASE", "password", true},
+      {"DATABASE", "PATH", false},
+      {"PKI", "PASSWORD", true},
+      {"VMRCACHE", "CouchDbPassword", true},
+      {"APPOINTMENTS", "SMSPASSWORD", true},
+      {"appointments", "smspassword", true},
+      {"APPOINTMENTS", "SMSACCOUNTID", false},
+      {"DEMOGRAPHICS_CONNECTOR", "SQL_PASSWORD", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+    EXPECT_EQ(storage->IsKeyProtected(c.Section, c.Key), c.Refused);
     if (c.Refused) {
       try {
         storage->CheckKeyAccess(c.Section, c.Key);

@@ -28,8 +28,7 @@ class TAreaSettingsTest : public TConfigAreaFixture {
   // The sender address is built from the HL7 registrar's identities.
   void RegisterLibraries() override {
     TConfigAreaFixture::RegisterLibraries();
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterHL7(); });
+    RegisterHL7Once();
   }
   void SetUp() override {
     TConfigAreaFixture::SetUp();

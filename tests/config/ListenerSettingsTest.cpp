@@ -1,7 +1,8 @@
 // The TLS listener settings over a real store (ports, inherited keys of the
-// secure-messaging kind, protocols, cipher levels, client CAs) and the keys
-// the store protects: remote readers are refused the renewal state of every
-// TLS section and every password, and sqlite3 finds none of them in clear.
+// secure-messaging kind, protocols, cipher levels, client CAs), the rule that
+// protects the renewal state of every TLS section, and sqlite3 finding no
+// password or renewal state in clear (the remote readers' refusals are in
+// AreaSecretsTest).
 #include <gtest/gtest.h>
 
 #include "ConfigAreaFixture.h"
@@ -194,47 +195,6 @@ TEST_F(TListenerSettingsTest, TheRenewalStateRuleTrimsTheSectionBeforeThePrefix)
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string("[") + c.Section + "]/" + c.Key);
     EXPECT_EQ(IsTLSACMEStateKey(c.Section, c.Key), c.Protected);
-  }
-}
-
-TEST_F(TListenerSettingsTest, RemoteReadersAreRefusedTheProtectedKeys) {
-  Start();
-  IkxStoragePtr storage = Storage();
-  struct TCase {
-    const char* Section;
-    const char* Key;
-    bool Refused;
-  };
-  const TCase cases[] = {
-      {" server_transport_tls_ovc ", "acme_state", true},
-      {"SERVER_TRANSPORT_TLS_OVC2", "ACME_State", true},
-      {"SERVER_TRANSPORT_TLS_OVC", "Port", false},
-      {"database", "PASSWORD", true},
-      {"DATABASE", "password", true},
-      {"DATABASE", "PATH", false},
-      {"PKI", "PASSWORD", true},
-      {"VMRCACHE", "CouchDbPassword", true},
-      {"COMPLIANCE", "ZUVA_Password", true},
-      {"APPOINTMENTS", "SMSPASSWORD", true},
-      {"appointments", "smspassword", true},
-      {"APPOINTMENTS", "SMSACCOUNTID", false},
-      {"DEMOGRAPHICS_CONNECTOR", "SQL_PASSWORD", true},
-      {"GNUPG", "0xA1B2", true},
-      {"LLPLISTENER\\A", "PASSWORD", true},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(std::string("[") + c.Section + "]/" + c.Key);
-    EXPECT_EQ(storage->IsKeyProtected(c.Section, c.Key), c.Refused);
-    if (c.Refused) {
-      try {
-        storage->CheckKeyAccess(c.Section, c.Key);
-        ADD_FAILURE() << "not refused";
-      } catch (const std::exception& e) {
-        EXPECT_EQ(ExceptionMessage(e), "Access Denied");
-      }
-    } else {
-      EXPECT_NO_THROW(storage->CheckKeyAccess(c.Section, c.Key));
-    }
   }
 }
 

@@ -24,8 +24,7 @@ class TServiceAreasTest : public TConfigAreaFixture {
  protected:
   void RegisterLibraries() override {
     TConfigAreaFixture::RegisterLibraries();
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterHL7(); });
+    RegisterHL7Once();
   }
   void SetUp() override {
     TConfigAreaFixture::SetUp();
