@@ -12,11 +12,14 @@
 #include "connection/LLPListener.h"
 #include "connection/MessageModule.h"
 #include "connection/PeerNetworks.h"
-#include "connection/TrafficCounter.h"
+#include "connection/TrafficMonitor.h"
 #include "core/errors/Exceptions.h"
 #include "core/object/InterfacedObject.h"
+#include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
 #include "framework/StatusManager.h"
+#include "platform/StringList.h"
+#include "sqlite/DISQLite3IniFile.h"
 #include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/MLLPFramer.h"
@@ -26,17 +29,15 @@
 namespace kx::test {
 namespace {
 
-// What the message module and the traffic counter (built elsewhere) saw.
+// What the message module (built elsewhere) saw.
 struct TSeen {
   std::mutex Lock;
   std::vector<std::string> Users;
   std::vector<std::string> Texts;
-  std::vector<std::string> Traffic;
   void Clear() {
     std::lock_guard guard(Lock);
     Users.clear();
     Texts.clear();
-    Traffic.clear();
   }
 };
 TSeen& Seen() {
@@ -64,18 +65,6 @@ class TAckModule : public TkxInterfacedObject, public virtual IHL7MessageModule 
   }
 };
 
-class TRecordingCounter : public TkxInterfacedObject, public virtual ITrafficCounter {
- public:
-  void CountIncoming(const std::string& userName, int64_t bytes) override {
-    std::lock_guard guard(Seen().Lock);
-    Seen().Traffic.push_back("in " + userName + " " + std::to_string(bytes));
-  }
-  void CountOutgoing(const std::string& userName, int64_t bytes) override {
-    std::lock_guard guard(Seen().Lock);
-    Seen().Traffic.push_back("out " + userName + " " + std::to_string(bytes));
-  }
-};
-
 std::string Message(const std::string& controlId) {
   return "MSH|^~\\&|LAB|FAC|KESTRIN|DEST|20240305||ORU^R01|" + controlId + "|P|2.3\rPID|1||123\r";
 }
@@ -92,7 +81,7 @@ class TLLPListenerTest : public TConfigAreaFixture {
     TConfigAreaFixture::SetUp();
     Seen().Clear();
     RegistrarRegister<IHL7MessageModule, TAckModule>("ANY");
-    RegistrarRegister<ITrafficCounter, TRecordingCounter>("ANY");
+    RegisterTrafficMonitor();
     RegisterStatusManager();
     FConfig = Start()->GetOpenLLPConfig();
   }
@@ -147,18 +136,33 @@ TEST_F(TLLPListenerTest, RepliesOnTheSameConnectionUnderEachListenersUserAndCoun
   const std::string firstReply = reply;
   client.SynchronousSend(Message("C2"), reply);
   EXPECT_NE(reply.find("MSA|AA|C2"), std::string::npos);
+  const std::string secondReply = reply;
   TidHL7 other;
   other.SetHost("127.0.0.1");
   other.SetPort(second);
   other.SynchronousSend(Message("C3"), reply);
   EXPECT_NE(reply.find("MSA|AA|C3"), std::string::npos);
 
-  std::lock_guard guard(Seen().Lock);
-  EXPECT_EQ(Seen().Users, (std::vector<std::string>{"user-A", "user-A", "user-B"}));
-  EXPECT_EQ(Seen().Texts[0], Message("C1"));
-  ASSERT_GE(Seen().Traffic.size(), 2u);
-  EXPECT_EQ(Seen().Traffic[0], "in user-A " + std::to_string(Message("C1").size()));
-  EXPECT_EQ(Seen().Traffic[1], "out user-A " + std::to_string(firstReply.size()));
+  {
+    std::lock_guard guard(Seen().Lock);
+    EXPECT_EQ(Seen().Users, (std::vector<std::string>{"user-A", "user-A", "user-B"}));
+    EXPECT_EQ(Seen().Texts[0], Message("C1"));
+  }
+  // Every byte received and answered reaches the traffic store.
+  const auto monitor = std::dynamic_pointer_cast<TTrafficMonitor>(FindTrafficCounter());
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(WaitUntil([&] { return monitor->Processed() == 6; }));
+  TDISQLite3IniFile store(GetFramework()->MainDirectory() + TTrafficMonitor::StoreName);
+  TStringList users;
+  store.ReadSectionValues("INCOMING/USERS", users);
+  ASSERT_EQ(users.Count(), 2);
+  EXPECT_EQ(users[0].substr(0, 7), "user-A/");
+  EXPECT_EQ(users[0].substr(users[0].find('=') + 1),
+            std::to_string(Message("C1").size() + Message("C2").size()));
+  store.ReadSectionValues("OUTGOING/USERS", users);
+  ASSERT_EQ(users.Count(), 2);
+  EXPECT_EQ(users[0].substr(users[0].find('=') + 1),
+            std::to_string(firstReply.size() + secondReply.size()));
 }
 
 TEST_F(TLLPListenerTest, SeveralFramesInOneWriteAreAnsweredInOrder) {
