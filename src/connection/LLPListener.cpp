@@ -3,7 +3,6 @@
 #include <mutex>
 #include <vector>
 
-#include "config/ConfigAreas.h"
 #include "connection/MessageModule.h"
 #include "connection/PeerNetworks.h"
 #include "connection/TrafficCounter.h"
@@ -290,29 +289,21 @@ void ReleaseLLPManager() {
   if (manager) manager->StopAll();
 }
 
-void StartOpenLLPListeners(
-    IOpenLLPConfig& config,
-    const std::function<TLLPNetworkSettings(const std::string& section)>& network) {
+void StartOpenLLPListeners(const TOpenLLPSettings& settings) {
   TOpenListeners& state = OpenListeners();
   std::lock_guard guard(state.StartLock);
-  if (state.Started || !config.Enabled()) return;
-  TStringList names;
-  config.GetListenerNames(names);
-  if (names.Count() == 0) return;
+  if (state.Started || !settings.Enabled || settings.Listeners.empty()) return;
   const ILLPManagerPtr manager = GetLLPManager();
   manager->RegisterProcessor(OpenProcessorName, OpenProcessorClass);
   const IkxLogPtr log = GetFramework()->Log();
-  for (int i = 0; i < names.Count(); ++i) {
-    const std::string section = names[i];
-    const auto listener = config.GetListener(section);
+  for (const TOpenListenerSettings& listener : settings.Listeners) {
     // One unusable section must not keep the others from listening.
     try {
-      manager->AddListener(OpenProcessorClass, listener->Port, listener->MaxConnections, true,
-                           listener->UserName, listener->Password,
-                           network ? network(section) : TLLPNetworkSettings());
+      manager->AddListener(OpenProcessorClass, listener.Port, listener.MaxConnections, true,
+                           listener.UserName, listener.Password, listener.Network);
     } catch (const EHL7ConfigError& e) {
-      log->Log(llError, "LLP listener skipped", section + ": " + e.what());
-      Report("LLP listener " + section + " skipped: " + e.what());
+      log->Log(llError, "LLP listener skipped", listener.SectionName + ": " + e.what());
+      Report("LLP listener " + listener.SectionName + " skipped: " + e.what());
     }
   }
   manager->StartAll();

@@ -21,7 +21,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -33,7 +32,6 @@
 
 namespace kx {
 
-class IOpenLLPConfig;
 class TPeerNetworks;
 class TStrings;
 class TtslTCPServer;
@@ -173,14 +171,30 @@ void ReleaseLLPManager();
 inline constexpr const char* AllowedNetworksKey = "ALLOWED_NETWORKS";
 inline constexpr const char* BindingsKey = "BINDINGS";
 
+// One configured open listener (an "LLPLISTENER\" section).
+struct TOpenListenerSettings {
+  std::string SectionName;
+  int32_t Port = 0;
+  int32_t MaxConnections = 2;
+  std::string UserName;
+  std::string Password;
+  TLLPNetworkSettings Network;
+};
+
+// The open listeners' settings ("LLPLISTENER-SETUP"/"ENABLED" and the
+// listener sections in the store's order), read by the caller from the
+// configuration.
+struct TOpenLLPSettings {
+  bool Enabled = false;
+  std::vector<TOpenListenerSettings> Listeners;
+};
+
 // Starts the configured open listeners once: nothing when not enabled or
 // when no listener is configured (a later call tries again). A section
-// whose port is not usable (0 or above 65535) is skipped with a log line
-// and a status report; the sections after it still start. network gives a
-// section's network settings (AllowedNetworksKey, BindingsKey).
-void StartOpenLLPListeners(
-    IOpenLLPConfig& config,
-    const std::function<TLLPNetworkSettings(const std::string& section)>& network);
+// whose port is not usable (0 or above 65535) or whose networks do not read
+// is skipped with a log line and a status report; the sections after it
+// still start.
+void StartOpenLLPListeners(const TOpenLLPSettings& settings);
 void StopOpenLLPListeners();
 bool OpenLLPListenersStarted();
 

@@ -3,17 +3,18 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 
 #include "connection/EMailManager.h"
 #include "core/errors/Exceptions.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkRegistry.h"
+#include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
 #include "platform/Exception.h"
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
-#include "sqlite/DISQLite3IniFile.h"
 
 namespace kx {
 
@@ -33,8 +34,7 @@ std::string NowAsHL7() {
 }
 
 // A stored count; text that is no number counts as 0.
-int64_t StoredCount(TDISQLite3IniFileDb& store, const std::string& section,
-                    const std::string& key) {
+int64_t StoredCount(TCustomIniFile& store, const std::string& section, const std::string& key) {
   const std::string text = store.ReadString(section, key, std::string());
   if (text.empty() || text.size() > 19) return 0;
   int64_t value = 0;
@@ -45,14 +45,13 @@ int64_t StoredCount(TDISQLite3IniFileDb& store, const std::string& section,
   return value;
 }
 
-void AddTo(TDISQLite3IniFileDb& store, const std::string& section, const std::string& key,
+void AddTo(TCustomIniFile& store, const std::string& section, const std::string& key,
            int64_t bytes) {
   store.WriteString(section, key, std::to_string(StoredCount(store, section, key) + bytes));
 }
 
 // The users' values of the month: user name -> value.
-std::map<std::string, std::string> UsersOfMonth(TDISQLite3IniFileDb& store,
-                                                const std::string& section,
+std::map<std::string, std::string> UsersOfMonth(TCustomIniFile& store, const std::string& section,
                                                 const std::string& month) {
   TStringList lines;
   store.ReadSectionValues(section, lines);
@@ -88,12 +87,14 @@ void TTrafficMonitor::OpenStore(const std::string& mainFolder) {
   const fs::path store = fs::path(mainFolder) / StoreName;
   const fs::path legacy = fs::path(mainFolder) / LegacyName;
   const bool created = !fs::exists(store);
+  const auto provider = RegistrarGet<IkxIniDatabaseProvider>("ANY", true);
+  if (!provider) throw EHL7ConfigError("No INI database provider is registered");
   if (created && fs::exists(legacy)) {
     TMemIniFile old(legacy.string());
-    TDISQLite3IniFile(store.string()).CopyFrom(old);
+    provider->ImportIniFile(store.string(), old);
     fs::rename(legacy, fs::path(mainFolder) / ImportedName);
   }
-  FStore = std::make_unique<TDISQLite3IniFileDb>(store.string());
+  FStore = provider->OpenIniDatabase(store.string());
 }
 
 void TTrafficMonitor::CountIncoming(const std::string& userName, int64_t bytes) {
@@ -116,26 +117,28 @@ void TTrafficMonitor::Count(TTrafficRecord::TDirection direction, const std::str
 }
 
 void TTrafficMonitor::ProcessRecord(const TTrafficRecord& record) {
-  if (record.TimeStamp.size() < 8)
-    throw EHL7ParameterError("Traffic record without a date: \"" + record.TimeStamp + "\"");
-  const std::string section =
-      record.Direction == TTrafficRecord::Outgoing ? "OUTGOING" : "INCOMING";
-  const std::string month = record.TimeStamp.substr(0, 6);
+  ProcessRecords({record});
+}
+
+void TTrafficMonitor::ProcessRecords(const std::vector<TTrafficRecord>& records) {
+  // (section, key) -> bytes to add
+  std::map<std::pair<std::string, std::string>, int64_t> additions;
+  for (const TTrafficRecord& record : records) {
+    if (record.TimeStamp.size() < 8)
+      throw EHL7ParameterError("Traffic record without a date: \"" + record.TimeStamp + "\"");
+    const std::string section =
+        record.Direction == TTrafficRecord::Outgoing ? "OUTGOING" : "INCOMING";
+    const std::string month = record.TimeStamp.substr(0, 6);
+    additions[{section, "TOTAL-YEAR-" + record.TimeStamp.substr(0, 4)}] += record.Bytes;
+    additions[{section, "TOTAL-MONTH-" + month}] += record.Bytes;
+    additions[{section, "TOTAL-DAY-" + record.TimeStamp.substr(0, 8)}] += record.Bytes;
+    additions[{section + "/USERS", record.UserName + "/" + month}] += record.Bytes;
+  }
   {
     std::lock_guard guard(FStoreLock);
-    FStore->Begin();
-    try {
-      AddTo(*FStore, section, "TOTAL-YEAR-" + record.TimeStamp.substr(0, 4), record.Bytes);
-      AddTo(*FStore, section, "TOTAL-MONTH-" + month, record.Bytes);
-      AddTo(*FStore, section, "TOTAL-DAY-" + record.TimeStamp.substr(0, 8), record.Bytes);
-      AddTo(*FStore, section + "/USERS", record.UserName + "/" + month, record.Bytes);
-      FStore->Commit();
-    } catch (...) {
-      FStore->Rollback();
-      throw;
-    }
+    for (const auto& [place, bytes] : additions) AddTo(*FStore, place.first, place.second, bytes);
   }
-  ++FProcessed;
+  FProcessed += static_cast<int64_t>(records.size());
 }
 
 std::vector<TTrafficReportRow> TTrafficMonitor::Report(const std::string& monthText) {
@@ -197,17 +200,18 @@ bool TTrafficMonitor::ReportError(const std::exception& e, int& errors) {
 void TTrafficMonitor::Run() {
   int errors = 0;
   for (;;) {
-    TTrafficRecord record;
+    std::vector<TTrafficRecord> records;
     {
       std::unique_lock guard(FQueueLock);
       FQueued.wait(guard, [this] { return FStopping || !FQueue.empty(); });
       // What was queued before the stop is still counted.
       if (FQueue.empty()) return;
-      record = std::move(FQueue.front());
-      FQueue.pop_front();
+      records.assign(std::make_move_iterator(FQueue.begin()),
+                     std::make_move_iterator(FQueue.end()));
+      FQueue.clear();
     }
     try {
-      ProcessRecord(record);
+      ProcessRecords(records);
       errors = 0;
     } catch (const std::exception& e) {
       if (!ReportError(e, errors)) return;

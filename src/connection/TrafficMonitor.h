@@ -6,7 +6,9 @@
 //   INCOMING/USERS / OUTGOING/USERS  <user>/YYYYMM
 //
 // all values decimal byte counts. The listeners only queue a record; the
-// monitor's thread adds it to the totals. A legacy "Traffic.ini" is imported
+// monitor's thread adds what is queued to the totals, each total written once
+// per round however many records it takes. The store is the INI database of
+// the registered IkxIniDatabaseProvider. A legacy "Traffic.ini" is imported
 // once, when the store is first made, and renamed "Traffic.imported".
 //
 // Thread safety: CountIncoming and CountOutgoing may be called from any
@@ -29,7 +31,7 @@
 
 namespace kx {
 
-class TDISQLite3IniFileDb;
+class TCustomIniFile;
 
 struct TTrafficRecord {
   enum TDirection : uint8_t { Incoming = 0, Outgoing = 1 };
@@ -65,8 +67,12 @@ class TTrafficMonitor : public TkxInterfacedObject, public virtual ITrafficCount
 
   void CountIncoming(const std::string& userName, int64_t bytes) override;
   void CountOutgoing(const std::string& userName, int64_t bytes) override;
-  // Adds one record to its four totals in one transaction: all or none.
+  // Adds one record to its four totals.
   void ProcessRecord(const TTrafficRecord& record);
+  // Adds the records together, so that every total is written once however
+  // many records it takes; raises before writing anything for a record
+  // without a date.
+  void ProcessRecords(const std::vector<TTrafficRecord>& records);
   // The month of monthText (its first 6 characters, YYYYMM): first the row
   // "TOTAL-YYYYMM" with the month totals ("0" when none), then one row per
   // user with traffic in either direction that month, in name order.
@@ -88,7 +94,7 @@ class TTrafficMonitor : public TkxInterfacedObject, public virtual ITrafficCount
   bool ReportError(const std::exception& e, int& errors);
 
   std::mutex FStoreLock;  // guards FStore
-  std::unique_ptr<TDISQLite3IniFileDb> FStore;
+  std::unique_ptr<TCustomIniFile> FStore;
   std::mutex FQueueLock;  // guards FQueue and FStopping
   std::condition_variable FQueued;
   std::deque<TTrafficRecord> FQueue;

@@ -99,11 +99,26 @@ class TLLPListenerTest : public TConfigAreaFixture {
     listener->Password = password;
     FConfig->SaveListener(std::string(TLLPListenConfig::SectionPrefix) + name, listener);
   }
+  // The open listeners' settings as the server reads them from its store.
+  TOpenLLPSettings ReadSettings(const std::string& allowed) {
+    TOpenLLPSettings settings;
+    settings.Enabled = FConfig->Enabled();
+    TStringList names;
+    FConfig->GetListenerNames(names);
+    for (int i = 0; i < names.Count(); ++i) {
+      const auto listener = FConfig->GetListener(names[i]);
+      settings.Listeners.push_back({listener->SectionName,
+                                    listener->Port,
+                                    listener->MaxConnections,
+                                    listener->UserName,
+                                    listener->Password,
+                                    {allowed, "127.0.0.1"}});
+    }
+    return settings;
+  }
   void StartListeners(const std::string& allowed = std::string()) {
     FConfig->SetEnabled(true);
-    StartOpenLLPListeners(*FConfig, [allowed](const std::string&) {
-      return TLLPNetworkSettings{allowed, "127.0.0.1"};
-    });
+    StartOpenLLPListeners(ReadSettings(allowed));
   }
   static int LogCount(const std::string& text) {
     int count = 0;
@@ -243,7 +258,7 @@ TEST_F(TLLPListenerTest, NothingListensWhenDisabledOrWithoutSections) {
   EXPECT_FALSE(OpenLLPListenersStarted());
   AddSection("A", port);
   FConfig->SetEnabled(false);
-  StartOpenLLPListeners(*FConfig, nullptr);
+  StartOpenLLPListeners(ReadSettings(""));
   EXPECT_FALSE(OpenLLPListenersStarted());
   EXPECT_THROW(TRawClient{port}, std::runtime_error);
   // A later start tries again.

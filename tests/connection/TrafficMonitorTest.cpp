@@ -9,6 +9,7 @@
 
 #include "connection/TrafficMonitor.h"
 #include "sqlite/DISQLite3IniFile.h"
+#include "sqlite/SQLiteStores.h"
 #include "support/TempFolder.h"
 #include "support/Wait.h"
 
@@ -29,6 +30,7 @@ std::string Today() {
 
 class TTrafficMonitorTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { RegisterSQLiteStores(); }
   std::string Stored(const std::string& section, const std::string& key) {
     TDISQLite3IniFile store(FFolder.File(TTrafficMonitor::StoreName));
     return store.ReadString(section, key, "<none>");
