@@ -3,6 +3,7 @@
 // closing without a reply on errors, and serving only allowed peers.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -250,6 +251,29 @@ TEST_F(TLLPListenerTest, PeersOutsideTheAllowedNetworksAreClosedAtOnce) {
   EXPECT_TRUE(WaitUntil([] { return LogCount("LLP connection refused") == 1; }));
   std::lock_guard guard(Seen().Lock);
   EXPECT_TRUE(Seen().Users.empty());
+}
+
+TEST_F(TLLPListenerTest, ConnectionsBeyondTheLimitAreClosedUntilAPlaceIsFree) {
+  const int port = FreePort();
+  AddSection("A", port, "right", 1);
+  StartListeners();
+  auto holder = std::make_unique<TRawClient>(port);
+  holder->Send(TMLLPFramer::Frame(Message("H1")));
+  ASSERT_NE(holder->ReceiveSome().find("MSA|AA|H1"), std::string::npos);
+  TRawClient refused(port);
+  refused.Send(TMLLPFramer::Frame(Message("R1")));
+  EXPECT_EQ(refused.ReceiveAll(), "");
+  EXPECT_EQ(LogCount("LLP connection refused"), 1);
+  holder.reset();
+  // Once the held connection has ended, a new one is served.
+  int attempts = 0;
+  EXPECT_TRUE(WaitUntil([&] {
+    ++attempts;
+    TRawClient next(port);
+    next.Send(TMLLPFramer::Frame(Message("N1")));
+    return next.ReceiveSome(1000).find("MSA|AA|N1") != std::string::npos;
+  }));
+  EXPECT_LE(attempts, 50);
 }
 
 TEST_F(TLLPListenerTest, NothingListensWhenDisabledOrWithoutSections) {
