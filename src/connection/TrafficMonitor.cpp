@@ -12,6 +12,7 @@
 #include "framework/FrameworkRegistry.h"
 #include "framework/IniDatabaseIntf.h"
 #include "framework/LogIntf.h"
+#include "framework/NeighbourServicesIntf.h"
 #include "platform/Exception.h"
 #include "platform/IniFiles.h"
 #include "platform/StringList.h"
@@ -161,6 +162,12 @@ std::vector<TTrafficReportRow> TTrafficMonitor::Report(const std::string& monthT
   }
   for (auto& [name, row] : users) rows.push_back(std::move(row));
   return rows;
+}
+
+void TTrafficMonitor::Report(const std::string& monthText, ITabularResponse& response) {
+  response.SetColumns({{"Traffic For", "ST", 0}, {"Incoming", "NM", 0}, {"Outgoing", "NM", 0}});
+  for (const TTrafficReportRow& row : Report(monthText))
+    response.AddRdtRow({row.Name, row.Incoming, row.Outgoing});
 }
 
 void TTrafficMonitor::Start() {

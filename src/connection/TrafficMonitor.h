@@ -32,6 +32,7 @@
 namespace kx {
 
 class TCustomIniFile;
+class ITabularResponse;
 
 struct TTrafficRecord {
   enum TDirection : uint8_t { Incoming = 0, Outgoing = 1 };
@@ -77,6 +78,9 @@ class TTrafficMonitor : public TkxInterfacedObject, public virtual ITrafficCount
   // "TOTAL-YYYYMM" with the month totals ("0" when none), then one row per
   // user with traffic in either direction that month, in name order.
   std::vector<TTrafficReportRow> Report(const std::string& monthText);
+  // The report as a table: columns "Traffic For" (ST), "Incoming" and
+  // "Outgoing" (NM), one RDT per row.
+  void Report(const std::string& monthText, ITabularResponse& response);
   // Starts the thread unless it runs, and enables counting.
   void Start();
   // Disables counting, adds what is queued and ends the thread.

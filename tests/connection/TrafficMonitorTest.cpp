@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection/TrafficMonitor.h"
+#include "server/TabularResponse.h"
 #include "sqlite/DISQLite3IniFile.h"
 #include "sqlite/SQLiteStores.h"
 #include "support/TempFolder.h"
@@ -99,6 +100,16 @@ TEST_F(TTrafficMonitorTest, TheMonthlyReportHasTheTotalsAndEveryUserOfTheMonth) 
   const std::vector<TTrafficReportRow> expected = {
       {"TOTAL-202403", "103", "29"}, {"hub", "", "9"}, {"lab", "100", "20"}, {"reader", "3", ""}};
   EXPECT_EQ(monitor.Report("20240315"), expected);
+  // The same rows as an HL7 table.
+  TdmTBR response;
+  response.BeginResponse("AA", false);
+  monitor.Report("202403", response);
+  const std::string text = response.ResponseText();
+  EXPECT_NE(text.find("\rRDF|3|Traffic For^ST^0~Incoming^NM^0~Outgoing^NM^0\r"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\rRDT|TOTAL-202403|103|29\rRDT|hub||9\rRDT|lab|100|20\rRDT|reader|3\r"),
+            std::string::npos)
+      << text;
 }
 
 TEST_F(TTrafficMonitorTest, ALegacyIniFileIsImportedOnceWhenTheStoreIsMade) {
