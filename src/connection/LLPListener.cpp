@@ -96,10 +96,14 @@ void TLLPSetup::StartListening() {
   server->SetDefaultPort(FPort);
   server->SetOnExecute([this](TtslTCPServerSession& session) { Serve(session); });
   server->SetActive(true);
-  if (server->Active())
+  if (server->Active()) {
     Report("LLP Server listening on Port " + std::to_string(FPort));
-  else
-    Report("LLP Server failed to start! - cannot listen on port " + std::to_string(FPort));
+  } else {
+    const std::string text =
+        "LLP Server failed to start! - cannot listen on port " + std::to_string(FPort);
+    GetFramework()->Log()->Log(llError, text, FBindings);
+    Report(text);
+  }
   FServer = std::move(server);
 }
 

@@ -181,6 +181,28 @@ TEST_F(TLLPListenerTest, RepliesOnTheSameConnectionUnderEachListenersUserAndCoun
             std::to_string(firstReply.size() + secondReply.size()));
 }
 
+TEST_F(TLLPListenerTest, APortInUseIsLoggedAndTheNextSectionStillListens) {
+  TtslTCPListener taken;
+  taken.Bind("127.0.0.1", 0);
+  taken.Listen(1);
+  const int busy = taken.LocalPort(), free = FreePort();
+  AddSection("A", busy);
+  AddSection("B", free);
+  StartListeners();
+  ASSERT_TRUE(OpenLLPListenersStarted());
+  EXPECT_FALSE(GetLLPManager()->Items(0)->Active());
+  EXPECT_TRUE(GetLLPManager()->Items(1)->Active());
+  // Logged at each attempt (the listener's own start, then the start of all).
+  EXPECT_GE(LogCount("LLP Server failed to start! - cannot listen on port " + std::to_string(busy)),
+            1);
+  TidHL7 client;
+  client.SetHost("127.0.0.1");
+  client.SetPort(free);
+  std::string reply;
+  client.SynchronousSend(Message("B1"), reply);
+  EXPECT_NE(reply.find("MSA|AA|B1"), std::string::npos);
+}
+
 TEST_F(TLLPListenerTest, SeveralFramesInOneWriteAreAnsweredInOrder) {
   const int port = FreePort();
   AddSection("A", port);
