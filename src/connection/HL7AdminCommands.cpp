@@ -37,7 +37,8 @@ bool IsOldMSIE(const std::string& userAgent) {
   const size_t at = userAgent.find("MSIE ");
   if (at == std::string::npos || at + 5 >= userAgent.size()) return false;
   const char major = userAgent[at + 5];
-  const bool oneDigit = at + 6 >= userAgent.size() || !std::isdigit(static_cast<unsigned char>(userAgent[at + 6]));
+  const bool oneDigit =
+      at + 6 >= userAgent.size() || !std::isdigit(static_cast<unsigned char>(userAgent[at + 6]));
   return oneDigit && major >= '6' && major <= '8';
 }
 

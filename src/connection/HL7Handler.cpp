@@ -115,8 +115,7 @@ std::unique_ptr<TMemoryStream> THL7Handler::TakeResponseStream() {
   return std::move(FResponseStream);
 }
 
-void THL7Handler::SetPayloadKind(const std::string& contentType,
-                                 const std::string& contentEncoding,
+void THL7Handler::SetPayloadKind(const std::string& contentType, const std::string& contentEncoding,
                                  const std::string& acceptEncoding, const std::string& accept) {
   for (const TPayloadKindRow& row : kPayloadKinds) {
     if (acceptEncoding == row.MediaType || contentType == row.MediaType ||
@@ -135,7 +134,7 @@ std::string THL7Handler::SniffPayloadKind(const std::string& body) {
   const std::string head = body.substr(0, 40);
   if (head.find("-----BEGIN PGP") != std::string::npos)
     return head.find("GnuPG") != std::string::npos ? "application/gnupg-encrypted"
-                                                    : "application/pgp-encrypted";
+                                                   : "application/pgp-encrypted";
   const std::string_view oid(kSignedDataOID, kSignedDataOIDLength);
   for (const size_t at : {size_t{2}, size_t{3}})
     if (head.size() >= at + oid.size() && std::string_view(head).substr(at, oid.size()) == oid)

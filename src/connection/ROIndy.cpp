@@ -76,7 +76,8 @@ void ApplyRawHead(const std::string& head, TtslHTTPResponseInfo& response) {
   if (lines.Count() == 0) return;
   const std::string& status = lines.At(0);
   const size_t blank = status.find(' ');
-  if (blank != std::string::npos) response.ResponseNo = StrToIntDef(status.substr(blank + 1, 3), 500);
+  if (blank != std::string::npos)
+    response.ResponseNo = StrToIntDef(status.substr(blank + 1, 3), 500);
   for (int i = 1; i < lines.Count(); ++i) {
     std::string name, value;
     if (!TtslHTTPHeaders::SplitHeader(lines.At(i), name, value)) continue;
@@ -120,8 +121,9 @@ void ApplyGzip(const std::string& acceptEncoding, TtslHTTPResponseInfo& response
   if (!ListHasToken(acceptEncoding, "gzip") || !response.ContentEncoding.empty()) return;
   if (response.ContentText.size() < kSmallestGzipBody) return;
   const size_t slash = response.ContentType.find('/');
-  std::string subtype =
-      slash == std::string::npos ? std::string() : LowerCase(response.ContentType.substr(slash + 1));
+  std::string subtype = slash == std::string::npos
+                            ? std::string()
+                            : LowerCase(response.ContentType.substr(slash + 1));
   if (const size_t semicolon = subtype.find(';'); semicolon != std::string::npos)
     subtype = Trim(subtype.substr(0, semicolon));
   for (const char* kind : kUncompressedSubtypes)
@@ -272,10 +274,9 @@ std::atomic<int> TdmROIndy::FRequestsInWork{0};
 
 TdmROIndy::TdmROIndy(THttpListenerSettings settings, IUserSubsystemControllerInternalPtr users)
     : FSettings(std::move(settings)), FUsers(std::move(users)) {
-  FServer.SetOnHL7([this](TtslTCPServerSession& session, TtslHTTPRequestInfo& request,
-                          TtslHTTPResponseInfo& response) {
-    ROServerHL7(session, request, response);
-  });
+  FServer.SetOnHL7(
+      [this](TtslTCPServerSession& session, TtslHTTPRequestInfo& request,
+             TtslHTTPResponseInfo& response) { ROServerHL7(session, request, response); });
 }
 
 TdmROIndy::~TdmROIndy() {

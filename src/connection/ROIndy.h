@@ -59,8 +59,8 @@ void ApplyGzip(const std::string& acceptEncoding, TtslHTTPResponseInfo& response
 // The HTTP server with the system's path dispatch in front.
 class TOVROIndyHTTPServer : public TidHTTPServer {
  public:
-  using THandleHL7Event = std::function<void(TtslTCPServerSession&, TtslHTTPRequestInfo&,
-                                             TtslHTTPResponseInfo&)>;
+  using THandleHL7Event =
+      std::function<void(TtslTCPServerSession&, TtslHTTPRequestInfo&, TtslHTTPResponseInfo&)>;
   using TLogConnectionEvent =
       std::function<void(const std::string& command, const std::string& path,
                          const std::string& sourceIP, int sourcePort)>;
