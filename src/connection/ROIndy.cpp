@@ -3,8 +3,11 @@
 #include <zlib.h>
 
 #include "config/ConfigAreas.h"
+#include "config/FrameworkConfig.h"
 #include "connection/EMailManager.h"
 #include "connection/HL7AdminCommands.h"
+#include "framework/Frame.h"
+#include "framework/StoreIntf.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"
@@ -115,6 +118,22 @@ THttpListenerSettings ReadHttpListenerSettings(IServerParameters& parameters,
   settings.Handler.NoKeepAlive = parameters.NoKeepAlive();
   settings.Handler.LocalNetworks = TPeerNetworks(localNetworks);
   return settings;
+}
+
+THttpListenerSettings ReadHttpListenerSettings() {
+  const IFrameworkPtr framework = GetFramework();
+  const IkxStoragePtr storage = framework->Storage();
+  const TStoreReadLock bracket(framework->Sync().get());
+  const IServerParametersPtr parameters = GetFrameworkConfig()->ServerParameters();
+  THttpListenerSettings settings =
+      ReadHttpListenerSettings(*parameters, storage->ReadString("NETWORK", "LocalIP", ""));
+  settings.Address = storage->ReadString("SERVER", "IPADDRESS", "");
+  settings.TCPKeepAlive = storage->ReadBool("SERVER", "TCPKEEPALIVE", false);
+  return settings;
+}
+
+void RecordListenerPort(IkxStorage& storage, int port) {
+  if (!storage.ValueExists("SERVER", "PORT")) storage.WriteInteger("SERVER", "PORT", port);
 }
 
 void ApplyGzip(const std::string& acceptEncoding, TtslHTTPResponseInfo& response) {
@@ -307,6 +326,17 @@ void TdmROIndy::ROServerHL7(TtslTCPServerSession&, TtslHTTPRequestInfo& request,
   response.ContentType = "text/plain";
   response.ContentText = "Connection refused as processor instance count is " +
                          std::to_string(count.Count()) + " Restart me please!";
+}
+
+std::unique_ptr<TdmROIndy> StartHttpListener(IUserSubsystemControllerInternalPtr users) {
+  THttpListenerSettings settings = ReadHttpListenerSettings();
+  const int port = settings.Port;
+  auto listener = std::make_unique<TdmROIndy>(std::move(settings), std::move(users));
+  listener->SetActive(true);
+  if (!listener->Active())
+    throw Exception("HTTP listener could not listen on port " + std::to_string(port));
+  RecordListenerPort(*GetFramework()->Storage(), port);
+  return listener;
 }
 
 }  // namespace kx

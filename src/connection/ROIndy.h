@@ -20,6 +20,7 @@
 namespace kx {
 
 class IServerParameters;
+class IkxStorage;
 
 struct THttpListenerSettings {
   // Empty: every address.
@@ -35,6 +36,13 @@ struct THttpListenerSettings {
 // "NETWORK"/"LocalIP" list.
 THttpListenerSettings ReadHttpListenerSettings(IServerParameters& parameters,
                                                const std::string& localNetworks);
+// The same from the configuration store of the default framework, under its
+// read bracket: "SERVER"/"IPADDRESS", "TCPKEEPALIVE" and "NETWORK"/"LocalIP"
+// besides the server parameters.
+THttpListenerSettings ReadHttpListenerSettings();
+// A store without "SERVER"/"PORT" gets the port the listener uses, so that
+// the key the other readers derive their addresses from holds it.
+void RecordListenerPort(IkxStorage& storage, int port);
 
 // The handler of one request over the transport library's HTTP server.
 class THL7duvHandler : public THL7Handler {
@@ -105,5 +113,9 @@ class TdmROIndy {
   static std::atomic<int> FRequestsInWork;
   TOVROIndyHTTPServer FServer;
 };
+
+// The HTTP listener of the default framework's configuration, listening, with
+// its port recorded in the store.
+std::unique_ptr<TdmROIndy> StartHttpListener(IUserSubsystemControllerInternalPtr users);
 
 }  // namespace kx
