@@ -170,6 +170,13 @@ bool THL7Handler::LoginWithRequestCredentials() {
   return Login(UserName, Password);
 }
 
+bool THL7Handler::AuthenticateAndSecure() {
+  FSecurity.reset();
+  PermissionBits = 0;
+  if (IsLocalClient() && FPayloadKind == etNone) return LoginWithRequestCredentials();
+  return false;
+}
+
 std::string THL7Handler::RedirectHead(const std::string& url) {
   return "HTTP/1.1 307 Temporary Redirect\r\nContent-Length: 0\r\nLocation: " + url;
 }

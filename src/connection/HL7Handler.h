@@ -118,6 +118,11 @@ class THL7Handler {
   // Logs the user on with the password; on success they become the request's.
   bool Login(const std::string& userName, const std::string& password);
   bool LoginWithRequestCredentials();
+  // Decides the user of a request that needs one: a local plain request by
+  // its user name and password. Requests from elsewhere need a signed or
+  // encrypted body or a TLS client identity, which are checked by their own
+  // engines; without one the request has no user. False without a user.
+  bool AuthenticateAndSecure();
   const THL7Security* Security() const { return FSecurity.get(); }
 
   // "HTTP/1.1 307 Temporary Redirect" head with the location.

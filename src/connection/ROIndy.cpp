@@ -185,7 +185,10 @@ void THL7duvHandler::AuthenticateRequest(TtslHTTPRequestInfo& request) {
   if (PayloadKind() != etNone || !request.BasicAuthentication()) return;
   UserName = request.Username();
   Password = request.Password();
-  Login(UserName, Password);
+  // A password that crossed an outside network in clear is not checked: it
+  // may have been seen on the way, and checking it would offer the server as
+  // an oracle for guesses.
+  if (IsSecure() || IsLocalClient()) Login(UserName, Password);
 }
 
 void THL7duvHandler::Dispatch(const std::string& path, const std::string& command,

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HttpTestSupport.h"
 #include "connection/HL7Handler.h"
 #include "connection/PeerNetworks.h"
 #include "connection/ROIndy.h"
@@ -19,79 +20,6 @@
 
 namespace kx::test {
 namespace {
-
-// The user subsystem is not built yet: a table of users with passwords and
-// permission bits, whose log-on can be held to keep a request in work.
-class TTestUsers : public TkxInterfacedObject, public virtual IUserSubsystemControllerInternal {
- public:
-  void AddUser(const std::string& name, const std::string& password, int32_t bits) {
-    FUsers[name] = {password, bits};
-  }
-  bool Logon(const std::string& userName, const std::string& password, const std::string&,
-             int32_t& permissionBits) override {
-    std::unique_lock lock(FLock);
-    ++FEntered;
-    FChanged.notify_all();
-    FChanged.wait(lock, [&] { return !FHold; });
-    const auto user = FUsers.find(userName);
-    if (user == FUsers.end() || user->second.first != password) return false;
-    permissionBits = user->second.second;
-    return true;
-  }
-  bool FindUser(const std::string& userName, int32_t& permissionBits, TUserType) override {
-    const auto user = FUsers.find(userName);
-    if (user == FUsers.end()) return false;
-    permissionBits = user->second.second;
-    return true;
-  }
-  void Hold(bool hold) {
-    std::lock_guard lock(FLock);
-    FHold = hold;
-    FChanged.notify_all();
-  }
-  int Entered() {
-    std::lock_guard lock(FLock);
-    return FEntered;
-  }
-
- private:
-  std::map<std::string, std::pair<std::string, int32_t>> FUsers;
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FHold = false;
-  int FEntered = 0;
-};
-
-struct TAnswer {
-  int Status = 0;
-  std::map<std::string, std::string> Headers;  // names lower-cased
-  std::string Body;
-};
-
-// Splits curl -i output into status, headers and body.
-TAnswer ParseAnswer(const std::string& output) {
-  TAnswer answer;
-  const size_t end = output.find("\r\n\r\n");
-  const std::string head = output.substr(0, end);
-  answer.Body = end == std::string::npos ? std::string() : output.substr(end + 4);
-  size_t at = 0;
-  bool first = true;
-  while (at < head.size()) {
-    size_t eol = head.find("\r\n", at);
-    if (eol == std::string::npos) eol = head.size();
-    const std::string line = head.substr(at, eol - at);
-    at = eol + 2;
-    if (first) {
-      answer.Status = std::stoi(line.substr(9, 3));
-      first = false;
-      continue;
-    }
-    const size_t colon = line.find(':');
-    if (colon != std::string::npos)
-      answer.Headers[LowerCase(line.substr(0, colon))] = Trim(line.substr(colon + 1));
-  }
-  return answer;
-}
 
 class HttpListenerTest : public ::testing::Test {
  protected:
