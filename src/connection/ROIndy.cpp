@@ -2,12 +2,11 @@
 
 #include <zlib.h>
 
-#include "config/ConfigAreas.h"
-#include "config/FrameworkConfig.h"
 #include "connection/EMailManager.h"
 #include "connection/HL7AdminCommands.h"
-#include "framework/Frame.h"
+#include "framework/StatusManagerIntf.h"
 #include "framework/StoreIntf.h"
+#include "platform/DateTime.h"
 #include "platform/Streams.h"
 #include "platform/SysUtils.h"
 #include "transport/Connection.h"
@@ -108,29 +107,6 @@ class TRequestCount {
 };
 
 }  // namespace
-
-THttpListenerSettings ReadHttpListenerSettings(IServerParameters& parameters,
-                                               const std::string& localNetworks) {
-  THttpListenerSettings settings;
-  settings.Port = parameters.Port();
-  settings.MaxHL7Handlers = parameters.MaxHL7Handlers();
-  settings.Handler.CompressResponses = parameters.HTTPCompressionGzip();
-  settings.Handler.NoKeepAlive = parameters.NoKeepAlive();
-  settings.Handler.LocalNetworks = TPeerNetworks(localNetworks);
-  return settings;
-}
-
-THttpListenerSettings ReadHttpListenerSettings() {
-  const IFrameworkPtr framework = GetFramework();
-  const IkxStoragePtr storage = framework->Storage();
-  const TStoreReadLock bracket(framework->Sync().get());
-  const IServerParametersPtr parameters = GetFrameworkConfig()->ServerParameters();
-  THttpListenerSettings settings =
-      ReadHttpListenerSettings(*parameters, storage->ReadString("NETWORK", "LocalIP", ""));
-  settings.Address = storage->ReadString("SERVER", "IPADDRESS", "");
-  settings.TCPKeepAlive = storage->ReadBool("SERVER", "TCPKEEPALIVE", false);
-  return settings;
-}
 
 void RecordListenerPort(IkxStorage& storage, int port) {
   if (!storage.ValueExists("SERVER", "PORT")) storage.WriteInteger("SERVER", "PORT", port);
@@ -302,7 +278,25 @@ TdmROIndy::TdmROIndy(THttpListenerSettings settings, IUserSubsystemControllerInt
 }
 
 TdmROIndy::~TdmROIndy() {
-  FServer.SetActive(false);
+  SetActive(false);
+}
+
+void TdmROIndy::SetStatusManager(std::shared_ptr<IStatusManager> statusManager) {
+  FStatusManager = std::move(statusManager);
+  if (FStatusManager)
+    FServer.SetOnLogConnection(
+        [this](const std::string& command, const std::string& path, const std::string& sourceIP,
+               int sourcePort) { LogConnection(command, path, sourceIP, sourcePort); });
+  else
+    FServer.SetOnLogConnection(nullptr);
+}
+
+void TdmROIndy::LogConnection(const std::string& command, const std::string& path,
+                              const std::string& sourceIP, int sourcePort) {
+  FStatusManager->StatusText(DateTimeToStr(Now()) + " :" + ServerKind() + ":" + FSettings.Address +
+                                 ":" + std::to_string(FSettings.Port) + " " + command + " " + path +
+                                 " received from " + sourceIP + ":" + std::to_string(sourcePort),
+                             true);
 }
 
 void TdmROIndy::SetActive(bool active) {
@@ -310,8 +304,14 @@ void TdmROIndy::SetActive(bool active) {
   if (active) {
     FServer.SetBindings(FSettings.Address);
     FServer.SetDefaultPort(FSettings.Port);
+    FServer.SetActive(true);
+    if (FStatusManager && FServer.Active())
+      FStatusManager->StatusEvent(
+          7, "RO Server Listening on BoundPort " + std::to_string(FServer.ListeningPort()), 0, 1);
+  } else {
+    if (FStatusManager) FStatusManager->StatusEvent(7, "Server Stopped Listening", 0, 0);
+    FServer.SetActive(false);
   }
-  FServer.SetActive(active);
 }
 
 void TdmROIndy::ROServerHL7(TtslTCPServerSession&, TtslHTTPRequestInfo& request,
@@ -329,17 +329,6 @@ void TdmROIndy::ROServerHL7(TtslTCPServerSession&, TtslHTTPRequestInfo& request,
   response.ContentType = "text/plain";
   response.ContentText = "Connection refused as processor instance count is " +
                          std::to_string(count.Count()) + " Restart me please!";
-}
-
-std::unique_ptr<TdmROIndy> StartHttpListener(IUserSubsystemControllerInternalPtr users) {
-  THttpListenerSettings settings = ReadHttpListenerSettings();
-  const int port = settings.Port;
-  auto listener = std::make_unique<TdmROIndy>(std::move(settings), std::move(users));
-  listener->SetActive(true);
-  if (!listener->Active())
-    throw Exception("HTTP listener could not listen on port " + std::to_string(port));
-  RecordListenerPort(*GetFramework()->Storage(), port);
-  return listener;
 }
 
 }  // namespace kx

@@ -19,7 +19,7 @@
 
 namespace kx {
 
-class IServerParameters;
+class IStatusManager;
 class IkxStorage;
 
 struct THttpListenerSettings {
@@ -32,14 +32,6 @@ struct THttpListenerSettings {
   THL7HandlerSettings Handler;
 };
 
-// The listener's settings from the server parameters; localNetworks is the
-// "NETWORK"/"LocalIP" list.
-THttpListenerSettings ReadHttpListenerSettings(IServerParameters& parameters,
-                                               const std::string& localNetworks);
-// The same from the configuration store of the default framework, under its
-// read bracket: "SERVER"/"IPADDRESS", "TCPKEEPALIVE" and "NETWORK"/"LocalIP"
-// besides the server parameters.
-THttpListenerSettings ReadHttpListenerSettings();
 // A store without "SERVER"/"PORT" gets the port the listener uses, so that
 // the key the other readers derive their addresses from holds it.
 void RecordListenerPort(IkxStorage& storage, int port);
@@ -98,6 +90,9 @@ class TdmROIndy {
   TdmROIndy(const TdmROIndy&) = delete;
   TdmROIndy& operator=(const TdmROIndy&) = delete;
 
+  // Announces listening, stopping and every request (command, path without
+  // its query, peer) to the status manager; none announces nothing.
+  void SetStatusManager(std::shared_ptr<IStatusManager> statusManager);
   void SetActive(bool active);
   bool Active() const { return FServer.Active(); }
   int ListeningPort() const { return FServer.ListeningPort(); }
@@ -108,14 +103,13 @@ class TdmROIndy {
  private:
   void ROServerHL7(TtslTCPServerSession& session, TtslHTTPRequestInfo& request,
                    TtslHTTPResponseInfo& response);
+  void LogConnection(const std::string& command, const std::string& path,
+                     const std::string& sourceIP, int sourcePort);
   THttpListenerSettings FSettings;
   IUserSubsystemControllerInternalPtr FUsers;
+  std::shared_ptr<IStatusManager> FStatusManager;
   static std::atomic<int> FRequestsInWork;
   TOVROIndyHTTPServer FServer;
 };
-
-// The HTTP listener of the default framework's configuration, listening, with
-// its port recorded in the store.
-std::unique_ptr<TdmROIndy> StartHttpListener(IUserSubsystemControllerInternalPtr users);
 
 }  // namespace kx

@@ -119,6 +119,12 @@ TEST_F(HttpListenerTest, DispatchByPathAndMethodAnswersAsTheTableSays) {
        200,
        "UserLevel:135",
        "text/plain"},
+      {"REST without its processor",
+       {},
+       "/rest/patients",
+       404,
+       "<html><body>Not Found.</body></html>",
+       "text/html"},
       {"SOAP dispatcher has no service",
        {"--data-binary", "<x/>"},
        "/soap",
@@ -332,6 +338,33 @@ TEST(HL7HandlerTest, PayloadKindFromHeadersAndFromTheBody) {
   for (const auto& b : bodies) {
     SCOPED_TRACE(b.Name);
     EXPECT_EQ(THL7Handler::SniffPayloadKind(b.Body), b.Sniffed);
+  }
+}
+
+TEST(HL7HandlerTest, AContentTypeTheResponseAlreadyHasIsKept) {
+  struct TCase {
+    const char* Name;
+    std::string Preset;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"set before the handler ran", "application/json", "application/json"},
+      {"none set: the handler's", "", "text/plain"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THL7duvHandler handler({}, nullptr);
+    TtslHTTPRequestInfo request;
+    request.Command = "GET";
+    request.Document = "/hl7/admin";
+    request.RemoteIP = "127.0.0.1";
+    request.Params.Add("METHOD=ALIVE");
+    TtslHTTPResponseInfo response;
+    response.ContentType = c.Preset;
+    handler.HandleRequest(false, request, response);
+    EXPECT_EQ(response.ResponseNo, 200);
+    EXPECT_EQ(response.ContentText, "OK");
+    EXPECT_EQ(response.ContentType, c.Expected);
   }
 }
 

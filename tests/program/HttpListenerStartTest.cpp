@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "config/ConfigAreaFixture.h"
-#include "connection/ROIndy.h"
+#include "framework/StatusManager.h"
+#include "framework/StatusManagerIntf.h"
 #include "framework/StoreIntf.h"
+#include "program/HttpListenerStart.h"
 #include "support/Process.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 namespace {
@@ -49,6 +52,28 @@ TEST_F(HttpListenerSettingsTest, ConfiguredValuesAreReadAndAnExistingPortStays) 
   EXPECT_EQ(Storage()->ReadInteger("SERVER", "PORT", 0), 8080);
 }
 
+// Status texts and events as a status window would receive them.
+class TRecordingStatusClient : public TkxInterfacedObject, public virtual IStatusClient {
+ public:
+  void StatusGlyph(const std::string&, int32_t, int32_t) override {}
+  void StatusText(const std::string& text, bool) override { Record(text); }
+  void StatusEvent(int32_t, const std::string& text, int32_t, int32_t) override { Record(text); }
+  bool Has(const std::string& part) {
+    std::lock_guard lock(FLock);
+    for (const std::string& text : FTexts)
+      if (text.find(part) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  void Record(const std::string& text) {
+    std::lock_guard lock(FLock);
+    FTexts.push_back(text);
+  }
+  std::mutex FLock;
+  std::vector<std::string> FTexts;
+};
+
 // A port on 127.0.0.1 that nothing listens on just now.
 int UnusedLoopbackPort() {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -65,16 +90,31 @@ int UnusedLoopbackPort() {
 }
 
 TEST_F(HttpListenerSettingsTest, StartedListenerAnswersOnItsConfiguredAddress) {
+  RegisterStatusManager();
   Start();
   const int port = UnusedLoopbackPort();
   ASSERT_NE(port, 0);
   Storage()->WriteString("SERVER", "IPADDRESS", "127.0.0.1");
   Storage()->WriteInteger("SERVER", "PORT", port);
-  const auto listener = StartHttpListener(nullptr);
+  const auto status = TkxInterfacedObject::Create<TRecordingStatusClient>();
+  GetFramework()->StatusManager()->AddClient(status);
+  auto listener = StartHttpListener(nullptr);
   EXPECT_EQ(listener->ListeningPort(), port);
-  const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/hl7/admin?METHOD=Alive";
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(port) + "/hl7/admin?METHOD=Alive&Password=p4ss";
   const auto result = RunProcess({"curl", "-s", "--max-time", "30", url}, {.TimeoutMs = 40000});
   EXPECT_EQ(result.Output, "OK");
+  const std::string portText = std::to_string(port);
+  EXPECT_TRUE(
+      WaitUntil([&] { return status->Has("RO Server Listening on BoundPort " + portText); }));
+  EXPECT_TRUE(WaitUntil([&] {
+    return status->Has(" :HTTP:127.0.0.1:" + portText + " GET /hl7/admin received from 127.0.0.1:");
+  }));
+  // The query, which may carry a password, is not announced.
+  EXPECT_FALSE(status->Has("p4ss"));
+  listener.reset();
+  EXPECT_TRUE(WaitUntil([&] { return status->Has("Server Stopped Listening"); }));
+  GetFramework()->StatusManager()->RemoveClient(status);
 }
 
 }  // namespace
