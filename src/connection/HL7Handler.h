@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,9 @@ struct THL7HandlerSettings {
   TPeerNetworks LocalNetworks;
   bool NoKeepAlive = true;
   bool CompressResponses = true;
+  // The hub's destination server for a name under "/vantor/" (upper-cased),
+  // or empty; none: the hub relays to no one.
+  std::function<std::string(const std::string& name)> VantorDestination;
 };
 
 class THL7Handler {

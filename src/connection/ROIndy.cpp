@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 #include "connection/EMailManager.h"
 #include "connection/HL7AdminCommands.h"
 #include "framework/StatusManagerIntf.h"
@@ -173,6 +175,9 @@ void THL7duvHandler::Dispatch(const std::string& path, const std::string& comman
   if (StartsStr("/hl7/admin", path)) {
     SetData(post ? Trim(request.ContentString()) : std::string());
     AdminCommand(*this);
+  } else if (StartsStr("/vantor/", path)) {
+    SetData(request.ContentString());
+    VantorRelay(path);
   } else if (post || SameCommand(command, "GET") || SameCommand(command, "OPTIONS")) {
     // The hub relay, REST, the online framework and HL7 over HTTP have their
     // own handlers; until one is installed, its paths are not found here.
@@ -183,6 +188,25 @@ void THL7duvHandler::Dispatch(const std::string& path, const std::string& comman
     SetData(path);
     UnsupportedCommand();
   }
+}
+
+// The hub relays a request under "/vantor/<name>/hl7/..." or ".../soap..."
+// to the server that "VANTORMAP" names for <name>.
+void THL7duvHandler::VantorRelay(const std::string& path) {
+  const std::string rest = path.substr(std::strlen("/vantor/"));
+  size_t end = rest.find("/hl7/");
+  if (end == std::string::npos) end = rest.find("/soap");
+  if (end == std::string::npos) throw Exception("URL \"" + Path + "\" not well formed");
+  const std::string name = UpperCase(rest.substr(0, end));
+  const std::string destination =
+      Settings().VantorDestination ? Settings().VantorDestination(name) : std::string();
+  if (destination.empty()) {
+    AccessDenied("No Vantor connection found for: " + Path);
+    return;
+  }
+  // The relay to servers behind the hub runs through the hub's proxy
+  // monitor; without it the destination cannot be reached from here.
+  throw EHTTPError(502, "Vantor connection to " + destination + " is not available");
 }
 
 void THL7duvHandler::BuildResponse(const TtslHTTPRequestInfo& request,

@@ -48,6 +48,7 @@ class THL7duvHandler : public THL7Handler {
  private:
   void Dispatch(const std::string& path, const std::string& command, TtslHTTPRequestInfo& request);
   void AuthenticateRequest(TtslHTTPRequestInfo& request);
+  void VantorRelay(const std::string& path);
   void BuildResponse(const TtslHTTPRequestInfo& request, TtslHTTPResponseInfo& response);
   bool FSecure = false;
 };

@@ -27,6 +27,11 @@ THttpListenerSettings ReadHttpListenerSettings() {
       ReadHttpListenerSettings(*parameters, storage->ReadString("NETWORK", "LocalIP", ""));
   settings.Address = storage->ReadString("SERVER", "IPADDRESS", "");
   settings.TCPKeepAlive = storage->ReadBool("SERVER", "TCPKEEPALIVE", false);
+  settings.Handler.VantorDestination = [storage,
+                                        sync = framework->Sync()](const std::string& name) {
+    const TStoreReadLock lock(sync.get());
+    return storage->ReadString("VANTORMAP", name, "");
+  };
   return settings;
 }
 

@@ -110,6 +110,16 @@ TEST_F(HttpListenerSettingsTest, StartedListenerAnswersOnItsConfiguredAddress) {
   EXPECT_TRUE(WaitUntil([&] {
     return status->Has(" :HTTP:127.0.0.1:" + portText + " GET /hl7/admin received from 127.0.0.1:");
   }));
+  // A name the hub map knows is looked up; one it does not know is refused.
+  Storage()->WriteString("VANTORMAP", "SITEA", "SITEA^1.2.3^ISO");
+  const auto relay = [&](const std::string& path) {
+    return RunProcess({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "30",
+                       "http://127.0.0.1:" + std::to_string(port) + path},
+                      {.TimeoutMs = 40000})
+        .Output;
+  };
+  EXPECT_EQ(relay("/vantor/SiteA/hl7/"), "502");
+  EXPECT_EQ(relay("/vantor/SiteB/hl7/"), "401");
   // The query, which may carry a password, is not announced.
   EXPECT_FALSE(status->Has("p4ss"));
   listener.reset();
