@@ -179,8 +179,8 @@ void THL7duvHandler::Dispatch(const std::string& path, const std::string& comman
     SetData(request.ContentString());
     VantorRelay(path);
   } else if (post || SameCommand(command, "GET") || SameCommand(command, "OPTIONS")) {
-    // The hub relay, REST, the online framework and HL7 over HTTP have their
-    // own handlers; until one is installed, its paths are not found here.
+    // REST, the online framework and HL7 over HTTP have their own handlers;
+    // until one is installed, its paths are not found here.
     SetData(post ? request.ContentString() : path);
     IsPIT = post && StartsStr("/hl7/pit/", path);
     throw EHTTPError(404, "Not Found.");
@@ -206,7 +206,8 @@ void THL7duvHandler::VantorRelay(const std::string& path) {
   }
   // The relay to servers behind the hub runs through the hub's proxy
   // monitor; without it the destination cannot be reached from here.
-  throw EHTTPError(502, "Vantor connection to " + destination + " is not available");
+  // The destination's identity stays out of the answer.
+  throw EHTTPError(502, "Vantor connection is not available");
 }
 
 void THL7duvHandler::BuildResponse(const TtslHTTPRequestInfo& request,
