@@ -75,7 +75,13 @@ bool TLLPSetup::Active() {
 }
 
 void TLLPSetup::SetAllowedNetworks(const std::string& value) {
-  FAllowedNetworks = std::make_shared<const TPeerNetworks>(value);
+  try {
+    FAllowedNetworks = std::make_shared<const TPeerNetworks>(value);
+  } catch (const EConvertError& e) {
+    // A listener section with a bad network list is a configuration fault of
+    // that section only.
+    throw EHL7ConfigError("LLP listener allowed networks: " + e.Message());
+  }
   FAllowedNetworksText = value;
 }
 
@@ -117,7 +123,7 @@ void TLLPSetup::Serve(TtslTCPServerSession& session) {
   if (!connection) return;
   const IkxLogPtr log = GetFramework()->Log();
   const std::string peer = connection->PeerIP();
-  if (!FAllowedNetworks->Allows(peer)) {
+  if (!FAllowedNetworks->Contains(peer)) {
     log->Log(llError, "LLP connection refused",
              "Peer " + peer + " is outside the allowed networks of port " + std::to_string(FPort));
     return;

@@ -1,8 +1,11 @@
-// Allow-lists of peer networks in numeric CIDR form ("127.0.0.0/8 ::1/128
-// 10.1.0.0/16"; a bare address is its own network). Addresses are compared as
-// numbers, never as text prefixes, so "10.1.2.30" is not inside "10.1.2.3".
+// A list of peer networks that count as local, matched numerically.
 //
-// Thread safety: immutable after construction; shared freely.
+// Entries are "address/bits" (IPv4 or IPv6), a bare address (that host only),
+// or an IPv4 prefix of whole octets ending in a dot ("192.168." is
+// 192.168.0.0/16), the form older settings hold. Matching compares address
+// bits, so "10.1.1.1" never matches "10.1.1.100" the way a text prefix would.
+//
+// Thread safety: immutable after construction.
 #pragma once
 
 #include <array>
@@ -14,19 +17,21 @@ namespace kx {
 
 class TPeerNetworks {
  public:
-  // Raises EHL7ConfigError naming the entry for one that is not an address or
-  // a network.
+  TPeerNetworks() = default;
+  // Entries separated by blanks, ";", ",", "|" or "\"; an entry that is not a
+  // network raises EConvertError naming it.
   explicit TPeerNetworks(const std::string& list);
-  // Whether the address text (IPv4, IPv6 or IPv4-mapped IPv6) lies in one of
-  // the networks; false for text that is no address.
-  bool Allows(const std::string& address) const;
+
+  bool Contains(const std::string& address) const;
   bool Empty() const { return FNetworks.empty(); }
 
  private:
   struct TNetwork {
-    std::array<uint8_t, 16> Address{};
-    int PrefixBits = 0;  // counted on the 16-byte form
+    bool V6 = false;
+    std::array<uint8_t, 16> Bytes{};
+    int Bits = 0;
   };
+  static TNetwork ParseEntry(const std::string& entry);
   std::vector<TNetwork> FNetworks;
 };
 

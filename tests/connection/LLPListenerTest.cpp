@@ -93,12 +93,13 @@ class TLLPListenerTest : public TConfigAreaFixture {
   }
   void AddSection(const std::string& name, int port, const std::string& password = "right",
                   int maxConnections = 2) {
-    auto listener = std::make_shared<TLLPListenConfig>();
-    listener->Port = port;
-    listener->MaxConnections = maxConnections;
-    listener->UserName = "user-" + name;
-    listener->Password = password;
-    FConfig->SaveListener(std::string(TLLPListenConfig::SectionPrefix) + name, listener);
+    const std::string section = std::string(TLLPListenConfig::SectionPrefix) + name;
+    auto listener = TkxInterfacedObject::Create<TLLPListenConfig>(section);
+    listener->SetPort(port);
+    listener->SetMaxConnections(maxConnections);
+    listener->SetUsername("user-" + name);
+    listener->SetPassword(password);
+    FConfig->SaveListener(section, listener);
   }
   // The open listeners' settings as the server reads them from its store.
   TOpenLLPSettings ReadSettings(const std::string& allowed) {
@@ -108,11 +109,11 @@ class TLLPListenerTest : public TConfigAreaFixture {
     FConfig->GetListenerNames(names);
     for (int i = 0; i < names.Count(); ++i) {
       const auto listener = FConfig->GetListener(names[i]);
-      settings.Listeners.push_back({listener->SectionName,
-                                    listener->Port,
-                                    listener->MaxConnections,
-                                    listener->UserName,
-                                    listener->Password,
+      settings.Listeners.push_back({listener->Name(),
+                                    listener->Port(),
+                                    listener->MaxConnections(),
+                                    listener->Username(),
+                                    listener->Password(),
                                     {allowed, "127.0.0.1"}});
     }
     return settings;
@@ -337,10 +338,10 @@ TEST(PeerNetworksTest, AddressesAreComparedAsNumbers) {
       {"", false},
       {"localhost", false},
   };
-  for (const TCase& c : cases) EXPECT_EQ(networks.Allows(c.Address), c.Allowed) << c.Address;
+  for (const TCase& c : cases) EXPECT_EQ(networks.Contains(c.Address), c.Allowed) << c.Address;
   for (const char* bad : {"10.0.0.0/33", "::/129", "10.0.0/8", "host", "1.2.3.4/", "1.2.3.4/x"})
-    EXPECT_THROW(TPeerNetworks{bad}, EHL7ConfigError) << bad;
-  EXPECT_FALSE(TPeerNetworks("").Allows("127.0.0.1"));
+    EXPECT_THROW(TPeerNetworks{bad}, EConvertError) << bad;
+  EXPECT_FALSE(TPeerNetworks("").Contains("127.0.0.1"));
 }
 
 }  // namespace

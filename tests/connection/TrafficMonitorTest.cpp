@@ -8,6 +8,7 @@
 #include <string>
 
 #include "connection/TrafficMonitor.h"
+#include "core/errors/Exceptions.h"
 #include "server/TabularResponse.h"
 #include "sqlite/DISQLite3IniFile.h"
 #include "sqlite/SQLiteStores.h"
