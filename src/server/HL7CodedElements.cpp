@@ -1,6 +1,5 @@
 #include "server/HL7CodedElements.h"
 
-#include "db/DbLog.h"
 #include "hl7/HL7Defaults.h"
 #include "hl7/HL7Validators.h"
 #include "platform/DateTime.h"
@@ -285,9 +284,7 @@ const TSrvFieldDef CEFields[] = {
 // TServerCE
 
 TServerCE::TServerCE() {
-  DefineField("GUID_KEY", TSrvFieldKind::Integer);
-  DefineField("INTERBASE_KEY", TSrvFieldKind::Integer);
-  DefineField("CREATE_DATE", TSrvFieldKind::DateTime);
+  DefineKeyFields();
   for (const TSrvFieldDef& def : CEFields) DefineField(def.Name, def.Kind, def.Width);
 }
 
@@ -309,22 +306,7 @@ int32_t TServerCE::SaveCE(IHL7CE& ce, const std::string& section, bool force) {
       {"IDENTIFIER", parts.Identifier},      {"TEXT", parts.Text},
       {"CODING_SCHEME", parts.CodingScheme}, {"ALT_IDENTIFIER", parts.AltIdentifier},
       {"ALT_TEXT", parts.AltText},           {"ALT_CODING_SCHEME", parts.AltCodingScheme}};
-  if (Locate(values)) return InterbaseKey();
-  try {
-    Insert();
-    for (const auto& [name, value] : values) SetField(name, value);
-    int32_t key = 0;
-    GetDataManagerByName("HL7CE")->SaveObject(this, 0, key);
-    SetInterbaseKey(key);
-    Post();
-    return key;
-  } catch (const std::exception& e) {
-    Cancel();
-    ErrorHandler()->AddError("Error saving CE Value in Section: " + section, 3);
-    if (const IkxLogPtr log = DatabaseLog())
-      log->Log(llError, "TServerCE.SaveCE, HL7Section=" + section, ExceptionMessage(e));
-    throw;
-  }
+  return SaveValueRow("HL7CE", values, "CE", "TServerCE.SaveCE", section);
 }
 
 IHL7CEPtr TServerCE::RetrieveCE(int32_t key) {

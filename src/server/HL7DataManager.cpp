@@ -43,6 +43,33 @@ void THL7SrvDataSet::DefineField(const std::string& name, TSrvFieldKind kind, in
   FDefs.push_back({UpperCase(name), kind, width});
 }
 
+void THL7SrvDataSet::DefineKeyFields() {
+  DefineField("GUID_KEY", TSrvFieldKind::Integer);
+  DefineField("INTERBASE_KEY", TSrvFieldKind::Integer);
+  DefineField("CREATE_DATE", TSrvFieldKind::DateTime);
+}
+
+int32_t THL7SrvDataSet::SaveValueRow(const std::string& table, const TFieldValues& values,
+                                     const std::string& typeName, const std::string& logName,
+                                     const std::string& section) {
+  if (Locate(values)) return InterbaseKey();
+  try {
+    Insert();
+    for (const auto& [name, value] : values) SetField(name, value);
+    int32_t key = 0;
+    GetDataManagerByName(table)->SaveObject(this, 0, key);
+    SetInterbaseKey(key);
+    Post();
+    return key;
+  } catch (const std::exception& e) {
+    Cancel();
+    ErrorHandler()->AddError("Error saving " + typeName + " Value in Section: " + section, 3);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(llError, logName + ", HL7Section=" + section, ExceptionMessage(e));
+    throw;
+  }
+}
+
 const TSrvFieldDef* THL7SrvDataSet::FindDef(const std::string& upperName) const {
   for (const TSrvFieldDef& def : FDefs)
     if (def.Name == upperName) return &def;
@@ -77,6 +104,8 @@ void THL7SrvDataSet::SetField(const std::string& name, int32_t value) {
 }
 
 void THL7SrvDataSet::LoadFromQuery(TkxSQLQuery& query, bool allRows) {
+  // A mapper keeps database keys apart from its own row numbers.
+  if (!FDefs.empty()) return CopyFromQuery(query, allRows);
   do {
     TRow row;
     for (int32_t i = 0; i < query.FieldCount(); ++i) {

@@ -18,12 +18,14 @@
 #include "core/threading/SignalServer.h"
 #include "db/DataManagerRegistry.h"
 #include "db/SQLQuery.h"
+#include "hl7/HL7Fwd.h"
 #include "platform/Component.h"
 
 namespace kx {
 
 class THL7ParamObj;
 class THL7Security;
+class IHL7EI;
 
 // A server dataset: an in-memory table of named field values with a current
 // row. A mapper declares typed fields (a text field has the width of its
@@ -143,6 +145,16 @@ class THL7SrvDataSet : public TObject {
 
  protected:
   void DefineField(const std::string& name, TSrvFieldKind kind, int32_t width = 0);
+  // GUID_KEY, INTERBASE_KEY and CREATE_DATE.
+  void DefineKeyFields();
+  // Finds a value in the cache by all its stored parts, else inserts a row of
+  // them, lets the data manager of the table find or store it and keeps its
+  // key in INTERBASE_KEY. A failure cancels the row, is reported to the error
+  // handler as "Error saving <typeName> Value in Section: <section>" and
+  // logged under logName, and raised again.
+  int32_t SaveValueRow(const std::string& table, const TFieldValues& values,
+                       const std::string& typeName, const std::string& logName,
+                       const std::string& section);
 
  private:
   struct TChange {
@@ -171,11 +183,27 @@ class THL7SrvDataSet : public TObject {
   IdbErrorHandlerPtr FErrorHandler;
 };
 
-class TServerHD : public THL7SrvDataSet {};
+// The mapper of hierarchic designators (HL7HD): a value repeated in a message
+// is answered from memory. Parts longer than their columns are refused.
+class TServerHD : public THL7SrvDataSet {
+ public:
+  TServerHD();
+  // The key of the stored HD; 0 for an empty one. Matches case-sensitively.
+  int32_t SaveHD(IHL7HD& hd, const std::string& section);
+  // Always a value: empty for a key of 0 or less or one that names no row.
+  IHL7HDPtr RetrieveHD(int32_t key);
+};
 class TServerCX : public THL7SrvDataSet {};
 class TServerMSH : public THL7SrvDataSet {};
 class TServerIS : public THL7SrvDataSet {};
-class TServerEI : public THL7SrvDataSet {};
+// The mapper of entity identifiers: the key kept is that of the HL7HD row of
+// the identifier's authority.
+class TServerEI : public THL7SrvDataSet {
+ public:
+  TServerEI();
+  // Upper-cases the caller's entity identifier; 0 for an EI without one.
+  int32_t SaveEI(IHL7EI& ei, const std::string& section);
+};
 // The segment datasets: SEGMENT_TEXT, MSH_KEY, XPN_KEY, AF_KEY and OBR_KEY;
 // a visit adds CONSULT_DOCTOR_KEY.
 class TServerPV1 : public THL7SrvDataSet {};
