@@ -111,12 +111,7 @@ class THL7IBX_CEMan : public THL7_IBX_DM, public virtual ICEDataQuery {
     if (!IsAssigned(parts)) return 0;
     if (const TFound found = Find(parts, "THL7IBX_CEMan.CESave-Find"); found.Exists)
       return found.Key;
-    int32_t normalisedKey = 0, normalisedAltKey = 0;
-    if (Normalised()) {
-      normalisedKey = SaveNormalised(parts.Identifier, parts.CodingScheme);
-      normalisedAltKey = SaveNormalised(parts.AltIdentifier, parts.AltCodingScheme);
-    }
-    return Insert(parts, normalisedKey, normalisedAltKey, "THL7IBX_CEMan.CESave");
+    return Insert(parts, SaveNormalisedCodes(parts), "THL7IBX_CEMan.CESave");
   }
 
   bool RetrieveCE(IHL7CE& ce, int32_t key) override {
@@ -161,10 +156,10 @@ class THL7IBX_CEMan : public THL7_IBX_DM, public virtual ICEDataQuery {
     if (CEExistsWithNorm(ce, key, normalisedKey, normalisedAltKey)) return normalisedKey;
     const TCEParts parts = WithSCTNames(ce);
     if (!IsAssigned(parts)) return 0;
-    normalisedKey = SaveNormalised(parts.Identifier, parts.CodingScheme);
-    normalisedAltKey = SaveNormalised(parts.AltIdentifier, parts.AltCodingScheme);
-    key = Insert(parts, normalisedKey, normalisedAltKey, "THL7IBX_CEMan.CESaveNorm");
-    return normalisedKey;
+    const TNormalisedKeys codes = SaveNormalisedCodes(parts);
+    key = Insert(parts, codes, "THL7IBX_CEMan.CESaveNorm");
+    normalisedAltKey = codes.Alternate;
+    return codes.Primary;
   }
 
   int32_t CENormalisedKey(IHL7CE& ce) override {
@@ -183,22 +178,16 @@ class THL7IBX_CEMan : public THL7_IBX_DM, public virtual ICEDataQuery {
       }
       return found.Key;
     }
-    int32_t normalisedKey = 0, normalisedAltKey = 0;
+    const TNormalisedKeys codes = SaveNormalisedCodes(parts);
     if (Normalised()) {
-      normalisedKey = SaveNormalised(parts.Identifier, parts.CodingScheme);
-      normalisedAltKey = SaveNormalised(parts.AltIdentifier, parts.AltCodingScheme);
-      dataset.SetField("NORMALISED_CE_KEY", normalisedKey);
-      dataset.SetField("NORMALISED_ALT_CE_KEY", normalisedAltKey);
+      dataset.SetField("NORMALISED_CE_KEY", codes.Primary);
+      dataset.SetField("NORMALISED_ALT_CE_KEY", codes.Alternate);
     }
-    return Insert(parts, normalisedKey, normalisedAltKey, "THL7IBX_CEMan.SaveCE");
+    return Insert(parts, codes, "THL7IBX_CEMan.SaveCE");
   }
 
   void RetrieveDataset(THL7SrvDataSet& dataset, int32_t key) override {
-    TkxSQLQuery& query = RetrieveQuery();
-    query.ParamByName("GUID_KEY")->SetAsInteger(key);
-    query.Open("THL7IBX_CEMan.RetrieveObject");
-    const TQueryCloser closer(query);
-    if (query.NotEof()) dataset.CopyFromQuery(query, true);
+    RetrieveByKey(dataset, key, "THL7IBX_CEMan.RetrieveObject", true);
   }
 
  private:
@@ -228,8 +217,19 @@ class THL7IBX_CEMan : public THL7_IBX_DM, public virtual ICEDataQuery {
     return found;
   }
 
-  int32_t Insert(const TCEParts& parts, int32_t normalisedKey, int32_t normalisedAltKey,
-                 const std::string& tag) {
+  struct TNormalisedKeys {
+    int32_t Primary = 0;
+    int32_t Alternate = 0;
+  };
+
+  // The normalised keys of both codes (none before version 46).
+  TNormalisedKeys SaveNormalisedCodes(const TCEParts& parts) {
+    if (!Normalised()) return {};
+    return {SaveNormalised(parts.Identifier, parts.CodingScheme),
+            SaveNormalised(parts.AltIdentifier, parts.AltCodingScheme)};
+  }
+
+  int32_t Insert(const TCEParts& parts, const TNormalisedKeys& codes, const std::string& tag) {
     CountDataChange();
     const int32_t key = NewDBObjectID();
     TkxSQLQuery& query = InsertQuery();
@@ -237,8 +237,8 @@ class THL7IBX_CEMan : public THL7_IBX_DM, public virtual ICEDataQuery {
     query.ParamByName("CREATE_DATE")->SetAsDateTime(Now());
     BindParts(query, parts);
     if (Normalised()) {
-      SetKeyOrNull(query, "NORMALISED_CE_KEY", normalisedKey);
-      SetKeyOrNull(query, "NORMALISED_ALT_CE_KEY", normalisedAltKey);
+      SetKeyOrNull(query, "NORMALISED_CE_KEY", codes.Primary);
+      SetKeyOrNull(query, "NORMALISED_ALT_CE_KEY", codes.Alternate);
     }
     query.ExecSQL(tag);
     return key;
