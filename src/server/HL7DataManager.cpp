@@ -287,6 +287,10 @@ void THL7SrvDataSet::DoCommand(const std::string& verb) {
 }
 
 void THL7SrvDataSet::ReleaseInterfaces() {
+  // The context may be going away: no call on its server, but no verb of
+  // it reaches this dataset any more either.
+  if (FSubscriber) FSubscriber->Detach();
+  FSubscriber.reset();
   FSignalServer.reset();
   FErrorHandler.reset();
 }

@@ -125,7 +125,8 @@ class THL7SrvDataSet : public TObject {
   virtual void DoCommand(const std::string& verb);
   // Empties the dataset and closes the transaction (mark -1).
   virtual void Clear();
-  // Forgets the signal server (without unsubscribing) and the error handler.
+  // Stops hearing the signal server's verbs (without calling on it) and
+  // forgets it and the error handler.
   virtual void ReleaseInterfaces();
 
   // --- Processing context

@@ -129,6 +129,7 @@ TEST_F(ServerDataSetTest, ReleasedOrDestroyedDatasetsHearNoMoreVerbs) {
     shortLived.Add("A", 1);
   }
   Broadcast("ROLLBACK");  // must not reach the destroyed dataset
+  Broadcast("BEGINTRANSACTION");
   FRows.Add("A", 1);
   Broadcast("RELEASE_INTERFACES");
   EXPECT_EQ(FRows.SignalServer(), nullptr);
