@@ -29,9 +29,8 @@ class CodedElementsTest : public TMessageStoreTest {
   }
   void Broadcast(const std::string& verb) { FSignals.SignalServer()->TriggerEvent(verb, nullptr); }
   // "IDENTIFIER|TEXT|CODING_SCHEME|ALT_IDENTIFIER|ALT_TEXT|ALT_CODING_SCHEME" of a row.
+  // Read once the connection is committed and released.
   std::string StoredRow(int32_t key) {
-    Commit();
-    Release();
     return Trimmed(
         Sql("SELECT IDENTIFIER || '|' || TEXT || '|' || CODING_SCHEME || '|' || "
             "ALT_IDENTIFIER || '|' || ALT_TEXT || '|' || ALT_CODING_SCHEME AS R "
@@ -63,11 +62,7 @@ TEST_F(CodedElementsTest, ValuesAreNormalisedBeforeTheyAreStored) {
   Release();
   for (size_t i = 0; i < keys.size(); ++i) {
     SCOPED_TRACE(cases[i].Name);
-    EXPECT_EQ(Trimmed(Sql("SELECT IDENTIFIER || '|' || TEXT || '|' || CODING_SCHEME || '|' || "
-                          "ALT_IDENTIFIER || '|' || ALT_TEXT || '|' || ALT_CODING_SCHEME AS R "
-                          "FROM HL7CE WHERE GUID_KEY = " +
-                          std::to_string(keys[i]) + ";")),
-              cases[i].Stored);
+    EXPECT_EQ(StoredRow(keys[i]), cases[i].Stored);
   }
 }
 
@@ -117,6 +112,8 @@ TEST_F(CodedElementsTest, PartsAreStoredWholeOrRefused) {
   EXPECT_THROW(FCodes.SaveCE(*CE(longest + "y", "Long", "L"), "7.3.1.4"), ESrvFieldTooLong);
   EXPECT_EQ(FCodes.RecordCount(), 1) << "the refused row is cancelled";
   EXPECT_EQ(FCodes.State(), TSrvDataSetState::Browse);
+  Commit();
+  Release();
   EXPECT_EQ(StoredRow(key), "R" + longest + "|Long|L|||");
 }
 
