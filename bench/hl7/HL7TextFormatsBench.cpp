@@ -1,6 +1,7 @@
 // Throughput of the text formats on one core: a result message to HL7 XML and
-// back, the RTF rewrite of a report with picture data, reading a PIT listing
-// and a result message to a PIT listing and back. Items are messages, documents or listings.
+// back, the RTF rewrite of a report with picture data, reading a PIT listing,
+// an RTF report to FT report text, and a result message to a PIT listing
+// and back. Items are messages, documents or listings.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -10,9 +11,11 @@
 
 #include "hl7/HL72PIT.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7FTConverter.h"
 #include "hl7/HL7XMLConverter.h"
 #include "hl7/PITFile.h"
 #include "hl7/PITToHL7.h"
+#include "hl7/RTF2HL7.h"
 #include "hl7/RTFRewriter.h"
 
 namespace {
@@ -74,6 +77,29 @@ void BM_RTF_BinaryToHex(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(RTFReport().size()));
 }
 BENCHMARK(BM_RTF_BinaryToHex);
+
+// The report with a table of ten results behind it, to FT report text as it
+// goes into an observation; an item is one document.
+void BM_RTF_ReportToFT(benchmark::State& state) {
+  std::string rtf = RTFReport();
+  rtf.erase(rtf.rfind('}'));
+  for (int row = 0; row < 10; ++row)
+    rtf += "\\trowd\\cellx2000\\cellx4000\\cellx6000 \\intbl Test " + std::to_string(row) +
+           "\\cell \\qr " + std::to_string(100 + row) + "\\cell g/L (120-160)\\cell\\row\r\n";
+  rtf += "\\pard Reported by the laboratory.\\par}";
+  std::string text;
+  std::string ft;
+  for (auto _ : state) {
+    kx::rtf_read::RTFToHL7FT(rtf, true, text);
+    ft = kx::EncodeFT(text);
+    benchmark::DoNotOptimize(ft.data());
+  }
+  if (ft.find("Haemoglobin") == std::string::npos || ft.find("Test 9") == std::string::npos)
+    state.SkipWithError("the report text is incomplete");
+  state.SetItemsProcessed(state.iterations());
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(rtf.size()));
+}
+BENCHMARK(BM_RTF_ReportToFT);
 
 void BM_PIT_ReadListing(benchmark::State& state) {
   const std::string listing =

@@ -13,14 +13,39 @@
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjectBase.h"
 #include "framework/RemoteableStringList.h"
+#include "hl7/HL7DateTime.h"
 
 namespace kx {
+
+class TAckSubscriberConfig : public TConfigObjectBase, public virtual IAckSubscriberConfig {
+ public:
+  // hdText: the subscriber's HD as HL7 text ("ns^uid^type", trailing empty
+  // components left out).
+  TAckSubscriberConfig(IFrameworkPtr framework, std::string hdText)
+      : TConfigObjectBase(std::move(framework)), FSubscriberHD(std::move(hdText)) {}
+  const std::string& SubscriberHD() const { return FSubscriberHD; }
+  std::string SectionName() override { return Section(); }
+#define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
+#include "config/areas/AckSubscriberConfig.def"
+  // Raises "No AckProcessorClassname configured for section <section>" when
+  // the name is absent or empty.
+  std::string AckProcessorClassname() override;
+  std::string OriginalMSHUsernameFilter() override;
+
+ private:
+  std::string Section() const {
+    return "ACK_SUBSCRIBER_HD_" + FSubscriberHD;
+  }
+  const std::string FSubscriberHD;
+};
 
 class TAckSubscribersConfig : public TConfigObjectBase, public virtual IAckSubscribersConfig {
  public:
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/AckSubscribersConfig.def"
+  std::shared_ptr<IAckSubscriberConfig> GetSubscriberConfig(
+      const std::shared_ptr<IHL7HD>& hd) override;
 };
 
 class TTickerConfig : public TConfigObjectBase, public virtual ITickerConfig {
@@ -35,6 +60,8 @@ class TArchetypeConfig : public TConfigObjectBase, public virtual IArchetypeConf
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ArchetypeConfig.def"
+  THl7Style HL7Style() override;
+  void SetHL7Style(THl7Style value) override;
 };
 
 class TCaptureMessage : public TConfigObjectBase, public virtual ICaptureMessage {
@@ -356,6 +383,11 @@ class TePITConfig : public TConfigObjectBase, public virtual IePITConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ePITConfig.def"
+  std::string ReadImportedSetting(const std::string& name) override;
+  void WriteImportedSetting(const std::string& name, const std::string& value) override;
+  void WriteImportedBool(const std::string& name, bool value) override;
+  void WriteImportedDateTime(const std::string& name, double value) override;
+  void WriteImportedFloat(const std::string& name, double value) override;
 };
 
 class TGynaeRegisterReporting : public TConfigObjectBase, public virtual IGynaeRegisterReporting {
@@ -461,6 +493,20 @@ class TPrinterLabels : public TConfigObjectBase, public virtual IPrinterLabels {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/PrinterLabels.def"
+  int32_t LabelSet() override {
+    return FLabelSet.load();
+  }
+  void SetLabelSet(int32_t value) override {
+    FLabelSet.store(value);
+  }
+  bool Landscape() override;
+  void SetLandscape(bool value) override;
+
+ private:
+  std::string LabelsSection() const {
+    return "LABELS" + std::to_string(FLabelSet.load());
+  }
+  std::atomic<int32_t> FLabelSet{0};
 };
 
 class TProviderMailMerge : public TConfigObjectBase, public virtual IProviderMailMerge {
@@ -475,6 +521,21 @@ class TProviderPrint : public TConfigObjectBase, public virtual IProviderPrint {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ProviderPrint.def"
+  bool Fax(int32_t provider) override;
+  std::string ID(int32_t provider) override;
+  bool LabelPrint(int32_t provider) override;
+  std::string LabelPrinterSetup(int32_t provider) override;
+  bool Print(int32_t provider) override;
+  std::string PrinterSetup(int32_t provider) override;
+  std::string StyleSheet(int32_t provider) override;
+  void SetFax(int32_t provider, bool value) override;
+  void SetID(int32_t provider, const std::string& value) override;
+  void SetLabelPrint(int32_t provider, bool value) override;
+  void SetLabelPrinterSetup(int32_t provider, const std::string& value) override;
+  void SetPrint(int32_t provider, bool value) override;
+  void SetPrinterSetup(int32_t provider, const std::string& value) override;
+  void SetStyleSheet(int32_t provider, const std::string& value) override;
+  int32_t FindOrAddProvider(const std::string& id) override;
 };
 
 class TSatelliteConfig : public TConfigObjectBase, public virtual ISatelliteConfig {
@@ -503,6 +564,8 @@ class TServerPrinting : public TConfigObjectBase, public virtual IServerPrinting
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ServerPrinting.def"
+  std::vector<std::string> ServerPrintingMap() override;
+  void UpdateServerPrintingMap(const std::vector<std::string>& lines) override;
 };
 
 class TSnomedLite : public TConfigObjectBase, public virtual ISnomedConfig {
@@ -524,6 +587,10 @@ class TWorkLists : public TConfigObjectBase, public virtual IWorkLists {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/WorkLists.def"
+  std::string Captions(int32_t list) override;
+  std::string Columns(int32_t list) override;
+  void SetCaptions(int32_t list, const std::string& value) override;
+  void SetColumns(int32_t list, const std::string& value) override;
 };
 
 class TApptConfig : public TConfigObjectBase, public virtual IApptConfig {
@@ -545,6 +612,12 @@ class TEHRArchetypesConfig : public TConfigObjectBase, public virtual IEHRArchet
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/EHRArchetypesConfig.def"
+  bool ListContains(const std::string& identifier, const std::vector<std::string>& list) override;
+  bool IsArchetypeSelected(const std::string& identifier) override;
+  void SetArchetypeSelected(const std::string& identifier, bool selected) override;
+  bool HasArchetypes() override;
+  std::vector<std::string> LoadArchetypes() override;
+  void SaveArchetypes(const std::vector<std::string>& list) override;
 };
 
 class TELSConfig : public TConfigObjectBase, public virtual IELSConfig {
@@ -552,6 +625,8 @@ class TELSConfig : public TConfigObjectBase, public virtual IELSConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ELSConfig.def"
+  std::string LookupURL() override;
+  std::string PublishURL() override;
 };
 
 class TFaxConfig : public TConfigObjectBase, public virtual IFaxConfig {
@@ -566,6 +641,7 @@ class THIServiceConfig : public TConfigObjectBase, public virtual IHIServiceConf
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/HIServiceConfig.def"
+  std::string HIClientCert() override;
 };
 
 class TPCEHRServiceConfig : public TConfigObjectBase, public virtual IPCEHRServiceConfig {
@@ -591,14 +667,38 @@ class TPrescriptionScript : public TConfigObjectBase, public virtual IPrescripti
 
 class TServerTransportTLS : public TConfigObjectBase, public virtual IServerTransportTLS {
  public:
-  TServerTransportTLS(IFrameworkPtr framework, int32_t port)
-      : TConfigObjectBase(std::move(framework)), FPort(port) {}
-  int32_t Port() const { return FPort; }
+  // Raises EAssertionFailed for a kind outside the five.
+  TServerTransportTLS(IFrameworkPtr framework, TTLSTransportKind kind);
+  // "SERVER_TRANSPORT_TLS_" followed by the kind's name.
+  std::string Section() const { return SectionPrefix + FKindName; }
+  static constexpr const char* SectionPrefix = "SERVER_TRANSPORT_TLS_";
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ServerTransportTLS.def"
 
+  std::string Hostname() override;
+  TTLSTransportKind Kind() override {
+    return FKind;
+  }
+  bool ProtocolEnabled(const std::string& protocol) override;
+  void SetProtocolEnabled(const std::string& protocol, bool value) override;
+  TTLSSecurityLevel MinimumTLSCipherSuiteSecurityLevel() override;
+  void SetMinimumTLSCipherSuiteSecurityLevel(TTLSSecurityLevel value) override;
+  std::vector<std::string> ClientCAList() override;
+  void SetClientCAList(const std::vector<std::string>& names) override;
+
  private:
-  int32_t FPort;
+  // The computed defaults: the secure-messaging kind inherits the keys of
+  // its older sections (SMD, SERVER_TRANSPORT_TLS), the others their own.
+  std::string SMDDefault(const char* key);
+  bool EnabledDefault();
+  int32_t PortDefault();
+  std::string CommonNameDefault();
+  std::string ClientCASection() const {
+    return Section() + "_CLIENT_CA_LIST";
+  }
+
+  const TTLSTransportKind FKind;
+  const std::string FKindName;
 };
 
 class TSMDAgentConfig : public TConfigObjectBase, public virtual ISMDAgentConfig {
@@ -613,6 +713,8 @@ class TUpgradeHistory : public TConfigObjectBase, public virtual IUpgradeHistory
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/UpgradeHistory.def"
+  bool InstalledAdminCAUser(int32_t step) override;
+  void SetInstalledAdminCAUser(int32_t step, bool done) override;
 };
 
 class TSMDRequirementsChecklist : public TConfigObjectBase,
@@ -621,6 +723,7 @@ class TSMDRequirementsChecklist : public TConfigObjectBase,
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/SMDRequirementsChecklist.def"
+  bool AllRequirementsMet() override;
 };
 
 class TCAConfig : public TConfigObjectBase, public virtual ICAConfig {
@@ -630,8 +733,12 @@ class TCAConfig : public TConfigObjectBase, public virtual ICAConfig {
   const std::string& Name() const { return FName; }
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/CAConfig.def"
+  std::string CommonName() override;
 
  private:
+  std::string Section() const {
+    return "CA_" + FName;
+  }
   std::string FName;
 };
 
@@ -640,18 +747,26 @@ class TCDSConfig : public TConfigObjectBase, public virtual ICDSConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/CDSConfig.def"
+  bool CommentEnabled(const std::string& commenter) override;
+  void SetCommentEnabled(const std::string& commenter, bool value) override;
 };
 
-class TELSExternalConfig : public TConfigObjectBase, public virtual IELSExternalConfig {
+// The base of the two location-service modes' areas.
+class TELSConfigBase : public TConfigObjectBase {
  public:
   using TConfigObjectBase::TConfigObjectBase;
+};
+
+class TELSExternalConfig : public TELSConfigBase, public virtual IELSExternalConfig {
+ public:
+  using TELSConfigBase::TELSConfigBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ELSExternalConfig.def"
 };
 
-class TELSInternalConfig : public TConfigObjectBase, public virtual IELSInternalConfig {
+class TELSInternalConfig : public TELSConfigBase, public virtual IELSInternalConfig {
  public:
-  using TConfigObjectBase::TConfigObjectBase;
+  using TELSConfigBase::TELSConfigBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ELSInternalConfig.def"
 };
@@ -730,6 +845,16 @@ class TOnlineApplicationConfig : public TConfigObjectBase, public virtual IOnlin
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OnlineApplicationConfig.def"
+  std::string ApplicationsFolder() override;
+  bool Exists(const std::string& identifier) override;
+  bool Enabled(const std::string& identifier, bool defaultValue) override;
+  void SetEnabled(const std::string& identifier, bool value) override;
+  std::string ActiveServeMethod(const std::string& identifier) override;
+  void SetActiveServeMethod(const std::string& identifier, const std::string& value) override;
+  std::vector<std::string> Settings(const std::string& identifier,
+                                    const std::string& name) override;
+  void SetSettings(const std::string& identifier, const std::string& name,
+                   const std::vector<std::string>& lines) override;
 };
 
 class TOVServerCAConfig : public TConfigObjectBase, public virtual IOVServerCAConfig {
@@ -744,6 +869,7 @@ class TMyHealthRecordConfig : public TConfigObjectBase, public virtual IMyHealth
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/MyHealthRecordConfig.def"
+  std::vector<std::string> DefaultFilters() override;
 };
 
 class TOrderServerConfig : public TConfigObjectBase, public virtual IOrderServerConfig {
@@ -759,6 +885,14 @@ class TProviderBulkEditorConfig : public TConfigObjectBase,
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/ProviderBulkEditorConfig.def"
+  int32_t ColumnWidth(const std::string& column) override;
+  void SetColumnWidth(const std::string& column, int32_t width) override;
+  bool IsColumnVisible(const std::string& column) override;
+  void SetColumnVisible(const std::string& column, bool visible) override;
+  void ResetColumnWidths() override;
+  std::vector<std::string> HiddenColumns() override;
+  void SetHiddenColumns(const std::vector<std::string>& columns) override;
+  void ClearHiddenColumns() override;
 };
 
 class TDataRepositoryConfig : public TConfigObjectBase, public virtual IDataRepositoryConfig {
@@ -766,6 +900,16 @@ class TDataRepositoryConfig : public TConfigObjectBase, public virtual IDataRepo
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/DataRepositoryConfig.def"
+  int32_t UpdateIntervalMinutes() override;
+  void SetUpdateIntervalMinutes(int32_t value) override;
+  std::string TableVersion(const std::string& table) override;
+  void SetTableVersion(const std::string& table, const std::string& version) override;
+  void ResetTableVersion(const std::string& table) override;
+  void ResetAllTableVersions() override;
+  std::vector<std::string> TableNames() override;
+  void Clear() override;
+  void ResetLastUpdated() override;
+  void ResetUpdateIntervalMinutes() override;
 };
 
 class TRecentInboundOrderConfig : public TConfigObjectBase,
@@ -797,6 +941,8 @@ class TBreakGlassConfig : public TConfigObjectBase, public virtual IBreakGlassCo
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/BreakGlassConfig.def"
+  std::string DisclaimerText() override;
+  void SetDisclaimerText(const std::string& text) override;
 };
 
 class TOnlineConfig : public TConfigObjectBase, public virtual IOnlineConfig {
@@ -804,6 +950,8 @@ class TOnlineConfig : public TConfigObjectBase, public virtual IOnlineConfig {
   using TConfigObjectBase::TConfigObjectBase;
 #define KX_CONFIG_ROW KX_CONFIG_IMPLEMENT
 #include "config/areas/OnlineConfig.def"
+  double MFARequire2FAAfterDate() override;
+  bool MFARequire2FAForAllOnlineUserAuthentication() override;
 };
 
 class TUserMessageConfig : public TConfigObjectBase, public virtual IUserMessageConfig {

@@ -2,6 +2,7 @@
 
 #include "config/FrameworkConfig.h"
 #include "framework/Frame.h"
+#include "framework/ServiceIntf.h"
 #include "platform/Exception.h"
 #include "platform/StringList.h"
 
@@ -69,6 +70,10 @@ IkxStoragePtr TConfigObjectBase::MainStorage() const {
 
 IkxStoragePtr TConfigObjectBase::UserStorage() const {
   return FFramework->UserStorage();
+}
+
+IkxStoragePtr TConfigObjectBase::SharedStorage() const {
+  return FFramework->SharedStorage();
 }
 
 void TConfigObjectBase::ReadSection(const std::string& section, TStrings& list) {

@@ -67,6 +67,9 @@ class TConfigObjectBase : public TkxInterfacedObject {
  protected:
   IkxStoragePtr MainStorage() const;
   IkxStoragePtr UserStorage() const;
+  // The machine-wide shared store; raises "Nothing to implement Shared
+  // Storage" where none is registered.
+  IkxStoragePtr SharedStorage() const;
 
  private:
   IFrameworkPtr FFramework;

@@ -1,6 +1,6 @@
 #include "config/ConfigObjects.h"
 
-#include "config/ConfigAreas.h"
+#include "config/ConfigAreaClasses.h"
 #include "config/ConfigSettings.h"
 #include "config/FrameworkConfig.h"
 #include "config/HL7ConfiguredIdentity.h"
@@ -11,7 +11,15 @@
 
 namespace kx {
 
-void ProtectConfigurationKeys() {
+bool IsTLSACMEStateKey(const std::string& section, const std::string& key) {
+  static constexpr std::string_view prefix = TServerTransportTLS::SectionPrefix;
+  const std::string name = Trim(section);
+  return name.size() >= prefix.size() &&
+         SameText(std::string_view(name).substr(0, prefix.size()), prefix) &&
+         SameText(key, "ACME_State");
+}
+
+void RegisterProtectedConfigurationKeys() {
   IFrameworkPtr framework = GetFramework();
   IkxStoragePtr storage = framework->Storage();
   IkxStorageProtectionPtr protection = storage->GetProtection();
@@ -19,10 +27,7 @@ void ProtectConfigurationKeys() {
     for (const TSettingRow& row : listing())
       if (row.Protected) protection->ProtectKey(row.Section, row.Key);
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
-    static const std::string prefix = "SERVER_TRANSPORT_TLS_";
-    const std::string name = Trim(section);
-    return name.size() >= prefix.size() && SameText(name.substr(0, prefix.size()), prefix) &&
-           SameText(key, "ACME_State");
+    return IsTLSACMEStateKey(section, key);
   });
   protection->RegisterKeyTest([](const std::string& section, const std::string& key, IkxStorage*) {
     return IsGnuPGPassphraseKey(section, key) || IsListenerPasswordKey(section, key);
@@ -31,7 +36,8 @@ void ProtectConfigurationKeys() {
 }
 
 void RegisterConfig() {
-  GetFrameworkReg().RegisterProcedures(1200, "ConfigObjects", ProtectConfigurationKeys, nullptr);
+  GetFrameworkReg().RegisterProcedures(1200, "ConfigObjects", RegisterProtectedConfigurationKeys,
+                                       nullptr);
   GetFrameworkReg().RegisterProcedures(100, "ConfigObjects", nullptr,
                                        ReleaseDefaultFrameworkConfig);
   RegisterHL7ConfiguredIdentity();

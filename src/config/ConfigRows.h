@@ -17,7 +17,8 @@
 //           Reset, Remove, OwnGet and OwnSet (declared in the interface from
 //           the row, written by hand in the class: conversions and checks the
 //           row cannot say).
-// Storage   Main (the framework's main storage) or User (the user storage).
+// Storage   Main (the framework's main storage), User (the user storage) or
+//           Shared (the machine-wide shared store).
 //
 // KX_CONFIG_SETTING takes section, key, kind and default from the descriptor
 // settings::<SettingName>Setting of a lower library's settings table, for the
@@ -105,6 +106,23 @@ struct QuotedCommaText : CommaText {
 struct FileExtension : String {
   static void Write(IkxStorage& storage, const char* section, const char* key,
                     const std::string& value);
+};
+// A list kept in a section of its own: item i under the key "<section>_<i>";
+// a read answers the value of every key in stored order (the key is unused,
+// the default stands for an absent section); a write replaces the section.
+struct SectionList {
+  using Value = std::vector<std::string>;
+  using Param = const std::vector<std::string>&;
+  static Value Read(IkxStorage& storage, const char* section, const char* key,
+                    const Value& defaultValue);
+  static void Write(IkxStorage& storage, const char* section, const char* key, Param value);
+};
+// A map kept in a section of its own as name=value keys; read and written as
+// "name=value" lines in stored order, a write replacing the section.
+struct SectionValues : SectionList {
+  static Value Read(IkxStorage& storage, const char* section, const char* key,
+                    const Value& defaultValue);
+  static void Write(IkxStorage& storage, const char* section, const char* key, Param value);
 };
 // HL7 values kept as their HL7 text: an HD ("ns^uid^type"), a repeating HD
 // field, an XCN, a repeating XCN field. Reads answer a new value object (none

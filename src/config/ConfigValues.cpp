@@ -77,6 +77,42 @@ QuotedCommaText::Value QuotedCommaText::Read(IkxStorage& storage, const char* se
   return FromCommaText(text);
 }
 
+SectionList::Value SectionList::Read(IkxStorage& storage, const char* section, const char*,
+                                     const Value& defaultValue) {
+  if (!storage.SectionExists(section)) return defaultValue;
+  TStringList lines;
+  storage.ReadSectionValues(section, lines);
+  Value items;
+  items.reserve(static_cast<size_t>(lines.Count()));
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    const size_t equals = line.find('=');
+    items.push_back(equals == std::string::npos ? std::string() : line.substr(equals + 1));
+  }
+  return items;
+}
+void SectionList::Write(IkxStorage& storage, const char* section, const char*, Param value) {
+  storage.EraseSection(section);
+  for (size_t i = 0; i < value.size(); ++i)
+    storage.WriteString(section, std::string(section) + "_" + std::to_string(i), value[i]);
+}
+
+SectionValues::Value SectionValues::Read(IkxStorage& storage, const char* section, const char*,
+                                         const Value& defaultValue) {
+  if (!storage.SectionExists(section)) return defaultValue;
+  TStringList lines;
+  storage.ReadSectionValues(section, lines);
+  return ListOf(lines);
+}
+void SectionValues::Write(IkxStorage& storage, const char* section, const char*, Param value) {
+  storage.EraseSection(section);
+  for (const std::string& line : value) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos || equals == 0) continue;
+    storage.WriteString(section, line.substr(0, equals), line.substr(equals + 1));
+  }
+}
+
 void FileExtension::Write(IkxStorage& storage, const char* section, const char* key,
                           const std::string& value) {
   std::string bare;

@@ -1,4 +1,5 @@
 #include "config/ConfigAreaClasses.h"
+#include "config/FrameworkConfig.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7ValueTexts.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 // The areas whose settings include secrets: the GnuPG passphrases and the
 // open LLP listeners' passwords. The store keeps every such key encrypted
-// (ProtectConfigurationKeys registers them); the areas keep the value's own
+// (RegisterProtectedConfigurationKeys registers them); the areas keep the value's own
 // form inside that protection: a passphrase as its Base64 text, as older
 // stores kept it in clear, a listener password as it is.
 #include "config/ConfigAreaClasses.h"
@@ -53,14 +53,13 @@ void TOpenLLPConfig::DeleteListener(const std::string& sectionName) {
 }
 
 std::shared_ptr<TLLPListenConfig> TOpenLLPConfig::GetListener(const std::string& sectionName) {
-  auto listener = std::make_shared<TLLPListenConfig>();
-  listener->SectionName = sectionName;
+  auto listener = TkxInterfacedObject::Create<TLLPListenConfig>(sectionName);
   auto guard = AcquireReadLock();
   IkxStorage& storage = *MainStorage();
-  listener->Port = storage.ReadInteger(sectionName, "PORT", 0);
-  listener->MaxConnections = storage.ReadInteger(sectionName, "MAXCONNECTIONS", 2);
-  listener->UserName = storage.ReadString(sectionName, "USERNAME", "");
-  listener->Password = storage.ReadString(sectionName, "PASSWORD", "");
+  listener->SetPort(storage.ReadInteger(sectionName, "PORT", 0));
+  listener->SetMaxConnections(storage.ReadInteger(sectionName, "MAXCONNECTIONS", 2));
+  listener->SetUsername(storage.ReadString(sectionName, "USERNAME", ""));
+  listener->SetPassword(storage.ReadString(sectionName, "PASSWORD", ""));
   return listener;
 }
 
@@ -86,10 +85,10 @@ void TOpenLLPConfig::SaveListener(const std::string& sectionName,
          __LINE__);
   auto guard = AcquireWriteLock();
   IkxStorage& storage = *MainStorage();
-  storage.WriteInteger(sectionName, "PORT", listener->Port);
-  storage.WriteInteger(sectionName, "MAXCONNECTIONS", listener->MaxConnections);
-  storage.WriteString(sectionName, "USERNAME", listener->UserName);
-  storage.WriteString(sectionName, "PASSWORD", listener->Password);
+  storage.WriteInteger(sectionName, "PORT", listener->Port());
+  storage.WriteInteger(sectionName, "MAXCONNECTIONS", listener->MaxConnections());
+  storage.WriteString(sectionName, "USERNAME", listener->Username());
+  storage.WriteString(sectionName, "PASSWORD", listener->Password());
 }
 
 }  // namespace kx

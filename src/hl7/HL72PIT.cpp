@@ -5,6 +5,7 @@
 
 #include "hl7/HL7DateTime.h"
 #include "hl7/HL7Decoder.h"
+#include "hl7/HL7SeriesToText.h"
 #include "hl7/PITFormat.h"
 #include "hl7/PITLineFactory.h"
 #include "hl7/PITWriterText.h"
@@ -47,6 +48,13 @@ class TPITBatch {
     FMessage->SetHL7SubComponent(Sub);
     return FMessage->GetValue();
   }
+  // A formatted-text value decoded with word wrap at the FT line width.
+  std::string WrappedValue(int Segment, int Field, int Rep, int Comp) const {
+    FMessage->SetWordWrap(true);
+    std::string value = Value(Segment, Field, Rep, Comp);
+    FMessage->SetWordWrap(false);
+    return value;
+  }
   int Repeats(int Segment, int Field) const {
     if (Segment < 0) return 0;
     FMessage->SetSegmentIndex(Segment);
@@ -73,6 +81,7 @@ class TPITBatch {
     return end;
   }
   std::string SegmentName(int Segment) const { return UpperCase(FMessage->SegmentName(Segment)); }
+  IHL7Message& Message() const { return *FMessage; }
 
  private:
   THL7_MessagePtr FMessage;
@@ -147,12 +156,16 @@ TPITReportResults ReadResults(const TPITBatch& B, int Message) {
     o.Identifier = B.Value(s, 3, 1, 1);
     o.Text = B.Value(s, 3, 1, 2);
     o.System = B.Value(s, 3, 1, 3);
+    o.AltIdentifier = B.Value(s, 3, 1, 4);
+    o.AltSystem = B.Value(s, 3, 1, 6);
     o.SubID = B.Value(s, 4);
     for (int c = 1; c <= 6; ++c) o.Value.push_back(B.Value(s, 5, 1, c));
     while (!o.Value.empty() && o.Value.back().empty()) o.Value.pop_back();
     o.Units = B.Value(s, 6, 1, 1);
     o.Range = B.Value(s, 7);
     o.Flag = B.Value(s, 8, 1, 1);
+    if (o.ValueType == "RP") o.Namespace = B.Value(s, 5, 1, 2, 1);
+    if (o.ValueType == "FT") o.Formatted = B.WrappedValue(s, 5, 1, 1);
     report.Observations.push_back(std::move(o));
   }
   return report;
@@ -170,6 +183,8 @@ class THL72PIT : public TkxInterfacedObject, public virtual IHL72PIT {
     FileName.clear();
     PIT.clear();
     const IPITSettingsPtr settings = Settings ? Settings : NewPITSettings();
+    if (const ICumulativeSpecificationPtr view = settings->GetCumulativeView())
+      FLineFactory.SetShowTestHeading(view->Values().ShowTestHeading);
     TPITBatch batch(Text);
     if (batch.MessageCount() == 0)
       throw EHL72PIT("The message to be converted does not contain an MSH");
@@ -179,10 +194,17 @@ class THL72PIT : public TkxInterfacedObject, public virtual IHL72PIT {
     std::string name = PITFileName(batch.FileHeader(9), batch.Value(batch.MessageStart(0), 10));
     std::string listing;
     listing.reserve(Text.size() + 1024);
+    // A single result message may carry the cumulative section.
+    FCumulativeSource = type != "REF" && batch.MessageCount() == 1 && settings->GetCumulativeView();
     Write(batch, type, *settings, listing);
     FileName = std::move(name);
     PIT = std::move(listing);
   }
+
+  void SetSeriesFormatter(const std::shared_ptr<THL7SeriesFormatter>& Formatter) override {
+    FSeriesFormatter = Formatter;
+  }
+  std::shared_ptr<THL7SeriesFormatter> GetSeriesFormatter() override { return FSeriesFormatter; }
 
   void ConvertMessageReport(const std::string& Text, std::string& PIT) override {
     std::string name;
@@ -339,10 +361,31 @@ class THL72PIT : public TkxInterfacedObject, public virtual IHL72PIT {
     Line(Out, "299   ");
     std::string lines = ResultLines(results, Settings);
     if (!lines.empty()) Out += BalancePITMarkers(lines);
+    if (FCumulativeSource) Out += CumulativeSection(B, m, Settings.GetCumulativeView());
     Line(Out, "309   ");
     Line(Out, "319   ");
     Line(Out, "390 End of Report  :");
     Line(Out, PITDashRule(TPITLineCode::ReportClose));
+  }
+
+  // The patient's cumulative results as PIT lines, when the view names tests
+  // and, when it restricts reports, this report's test.
+  std::string CumulativeSection(const TPITBatch& B, int m,
+                                const ICumulativeSpecificationPtr& View) {
+    const TCumulativeValues& values = View->Values();
+    if (!FSeriesFormatter || values.Codes.empty()) return {};
+    const int obr = B.Find(m, "OBR");
+    if (values.ReportCodes && std::find(values.ReportCodes->begin(), values.ReportCodes->end(),
+                                        B.Value(obr, 4, 1, 1)) == values.ReportCodes->end())
+      return {};
+    for (const TSeriesResultGroup& group : SeriesResultGroups(B.Message()))
+      if (group.OBR == obr) {
+        FSeriesFormatter->SetSpecification(View);
+        TPITLineBuilder builder;
+        FSeriesFormatter->FormatResultGroup(group, builder);
+        return builder.Text();
+      }
+    return {};
   }
 
   std::string ResultLines(const TPITReportResults& Results, IPITSettings& Settings) {
@@ -375,6 +418,8 @@ class THL72PIT : public TkxInterfacedObject, public virtual IHL72PIT {
   int FRunNumber;
   int FDoctorNameStyle;
   TPITLineFactory FLineFactory;
+  std::shared_ptr<THL7SeriesFormatter> FSeriesFormatter;
+  bool FCumulativeSource = false;
 };
 
 }  // namespace

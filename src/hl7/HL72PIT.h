@@ -20,6 +20,8 @@
 
 namespace kx {
 
+class THL7SeriesFormatter;
+
 class EHL72PIT : public Exception {
   using Exception::Exception;
 };
@@ -35,6 +37,11 @@ class IHL72PIT : public virtual IInterface {
                               const IPITSettingsPtr& Settings) = 0;
   // The first report block only: its lines from 100 up to 390 or 399.
   virtual void ConvertMessageReport(const std::string& Text, std::string& PIT) = 0;
+  // The formatter of the cumulative section that a single result message
+  // gets when the settings carry a cumulative view with test codes; without
+  // one there is no section.
+  virtual void SetSeriesFormatter(const std::shared_ptr<THL7SeriesFormatter>& Formatter) = 0;
+  virtual std::shared_ptr<THL7SeriesFormatter> GetSeriesFormatter() = 0;
 };
 using IHL72PITPtr = std::shared_ptr<IHL72PIT>;
 

@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "hl7/HL7AdminSegments.h"
 #include "hl7/HL7MessageIntf.h"
+#include "hl7/HL7MessageObjects.h"
 
 namespace kx {
 
@@ -45,6 +47,15 @@ bool HL7SegmentTextCopy(const IInterfacePtr& Source, const IInterfacePtr& Dest) 
   if (!from || !to) return false;
   to->SetSegmentString(from->GetSegmentString());
   return true;
+}
+
+bool HL7SameSegment(const IInterfacePtr& A, const IInterfacePtr& B) {
+  if (A.get() == B.get()) return true;
+  const IHL7SegmentPtr a = Supports<IHL7Segment>(A);
+  const IHL7SegmentPtr b = Supports<IHL7Segment>(B);
+  if (!a || !b) return false;
+  const IHL7MessagePtr message = a->HL7Message();
+  return message && message == b->HL7Message() && a->GetSegmentIndex() == b->GetSegmentIndex();
 }
 
 bool HL7AssignShortcut(const IInterfacePtr& Source, const IInterfacePtr& Dest) {
@@ -93,7 +104,7 @@ void AssignSegment(const std::shared_ptr<I>& Source, const std::shared_ptr<I>& D
                    const std::function<void()>& After = nullptr) {
   if (!FieldByField) {
     if (HL7AssignShortcut(Source, Dest)) return;
-  } else if (!Source || !Dest || Source.get() == Dest.get()) {
+  } else if (!Source || !Dest || HL7SameSegment(Source, Dest)) {
     return;
   }
   CopyFields(Source, Dest, SegName);
@@ -127,11 +138,41 @@ void AssignShortcutOnly(const std::shared_ptr<I>& Source, const std::shared_ptr<
   X(RDF) X(ERQ) X(QAK) X(OBR) X(ZSS) X(ZDL) X(RXO) X(RXR) X(RXC) X(IN1) X(IN2) X(IN3)   \
   X(CTI) X(DG1) X(GT1) X(ORC) X(ARQ) X(RGS) X(AIG) X(AIL) X(AIP) X(AIS) X(SCH) X(STF) X(RF1)   \
   X(AL1) X(PRD) X(OM1) X(OM5) X(FT1) X(NTE) X(CTD) X(APR) X(ZUS) X(NK1) X(MFI) X(MFE) X(MFA)   \
-  X(MRG) X(NPU) X(DB1) X(URS) X(DSP) X(SPR) X(VTQ) X(EQL)
+  X(MRG) X(NPU) X(DB1) X(URS) X(DSP) X(SPR) X(VTQ) X(EQL)                                   \
+  X(ZSU) X(GOL) X(PRB) X(PTH) X(ROL) X(VAR) X(RXD) X(TXA) X(ZBU)                             \
+  X(ZDG) X(ZDE) X(ZSN) X(ZPP) X(ZDS) X(ZAD) X(ZTD) X(ZCD) X(ZTB) X(ZCB) X(ZHF) X(ZRS) X(ZSC)   \
+  X(ZGD) X(ZTV) X(ZFD)
 // clang-format on
 KX_HL7_USUAL_SEGMENTS(KX_HL7_DEFINE_USUAL)
 KX_HL7_DEFINE_SHORTCUT_ONLY(ADD)
 KX_HL7_DEFINE_SHORTCUT_ONLY(BLG)
+
+// ZRT: the status (field 40) belongs to the template it sits in: neither the
+// text copy nor the field-by-field copy moves it.
+void HL7AssignZRT(const IZRTPtr& Source, const IZRTPtr& Dest, bool FieldByField, THL7Version) {
+  if (!Source || !Dest || HL7SameSegment(Source, Dest)) return;
+  const std::string status = Dest->Get_Status();
+  AssignSegment(Source, Dest, FieldByField, "ZRT");
+  if (Dest->Get_Status() == status) return;
+  // An empty status must clear the source's, whatever the message's setting
+  // for empty writes.
+  const IHL7SegmentPtr segment = Supports<IHL7Segment>(Dest);
+  const IHL7MessagePtr message = segment ? segment->HL7Message() : nullptr;
+  if (!message) {
+    Dest->Set_Status(status);
+    return;
+  }
+  THL7ReplaceOnWriteScope writeEmpty(*message, true);
+  Dest->Set_Status(status);
+}
+
+// ZME: a rule from another server names a folder and a file-name prefix on
+// this one; a name that could leave the save folder is refused before
+// anything is written.
+void HL7AssignZME(const IZMEPtr& Source, const IZMEPtr& Dest, bool FieldByField, THL7Version) {
+  if (Source.get() != Dest.get() && Dest) HL7CheckZMENames(Source);
+  AssignSegment(Source, Dest, FieldByField, "ZME");
+}
 
 // PID: the destination's identifier list receives the source's identifiers
 // followed by its alternate IDs; the destination keeps no alternate IDs.

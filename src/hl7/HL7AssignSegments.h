@@ -16,6 +16,10 @@ namespace kx {
 
 // True when Dest's segment text was set to Source's: both offer IHL7Segment.
 bool HL7SegmentTextCopy(const IInterfacePtr& Source, const IInterfacePtr& Dest);
+// True when A and B are one segment: the same object, or two views of the
+// same segment of one message. A field-by-field copy between them would empty
+// what it is about to read.
+bool HL7SameSegment(const IInterfacePtr& A, const IInterfacePtr& B);
 // True when the segment copy is already complete: the same object, either
 // nil, or the text copy succeeded.
 bool HL7AssignShortcut(const IInterfacePtr& Source, const IInterfacePtr& Dest);

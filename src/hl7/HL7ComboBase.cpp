@@ -9,6 +9,7 @@
 #include "framework/FrameworkIntf.h"
 #include "framework/LogIntf.h"
 #include "framework/OVLoggerIntf.h"
+#include "hl7/HL7AssignSegments.h"
 #include "hl7/HL7Raise.h"
 #include "platform/Files.h"
 #include "platform/SysUtils.h"
@@ -223,6 +224,68 @@ THL7MessageSegmentPtr THL7ComboBase::AddOBXWithSetID(int32_t SetID) {
   return obx;
 }
 
+template <class I>
+std::shared_ptr<I> THL7ComboBase::AddTyped(const std::string& SegmentID) {
+  std::shared_ptr<I> typed = Supports<I>(IInterfacePtr(AddSegment(SegmentID)));
+  Assert(typed != nullptr, "The class of " + SegmentID + " lacks its interface", cbd::kUnit,
+         __LINE__);
+  return typed;
+}
+
+#define KX_HL7_COMBO_DEFINE_ADDER(Seg)    \
+  I##Seg##Ptr THL7ComboBase::Add##Seg() { \
+    return AddTyped<I##Seg>(#Seg);        \
+  }
+KX_HL7_COMBO_ADDERS(KX_HL7_COMBO_DEFINE_ADDER)
+#undef KX_HL7_COMBO_DEFINE_ADDER
+
+IQRDPtr THL7ComboBase::AddQRDForDepartment(const std::string& DepartmentCode,
+                                           const std::string& DateTime) {
+  IQRDPtr qrd = AddQRD();
+  qrd->GetWhat_Department_Data_Code_List()->GetItem(0)->SetIdentifier(DepartmentCode);
+  if (!DateTime.empty()) qrd->SetQuery_Date_Time(DateTime);
+  return qrd;
+}
+
+ISPRPtr THL7ComboBase::AddSPRFor(const std::string& QueryTag, const std::string& ProcedureName,
+                                 const std::string& CodingSystem) {
+  ISPRPtr spr = AddSPR();
+  spr->SetQuery_Tag(QueryTag);
+  IHL7CEPtr procedure = spr->GetStored_Proc_Name();
+  procedure->SetIdentifier(ProcedureName);
+  procedure->SetNameOfCodingSystem(CodingSystem);
+  return spr;
+}
+
+IDSCPtr THL7ComboBase::AddDSCWithPointer(int32_t Pointer) {
+  IDSCPtr dsc = AddDSC();
+  dsc->SetContinuaTion_Pointer(std::to_string(Pointer));
+  return dsc;
+}
+
+int32_t THL7ComboBase::FirstSegmentIndex(const std::string& SegmentID) {
+  const int32_t count = FDecoder->SegmentCount();
+  for (int32_t i = 0; i < count; ++i)
+    if (SameText(FDecoder->SegmentName(i), SegmentID)) return i;
+  return -1;
+}
+
+int32_t THL7ComboBase::SetPID(const IPIDPtr& Source) {
+  if (FirstSegmentIndex("PID") < 0) AddPID();
+  const int32_t index = FirstSegmentIndex("PID");
+  UpdatePID(Source);
+  return index;
+}
+
+bool THL7ComboBase::UpdatePID(const IPIDPtr& Source) {
+  const int32_t index = FirstSegmentIndex("PID");
+  if (index < 0) return false;
+  IPIDPtr pid = Supports<IPID>(IInterfacePtr(FDecoder->SegmentAt(index)));
+  Assert(pid != nullptr, "The class of PID lacks its interface", cbd::kUnit, __LINE__);
+  HL7AssignPID(Source, pid, false, THL7Version::v231);
+  return true;
+}
+
 // ---- The acknowledgement check --------------------------------------------------------------
 
 void THL7ComboBase::CheckAcknowledgement() {
@@ -345,6 +408,15 @@ THL7MessageDetails THL7ComboBase::GetMessageDetails(const std::string& Text) {
 THL7MessageSegmentPtr THL7ComboBase::NewEmptyHL7Segment(const std::string& SegmentID) {
   THL7ComboBase combo;
   return combo.AddSegment(SegmentID);
+}
+
+THL7MessageSegmentPtr THL7ComboBase::NewHL7Segment(const std::string& SegmentID,
+                                                   const IInterfacePtr& Source) {
+  if (!Source) return NewEmptyHL7Segment(SegmentID);
+  THL7ComboBase combo;
+  IInterfacePtr added;
+  combo.HL7Decoder().AddSegmentForVersion(SegmentID, Source, added, THL7Version::v231, false);
+  return std::dynamic_pointer_cast<THL7MessageSegment>(added);
 }
 
 THL7MessageSegmentPtr THL7ComboBase::NewHL7SegmentFromText(const std::string& SegmentID,

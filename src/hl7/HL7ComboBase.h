@@ -19,6 +19,7 @@
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7MessageComponent.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7SegmentsIntf.h"
 
 namespace kx {
 
@@ -80,6 +81,26 @@ class THL7ComboBase : public TObject {
   // OBX or its set ID is not a whole number).
   THL7MessageSegmentPtr AddOBX(bool Numbering);
   THL7MessageSegmentPtr AddOBXWithSetID(int32_t SetID);
+  // Ready adders, one per row: the new segment through its interface.
+#define KX_HL7_COMBO_ADDERS(X) \
+  X(OBR) X(ORC) X(PID) X(PV1) X(QRD) X(RDT) X(QRF) X(RXO) X(RXR) X(SPR) X(EVN) X(MRG) X(DSC)
+#define KX_HL7_COMBO_DECLARE_ADDER(Seg) I##Seg##Ptr Add##Seg();
+  KX_HL7_COMBO_ADDERS(KX_HL7_COMBO_DECLARE_ADDER)
+#undef KX_HL7_COMBO_DECLARE_ADDER
+  // A QRD asking for one department's data (QRD-10's first item); QRD-1 only
+  // when DateTime is given.
+  IQRDPtr AddQRDForDepartment(const std::string& DepartmentCode, const std::string& DateTime);
+  // An SPR naming a stored procedure in a coding system.
+  ISPRPtr AddSPRFor(const std::string& QueryTag, const std::string& ProcedureName,
+                    const std::string& CodingSystem);
+  IDSCPtr AddDSCWithPointer(int32_t Pointer);
+  // Copies Source into the message's first PID (appended when there is none)
+  // and answers its segment index. The copy is the segment's text when Source
+  // is a segment, else field by field.
+  int32_t SetPID(const IPIDPtr& Source);
+  // The same into an existing first PID only; false, and nothing changed,
+  // when the message has none.
+  bool UpdatePID(const IPIDPtr& Source);
 
   // ---- Class-level operations, each in a container of its own
   // True when Text passes the check; otherwise logs "Bad ACK" with the reason.
@@ -90,8 +111,17 @@ class THL7ComboBase : public TObject {
   static THL7MessageDetails GetMessageDetails(const std::string& Text);
   // A segment in a message of its own, kept alive by the segment.
   static THL7MessageSegmentPtr NewEmptyHL7Segment(const std::string& SegmentID);
+  // The same filled as a copy of Source (nil: empty).
+  static THL7MessageSegmentPtr NewHL7Segment(const std::string& SegmentID,
+                                             const IInterfacePtr& Source);
   static THL7MessageSegmentPtr NewHL7SegmentFromText(const std::string& SegmentID,
                                                      const std::string& Text);
+  // The same asked for I; nil when the segment's class does not offer it.
+  template <class I>
+  static std::shared_ptr<I> NewHL7SegmentFromTextAs(const std::string& SegmentID,
+                                                    const std::string& Text) {
+    return Supports<I>(IInterfacePtr(NewHL7SegmentFromText(SegmentID, Text)));
+  }
   // Source copied into an empty message as its only segment; that segment's text.
   static std::string HL7SegmentToText(const std::string& SegmentID, const IInterfacePtr& Source);
   // Part by part of two dotted versions; non-numbers and missing parts count 0.
@@ -99,6 +129,9 @@ class THL7ComboBase : public TObject {
 
  private:
   void Bind();
+  template <class I>
+  std::shared_ptr<I> AddTyped(const std::string& SegmentID);
+  int32_t FirstSegmentIndex(const std::string& SegmentID);
   void CheckMessage(int32_t MessageIndex);
 
   std::unique_ptr<THL7Message> FMessage;

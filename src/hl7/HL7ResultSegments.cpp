@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "hl7/HL7DataTypeClasses.h"
+#include "hl7/HL7Raise.h"
+#include "hl7/HL7SegmentClassRows.h"
 #include "platform/SysUtils.h"
 
 namespace kx {
@@ -23,21 +25,26 @@ void WriteProcessed(THL7SegmentObject& segment, bool value) {
   segment.WriteText(kProcessedField, value ? "-1" : "0");
 }
 
-// Sets the message's word wrap for one read or write and puts it back,
-// whatever the access raised.
-class TWordWrapScope {
+// Sets one of the message's switches for one read or write and puts it
+// back, whatever the access raised.
+template <bool (IHL7Message::*Get)() const, void (IHL7Message::*Set)(bool)>
+class TMessageSwitchScope {
  public:
-  TWordWrapScope(IHL7Message& message, bool value) : FMessage(message), FSaved(message.WordWrap()) {
-    FMessage.SetWordWrap(value);
+  TMessageSwitchScope(IHL7Message& message, bool value)
+      : FMessage(message), FSaved((message.*Get)()) {
+    (FMessage.*Set)(value);
   }
-  ~TWordWrapScope() { FMessage.SetWordWrap(FSaved); }
-  TWordWrapScope(const TWordWrapScope&) = delete;
-  TWordWrapScope& operator=(const TWordWrapScope&) = delete;
+  ~TMessageSwitchScope() { (FMessage.*Set)(FSaved); }
+  TMessageSwitchScope(const TMessageSwitchScope&) = delete;
+  TMessageSwitchScope& operator=(const TMessageSwitchScope&) = delete;
 
  private:
   IHL7Message& FMessage;
   bool FSaved;
 };
+// Word wrap of decoded text; raw mode (escapes as stored).
+using TWordWrapScope = TMessageSwitchScope<&IHL7Message::WordWrap, &IHL7Message::SetWordWrap>;
+using TRawScope = TMessageSwitchScope<&IHL7Message::Raw, &IHL7Message::SetRaw>;
 
 // The text of one repetition of a simple observation value: the whole
 // repetition, or one component of it.
@@ -60,6 +67,32 @@ class THL7OBXText : public THL7MessageBase, public IHL7SimpleTypes {
 }  // namespace resultsegments_detail
 
 namespace rsd = resultsegments_detail;
+
+// ---- Copies that ignore a nil source --------------------------------------------------------
+
+namespace resultsegments_detail {
+
+template <class I>
+bool AcceptSource(const TObject* segment, const IInterfacePtr& Source, const char* Interface) {
+  if (!Source) return false;
+  if (!Supports<I>(Source))
+    HL7RaiseError<EHL7Exception>(segment, std::string("No ") + Interface + " interface");
+  return true;
+}
+
+}  // namespace resultsegments_detail
+
+#define KX_HL7_DEFINE_ASSIGN_IGNORING_NIL(Seg)                                       \
+  void THL7##Seg##Segment::HL7Assign(const IInterfacePtr& Source, bool FieldByField, \
+                                     THL7Version Version) {                          \
+    if (rsd::AcceptSource<I##Seg>(this, Source, "I" #Seg))                           \
+      THL7##Seg::HL7Assign(Source, FieldByField, Version);                           \
+  }
+KX_HL7_DEFINE_ASSIGN_IGNORING_NIL(MSH)
+KX_HL7_DEFINE_ASSIGN_IGNORING_NIL(MSA)
+KX_HL7_DEFINE_ASSIGN_IGNORING_NIL(ERR)
+KX_HL7_DEFINE_ASSIGN_IGNORING_NIL(EVN)
+#undef KX_HL7_DEFINE_ASSIGN_IGNORING_NIL
 
 // ---- MSH, ERR ----------------------------------------------------------------------------------
 
@@ -406,11 +439,103 @@ std::string THL7OBXSegment::ValueAsString() {
   return text ? text->GetSimpleTypeValue(false) : "";
 }
 
+// ---- OBX: raw value, suffix and editing metadata ----------------------------------------------
+
+namespace resultsegments_detail {
+
+constexpr std::string_view kEditorClasses[] = {
+#define KX_OBX_EDITOR_CLASS(Name) Name,
+#include "hl7/HL7OBXEditorClasses.def"
+#undef KX_OBX_EDITOR_CLASS
+};
+
+}  // namespace resultsegments_detail
+
+std::string KnownOBXEditorClass(const std::string& Name) {
+  for (std::string_view known : rsd::kEditorClasses)
+    if (SameText(Name, known)) return std::string(known);
+  return "";
+}
+
+std::string THL7OBXSegment::GetRawValue() {
+  const std::string type = GetValue_Type();
+  if (type != "FT" && type != "ST") return "";
+  IInterfacePtr value = GetObservation_Value(0);
+  rsd::TRawScope raw(*HL7Message(), true);
+  IHL7SimpleTypesPtr text = Supports<IHL7SimpleTypes>(value);
+  return text ? text->GetSimpleTypeValue(false) : "";
+}
+
+std::string THL7OBXSegment::GetObservationIDSuffix() {
+  return ReadValue(3, 1, 1, 2);
+}
+
+void THL7OBXSegment::SetObservationIDSuffix(const std::string& Value) {
+  SetField(3);
+  SetRepeat(0);
+  SetValue(Value, 1, 2);
+}
+
+// What a sender put in OBX-20 is never handed on as a class to create: a
+// name outside the known editors reads as no editor at all.
+std::string THL7OBXSegment::getEdit_ClassName() {
+  return KnownOBXEditorClass(ReadText(kEditClassNameField));
+}
+
+// A segment copied without force moves its text: OBX-20 then reads through
+// the getter's filter like any received one. Every other copy writes the
+// source's editor class through the setter, so it is checked first.
+void THL7OBXSegment::HL7Assign(const IInterfacePtr& Source, bool FieldByField,
+                               THL7Version Version) {
+  if (const IOBXEditorPtr editor = Supports<IOBXEditor>(Source);
+      editor && (FieldByField || !Supports<IHL7Segment>(Source))) {
+    const std::string name = editor->getEdit_ClassName();
+    if (!name.empty() && KnownOBXEditorClass(name).empty())
+      HL7RaiseError<EHL7Exception>(this, "Unknown OBX editor class: " + name);
+  }
+  THL7OBX::HL7Assign(Source, FieldByField, Version);
+}
+
+void THL7OBXSegment::setEdit_ClassName(const std::string& Value) {
+  const std::string known = KnownOBXEditorClass(Value);
+  if (!Value.empty() && known.empty())
+    HL7RaiseError<EHL7Exception>(this, "Unknown OBX editor class: " + Value);
+  WriteText(kEditClassNameField, known);
+}
+
+#define KX_OBX_DEFINE_EDIT_TEXT_LIST(Name, Field)                                                 \
+  IHL7StringListPtr THL7OBXSegment::GetEdit_##Name##_List() {                                     \
+    return HL7FieldList<IHL7StringList>(                                                          \
+        Self(), StoredField(Field),                                                               \
+        {[this] { return CountOf(Field); },                                                       \
+         [this](int32_t Index) { return ReadTextAt(Field, Index); },                              \
+         [this](int32_t Index, const std::string& Value) { WriteTextAt(Field, Index, Value); }}); \
+  }
+#define KX_OBX_DEFINE_EDIT_CE_LIST(Name, Field)                                          \
+  IHL7CEPtr THL7OBXSegment::getEdit_##Name(int32_t Index) {                              \
+    return CompositeAt<IHL7CE>(Field, Index);                                            \
+  }                                                                                      \
+  void THL7OBXSegment::setEdit_##Name(int32_t Index, const IHL7CEPtr& Value) {           \
+    HL7AssignValue(Value, CompositeAt<IHL7CE>(Field, Index));                            \
+  }                                                                                      \
+  IHL7CEListPtr THL7OBXSegment::GetEdit_##Name##_List() {                                \
+    return HL7FieldList<IHL7CEList>(                                                     \
+        Self(), StoredField(Field),                                                      \
+        {[this] { return CountOf(Field); },                                              \
+         [this](int32_t Index) { return CompositeAt<IHL7CE>(Field, Index); }, nullptr}); \
+  }
+KX_OBX_EDIT_TEXT_LISTS(KX_OBX_DEFINE_EDIT_TEXT_LIST)
+KX_OBX_EDIT_CE_LISTS(KX_OBX_DEFINE_EDIT_CE_LIST)
+#undef KX_OBX_DEFINE_EDIT_TEXT_LIST
+#undef KX_OBX_DEFINE_EDIT_CE_LIST
+
 // ---- Registration ------------------------------------------------------------------------------
 
 void RegisterResultSegments() {
   RegisterHL7SegmentClass<THL7MSHSegment>("MSH");
   RegisterHL7SegmentClass<THL7ERRSegment>("ERR");
+  RegisterHL7SegmentClass<THL7MSASegment>("MSA");
+  RegisterHL7SegmentClass<THL7EVNSegment>("EVN");
   RegisterHL7SegmentClass<THL7PIDSegment>("PID");
   RegisterHL7SegmentClass<THL7OBRSegment>("OBR");
   RegisterHL7SegmentClass<THL7ORCSegment>("ORC");

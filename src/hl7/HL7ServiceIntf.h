@@ -73,6 +73,14 @@ class IOBXEditor : public virtual IInterface {
   virtual void SetEdit_HasDateField(const std::string& Value) = 0;
 };
 
+// The stored text of an observation's first value, escapes left as written:
+// what a display falls back on when decoding the value fails.
+class IOBXRawValue : public virtual IInterface {
+ public:
+  KX_HL7_SERVICE_ID(IOBXRawValue)
+  virtual std::string GetRawValue() = 0;
+};
+
 // Order-entry flags of an order.
 class IOBROrders : public virtual IInterface {
  public:
@@ -482,5 +490,6 @@ class IOVAllergies : public virtual IInterface {
 
 using IOBXSuffixPtr = std::shared_ptr<IOBXSuffix>;
 using IOBXEditorPtr = std::shared_ptr<IOBXEditor>;
+using IOBXRawValuePtr = std::shared_ptr<IOBXRawValue>;
 
 }  // namespace kx

@@ -49,6 +49,10 @@ bool HL7ConfiguredSwitch(const TSetting<TSettingBool>& Setting) {
   return ConfiguredOrDefault(Setting);
 }
 
+std::string HL7ConfiguredText(const TSetting<TSettingString>& Setting) {
+  return ConfiguredOrDefault(Setting);
+}
+
 }  // namespace kx
 
 #define KX_SETTINGS_TABLE "hl7/HL7Settings.def"

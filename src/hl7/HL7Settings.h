@@ -29,6 +29,7 @@ std::string HL7TrailerWebAddress();
 // A switch that another library's table lists, read the codec's way: from the
 // running framework's storage, else its default.
 bool HL7ConfiguredSwitch(const TSetting<TSettingBool>& Setting);
+std::string HL7ConfiguredText(const TSetting<TSettingString>& Setting);
 // SERVER/STF_SERVER; "DEFAULT" (this server) when unset or without a framework.
 std::string HL7StaffServerName();
 

@@ -219,11 +219,15 @@ void WriteTextValue(const TPITLineFactory& F, const TPITObservation& O, const st
   AddLine(Lines, " ");
 }
 
+bool IsRTFObservation(const TPITObservation& O) {
+  return SameText(O.Identifier, "RTF") || SameText(O.System, "RTF");
+}
+
 // The data of an encapsulated RTF document as text lines; any other data
 // cannot be shown.
 void WriteEncodedData(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
                       std::string& Lines) {
-  if (SameText(O.Identifier, "RTF") || SameText(O.System, "RTF")) {
+  if (IsRTFObservation(O)) {
     const std::string encoding = O.Value.size() > 3 ? O.Value[3] : std::string();
     const std::string data = O.Value.size() > 4 ? O.Value[4] : std::string();
     try {
@@ -242,7 +246,13 @@ void WriteFormattedText(const TPITLineFactory& F, const TPITObservation& O, cons
                         std::string& Lines) {
   const bool display = IsPITDisplayObservation(O);
   if (display && !F.FirstIsDisplay()) return;
-  std::string text = StringReplace(O.FirstValue(), "~SBLD~", "", true);
+  if (IsRTFObservation(O)) {
+    for (const auto& line : SplitMarkedLines(O.FirstValue())) AddLine(Lines, line);
+    return;
+  }
+  // The value as formatted text, wrapped to the FT line width.
+  std::string text = O.Formatted.empty() ? O.FirstValue() : O.Formatted;
+  text = StringReplace(text, "~SBLD~", "", true);
   text = StringReplace(text, "~EBLD~", "", true);
   if (TPITLineFactory::IsComment(O)) AddLine(Lines, "");
   for (const auto& line : SplitMarkedLines(text)) {
@@ -253,6 +263,17 @@ void WriteFormattedText(const TPITLineFactory& F, const TPITObservation& O, cons
       Lines += kCR;
     }
   }
+}
+
+// A reference pointer as "application:pointer", bold, or coloured when
+// abnormal; an archetype header writes nothing.
+void WriteReferencePointer(const TPITLineFactory&, const TPITObservation& O, const std::string&,
+                           std::string& Lines) {
+  if (O.IsArchetypeHeader()) return;
+  std::string text;
+  for (const auto& line : SplitMarkedLines(O.Namespace + ":" + O.FirstValue())) text += line;
+  if (text.empty()) return;
+  AddLine(Lines, O.IsAbnormal() ? "~FG04~" + text + "~FG99~" : "~SBLD~" + text + "~EBLD~");
 }
 
 void WriteCoded(const TPITLineFactory& F, const TPITObservation& O, const std::string&,
@@ -296,6 +317,10 @@ int WidthOfNumeric(const TPITObservation& O) {
 int WidthOfStructuredNumeric(const TPITObservation& O) {
   return Length(StructuredNumber(O) + " " + O.Flag) + 6;
 }
+int WidthOfReferencePointer(const TPITObservation& O) {
+  if (O.Identifier == "ENTRY") return 0;
+  return std::min(25, Length(O.Namespace + " " + O.Flag));
+}
 int WidthOfCoded(const TPITObservation& O) {
   return Length(CodedText(O) + " " + O.Flag);
 }
@@ -332,6 +357,15 @@ bool IsSimpleSingleLine(const std::string& Text, std::size_t Limit) {
 }
 
 }  // namespace
+
+bool TPITObservation::IsArchetypeHeader() const {
+  const auto names = [this](std::string_view code, std::string_view system) {
+    return (Identifier == code && System == system) ||
+           (AltIdentifier == code && AltSystem == system);
+  };
+  return names("ENTRY", "EN 13606") || names("60572-5", "LN") || names("ARCHETYPE", "L") ||
+         AltSystem == "ARCHETYPE";
+}
 
 bool TPITObservation::IsAbnormal() const {
   return !Flag.empty() && Flag[0] != 'N' && Flag[0] != 'S';

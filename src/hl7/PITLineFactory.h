@@ -15,8 +15,11 @@ namespace kx {
 struct TPITObservation {
   std::string ValueType;                 // OBX-2
   std::string Identifier, Text, System;  // OBX-3.1, .2, .3
+  std::string AltIdentifier, AltSystem;  // OBX-3.4, .6
   std::string SubID;                     // OBX-4
   std::vector<std::string> Value;        // components of the first OBX-5
+  std::string Formatted;                 // an FT value decoded with word wrap
+  std::string Namespace;                 // OBX-5.2.1, the application of an RP
   std::string Units;                     // OBX-6.1
   std::string Range;                     // OBX-7
   std::string Flag;                      // first OBX-8
@@ -25,6 +28,9 @@ struct TPITObservation {
   // A flag whose first character is neither "N" nor "S".
   bool IsAbnormal() const;
   std::string FirstValue() const { return Value.empty() ? std::string() : Value[0]; }
+  // OBX-3 names an archetype entry ("ENTRY" in "EN 13606", "60572-5" in
+  // "LN", "ARCHETYPE" in "L", or the alternate system "ARCHETYPE").
+  bool IsArchetypeHeader() const;
 };
 
 struct TPITReportResults {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "hl7/CumulativeSpecification.h"
 #include "hl7/HL7DataTypesIntf.h"
 #include "platform/Interface.h"
 
@@ -41,10 +42,6 @@ ISpecificFormattingPtr GetSpecificFormatting();
 bool IsPercentOfCount(const std::string& PercentType, const std::string& PercentUnits,
                       const std::string& PercentText, const std::string& NextType,
                       const std::string& NextText);
-
-// The cumulative view added to a report, specified by the conversions layer.
-class ICumulativeSpecification;
-using ICumulativeSpecificationPtr = std::shared_ptr<ICumulativeSpecification>;
 
 class IPITSettings : public virtual IInterface {
  public:

@@ -9,6 +9,7 @@
 
 #include "platform/Streams.h"
 #include "transport/DebugLog.h"
+#include "transport/MLLPFramer.h"
 #include "transport/SocketErrors.h"
 #include "transport/TransportErrors.h"
 
@@ -462,10 +463,6 @@ void TtslTCPClientSession::SetIOHandler(std::unique_ptr<TtslTCPSocket> socket) {
 
 namespace hl7_client_detail {
 
-constexpr char kStartBlock = '\x0B';
-constexpr char kEndBlock = '\x1C';
-constexpr char kCarriageReturn = '\x0D';
-
 // Field number (0 = the segment name) of the first segment called name; the
 // field separator is the character after the name. False when there is no
 // such segment.
@@ -551,10 +548,7 @@ bool TidHL7::ServerClosedIdleConnection() {
 
 void TidHL7::SendFrame(const std::string& message) {
   TtslTextConnection& connection = Connection();
-  connection.WriteText(std::string(1, hl7_client_detail::kStartBlock));
-  connection.WriteText(message);
-  connection.WriteText(
-      std::string{hl7_client_detail::kEndBlock, hl7_client_detail::kCarriageReturn});
+  connection.WriteText(TMLLPFramer::Frame(message));
   connection.flush();
 }
 
@@ -605,10 +599,10 @@ void TidHL7::SynchronousSend(const std::string& message, std::string& reply) {
 }
 
 std::string TidHL7::ReadFrame(std::chrono::steady_clock::time_point deadline, bool& replyStarted) {
-  using hl7_client_detail::kEndBlock;
   TtslTextConnection& connection = Connection();
-  std::string frame;
-  bool started = false;
+  // Bytes before a reply's start block are dropped, as servers may send a
+  // stray line end between frames.
+  TMLLPFramer framer(true);
   for (;;) {
     if (connection.Buffered() == 0) {
       const auto left =
@@ -622,21 +616,15 @@ std::string TidHL7::ReadFrame(std::chrono::steady_clock::time_point deadline, bo
     if (connection.ReadAvailable(&c, 1) == 0)
       throw EtslSocketEOF("connection closed before the reply frame was complete");
     replyStarted = true;
-    if (!started) {
-      started = c == hl7_client_detail::kStartBlock;
-      continue;
+    size_t consumed = 0;
+    switch (framer.Feed(&c, 1, consumed)) {
+      case TMLLPFramer::TResult::Frame:
+        return framer.TakeFrame();
+      case TMLLPFramer::TResult::Error:
+        throw EtslException("MLLP reply refused: " + framer.FaultText());
+      case TMLLPFramer::TResult::NeedMore:
+        break;
     }
-    if (c == hl7_client_detail::kCarriageReturn && !frame.empty() && frame.back() == kEndBlock) {
-      frame.pop_back();
-      return frame;
-    }
-    frame.push_back(c);
-    // The limit counts the content: an end block may still follow it.
-    const size_t size = frame.size();
-    if (size > static_cast<size_t>(MaxFrameLength) &&
-        !(size == static_cast<size_t>(MaxFrameLength) + 1 && c == kEndBlock))
-      throw EtslException("MLLP reply frame longer than " + std::to_string(MaxFrameLength) +
-                          " characters");
   }
 }
 

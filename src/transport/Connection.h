@@ -213,7 +213,7 @@ class TtslHL7TCPSession : public TtslTCPClientSession {
 class TidHL7 : public TtslHL7TCPSession {
  public:
   // A reply whose content grows past this without its end block is refused.
-  static constexpr int MaxFrameLength = 0x400000;
+  static constexpr int MaxFrameLength = 0x400000;  // TMLLPFramer::MaxContent
   // Time for the whole reply when Timeout is 0.
   static constexpr int DefaultReplyTimeout = 30000;
 

@@ -197,6 +197,8 @@ bool TtslBaseHTTPServer::HandleRequest(TSyncHTTPSession& session, TtslHTTPReques
     }
   }
   if (response.ResponseText.empty()) response.ResponseText = HTTPResponseText(response.ResponseNo);
+  // A handler that asks for the connection to close gets it closed.
+  if (http_server_detail::AsksToClose(response.Connection)) keep = false;
   session.FCloseAfterResponse = !keep;
   return keep;
 }

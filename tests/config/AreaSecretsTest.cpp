@@ -42,18 +42,18 @@ TEST_F(TAreaSecretsTest, APassphraseRoundTripsAndIsNeverStoredInClear) {
 
 TEST_F(TAreaSecretsTest, AListenerPasswordIsEncryptedAndTheRestIsNot) {
   IOpenLLPConfigPtr llp = Start()->GetOpenLLPConfig();
-  auto listener = std::make_shared<TLLPListenConfig>();
-  listener->Port = 2575;
-  listener->MaxConnections = 5;
-  listener->UserName = "lab";
-  listener->Password = "s3cret pass";
+  auto listener = TkxInterfacedObject::Create<TLLPListenConfig>("LLPLISTENER\\A");
+  listener->SetPort(2575);
+  listener->SetMaxConnections(5);
+  listener->SetUsername("lab");
+  listener->SetPassword("s3cret pass");
   llp->SaveListener("LLPLISTENER\\A", listener);
   auto read = llp->GetListener("LLPLISTENER\\A");
-  EXPECT_EQ(read->SectionName, "LLPLISTENER\\A");
-  EXPECT_EQ(read->Port, 2575);
-  EXPECT_EQ(read->MaxConnections, 5);
-  EXPECT_EQ(read->UserName, "lab");
-  EXPECT_EQ(read->Password, "s3cret pass");
+  EXPECT_EQ(read->Name(), "LLPLISTENER\\A");
+  EXPECT_EQ(read->Port(), 2575);
+  EXPECT_EQ(read->MaxConnections(), 5);
+  EXPECT_EQ(read->Username(), "lab");
+  EXPECT_EQ(read->Password(), "s3cret pass");
   EXPECT_EQ(WholeStore().find("s3cret"), std::string::npos);
   EXPECT_EQ(StoredValue("LLPLISTENER\\A", "USERNAME"), "lab\n");
 }
@@ -65,7 +65,7 @@ TEST_F(TAreaSecretsTest, LegacyValuesReadBackAndAreSealedAtStart) {
                                "\n[LLPLISTENER\\B]\nPORT=2576\nPASSWORD=plainpw\n");
   IFrameworkConfigPtr root = Start();
   EXPECT_EQ(root->GetGNUPGConfig()->Passphrase("0xOLD"), "old phrase");
-  EXPECT_EQ(root->GetOpenLLPConfig()->GetListener("LLPLISTENER\\B")->Password, "plainpw");
+  EXPECT_EQ(root->GetOpenLLPConfig()->GetListener("LLPLISTENER\\B")->Password(), "plainpw");
   const std::string dump = WholeStore();
   EXPECT_EQ(dump.find(Base64Encode("old phrase")), std::string::npos);
   EXPECT_EQ(dump.find("plainpw"), std::string::npos);
@@ -90,9 +90,23 @@ TEST_F(TAreaSecretsTest, RemoteReadersAreRefusedEverySecret) {
       {"LLPLISTENER\\A", "USERNAME", false},
       {"COMPLIANCE", "ZUVA_Password", true},
       {"OTHER", "USERNAME", false},
+      // The renewal state of every TLS listener section, however it is written.
+      {" server_transport_tls_ovc ", "acme_state", true},
+      {"SERVER_TRANSPORT_TLS_OVC2", "ACME_State", true},
+      {"SERVER_TRANSPORT_TLS_OVC", "Port", false},
+      {"database", "PASSWORD", true},
+      {"DATABASE", "password", true},
+      {"DATABASE", "PATH", false},
+      {"PKI", "PASSWORD", true},
+      {"VMRCACHE", "CouchDbPassword", true},
+      {"APPOINTMENTS", "SMSPASSWORD", true},
+      {"appointments", "smspassword", true},
+      {"APPOINTMENTS", "SMSACCOUNTID", false},
+      {"DEMOGRAPHICS_CONNECTOR", "SQL_PASSWORD", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Section) + "/" + c.Key);
+    EXPECT_EQ(storage->IsKeyProtected(c.Section, c.Key), c.Refused);
     if (c.Refused) {
       try {
         storage->CheckKeyAccess(c.Section, c.Key);

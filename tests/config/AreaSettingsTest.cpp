@@ -28,8 +28,7 @@ class TAreaSettingsTest : public TConfigAreaFixture {
   // The sender address is built from the HL7 registrar's identities.
   void RegisterLibraries() override {
     TConfigAreaFixture::RegisterLibraries();
-    static std::once_flag once;
-    std::call_once(once, [] { RegisterHL7(); });
+    RegisterHL7Once();
   }
   void SetUp() override {
     TConfigAreaFixture::SetUp();
@@ -106,10 +105,10 @@ TEST_F(TAreaSettingsTest, ListenersAreTheSectionsWithTheirPrefix) {
   EXPECT_EQ(Lines(names), "kept,LLPLISTENER\\A,LLPLISTENER\\B");
 
   auto missing = llp->GetListener("LLPLISTENER\\NONE");
-  EXPECT_EQ(missing->Port, 0);
-  EXPECT_EQ(missing->MaxConnections, 2);
-  EXPECT_EQ(missing->UserName, "");
-  EXPECT_EQ(missing->Password, "");
+  EXPECT_EQ(missing->Port(), 0);
+  EXPECT_EQ(missing->MaxConnections(), 2);
+  EXPECT_EQ(missing->Username(), "");
+  EXPECT_EQ(missing->Password(), "");
 
   try {
     llp->DeleteListener("GENERAL");
@@ -118,7 +117,8 @@ TEST_F(TAreaSettingsTest, ListenersAreTheSectionsWithTheirPrefix) {
     EXPECT_EQ(ExceptionMessage(e), "Invalid key");
   }
   EXPECT_TRUE(storage->SectionExists("GENERAL"));
-  EXPECT_THROW(llp->SaveListener("OTHER", std::make_shared<TLLPListenConfig>()), EAssertionFailed);
+  EXPECT_THROW(llp->SaveListener("OTHER", TkxInterfacedObject::Create<TLLPListenConfig>("OTHER")),
+               EAssertionFailed);
   EXPECT_THROW(llp->SaveListener("LLPLISTENER\\D", nullptr), EAssertionFailed);
   EXPECT_FALSE(storage->SectionExists("LLPLISTENER\\D"));
   EXPECT_EQ(storage->ReadString("OTHER", "PASSWORD", "none"), "none");

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -22,11 +23,20 @@
 #include "db/FBClient.h"
 #include "support/Process.h"
 #include "support/TempFolder.h"
+#include "support/Wait.h"
 
 namespace kx::test {
 
 // Where the engine's plugins, character sets and messages are installed.
 inline constexpr const char* FirebirdInstallRoot = KX_FIREBIRD_ROOT;
+
+// The threads of this process.
+inline int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
 
 class TFirebirdEnvironment : public ::testing::Environment {
  public:
@@ -54,10 +64,13 @@ class TFirebirdEnvironment : public ::testing::Environment {
   void TearDown() override {
     fb_shutdown(0, fb_shutrsn_exit_called);
 #if defined(__SANITIZE_ADDRESS__)
-    // The client library keeps a thread of its own that it ends only while the
-    // process exits, racing the leak check that runs there (which then fails
-    // with a crash of its own). Checking here, with every thread settled,
-    // replaces the check at exit.
+    // The leak check stops every thread and reads its thread-local blocks; a
+    // thread that is ending meanwhile makes the check itself crash. The
+    // engine's threads end after the shutdown returns, and the client library
+    // keeps one thread of its own that it ends only while the process exits:
+    // so wait for the engine's threads to go, then check while only that one
+    // is left beside this one, which replaces the check at exit.
+    WaitUntil([] { return ThreadCount() <= 2; }, 10000);
     __lsan_do_leak_check();
 #endif
   }

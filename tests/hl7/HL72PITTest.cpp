@@ -175,6 +175,14 @@ TEST(HL72PIT, ResultLinesByValueType) {
        "301 Scan       Could Not Convert Value of type: ED"},
       {"unreadable date range", "OBX|1|DR|1^Stay^L||2020AB^2021||||||F\r",
        "301 Invalid date range"},
+      {"reference pointer", "OBX|1|RP|1^Image^L||img/1.jpg^PACS&1.2.3&ISO^IM^JPEG||||||F\r",
+       "301 ~SBLD~PACS:img/1.jpg~EBLD~"},
+      {"abnormal reference pointer",
+       "OBX|1|RP|1^Image^L||img/1.jpg^PACS&1.2.3&ISO^IM^JPEG|||A|||F\r",
+       "301 ~FG04~PACS:img/1.jpg~FG99~"},
+      {"formatted text keeps its highlights",
+       "OBX|1|FT|1^Report^L||Line one\\.br\\Result \\H\\high\\N\\ end||||||F\r",
+       "301 Result ~SBLD~high~EBLD~ end"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -185,6 +193,27 @@ TEST(HL72PIT, ResultLinesByValueType) {
     for (const auto& line : lines) found = found || line.starts_with(c.Expected);
     EXPECT_TRUE(found) << pit;
   }
+}
+
+TEST(HL72PIT, FormattedTextWrapsAndArchetypeHeadersAreSilent) {
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += "result" + std::to_string(i) + " ";
+  const std::string obx =
+      "OBX|1|RP|60572-5^^LN^ENTRY^^EN 13606||CEN-X.v1^Hidden&X&L^TX^Octet-stream||||||F\r"
+      "OBX|2|FT|1^Report^L||" +
+      words + "\\.br\\second line||||||F\r";
+  std::string name, pit;
+  Convert(Batch({Message("1", "Alpha", "0212345A", "202002011000", obx)}), name, pit);
+  const auto lines = LinesWithCode(pit, "301");
+  EXPECT_EQ(pit.find("Hidden"), std::string::npos) << pit;
+  std::string text;
+  for (const auto& line : lines) {
+    EXPECT_LE(line.size(), 4u + 85u) << line;  // wrapped at the FT line width
+    text += line.substr(4) + " ";
+  }
+  EXPECT_NE(text.find("result0 result1"), std::string::npos) << pit;
+  EXPECT_NE(text.find("result29"), std::string::npos) << pit;
+  EXPECT_NE(pit.find("301 second line"), std::string::npos) << pit;
 }
 
 TEST(HL72PIT, PercentagePairsWithTheCountEvenAsTheLastTwoResults) {

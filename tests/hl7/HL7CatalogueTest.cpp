@@ -2,6 +2,7 @@
 // that cannot be asked for, and the interfaces expanded from the tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,9 +57,20 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
     for (const auto& l : ListedInterfaces()) listed = listed || l.Name == entry.Name;
     if (!listed) extra.emplace_back(entry.Name);
   }
-  // The message-segments view and the decoder, value-list and carrier
-  // interfaces that were given GUIDs here.
+  // The system's own archetype, concept, practice, decision-support,
+  // report-template, graph and field-definition segments, catalogued with
+  // their field tables.
+  for (const char* own : {"IZDG", "IZDE", "IZSN", "IZPP", "IZDS", "IZAD", "IZTD", "IZCD", "IZTB",
+                          "IZCB", "IZRT", "IZHF", "IZRS", "IZSC", "IZGD", "IZTV", "IZFD"}) {
+    const auto found = std::find(extra.begin(), extra.end(), own);
+    EXPECT_NE(found, extra.end()) << own;
+    if (found != extra.end()) extra.erase(found);
+  }
+  // The message-segments view, the observation's raw value and the decoder,
+  // value-list and carrier interfaces that were given GUIDs here; then the segment interfaces of
+  // the server-update, patient care, dispense, document and administration segments.
   EXPECT_EQ(extra, (std::vector<std::string>{"IHL7MessageSegments",
+                                             "IOBXRawValue",
                                              "IHL7SortableList",
                                              "IHL7DTDecoder",
                                              "IXCNEdit",
@@ -82,7 +94,17 @@ TEST(HL7Catalogue, HoldsTheListedInterfacesAndTheMessageSegmentsView) {
                                              "IZZ8",
                                              "IZZ9",
                                              "IZED",
-                                             "IZ10"}));
+                                             "IZ10",
+                                             "IZSU",
+                                             "IGOL",
+                                             "IPRB",
+                                             "IPTH",
+                                             "IROL",
+                                             "IVAR",
+                                             "IRXD",
+                                             "ITXA",
+                                             "IZBU",
+                                             "IZME"}));
   const auto segments = HL7InterfaceByGUID(IHL7MessageSegments::IID);
   ASSERT_TRUE(segments.has_value());
   EXPECT_EQ(segments->Name, "IHL7MessageSegments");

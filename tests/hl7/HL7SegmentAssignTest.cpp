@@ -7,8 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "HL7SegmentText.h"
 #include "HL7TestSegments.h"
+#include "core/errors/Exceptions.h"
 #include "hl7/HL7AssignSegments.h"
+#include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7ServiceIntf.h"
+#include "support/Exceptions.h"
 #include "support/Process.h"
 
 namespace kx {
@@ -30,13 +35,7 @@ THL7_MessagePtr Message(const std::string& segments) {
 
 // A segment line with the given fields set and the others empty.
 std::string Line(const std::string& id, const std::map<int32_t, std::string>& fields) {
-  std::string line = id;
-  const int32_t last = fields.empty() ? 0 : fields.rbegin()->first;
-  for (int32_t n = 1; n <= last; ++n) {
-    const auto found = fields.find(n);
-    line += "|" + (found == fields.end() ? std::string() : found->second);
-  }
-  return line + "\r";
+  return test::SegmentText(id, fields) + "\r";
 }
 
 template <class T>
@@ -218,6 +217,30 @@ TEST(HL7SegmentAssign, AnObservationWithoutEditingInterfaceFailsBeforeWriting) {
   EXPECT_THROW(HL7AssignOBX(edited, Segment<TTestSegOBX>(dest), true, THL7Version::vNone),
                EInvalidCast);
   EXPECT_EQ(dest->GetHL7SegmentString(1), "OBX|2|ST|OLD||x");
+}
+
+// Into a real observation, an editor class the server does not know is
+// refused before anything is written; a known one arrives.
+TEST(HL7SegmentAssign, AnUnknownEditorClassIsRefusedBeforeWriting) {
+  auto source = Message("OBX|1|NM|GLU||1\r");
+  auto dest = Message("OBX|2|ST|OLD||x\r");
+  THL7MsgTranslator translator(dest);
+  THL7MessageSegmentPtr observation = translator.SegmentAt(1);
+  auto edited = Segment<TTestEditedOBX>(source);
+  edited->ClassName = "TNumericEditor";
+  edited->Decimals = "2";
+  EXPECT_EQ(test::MessageOf<EHL7Exception>(
+                [&] { observation->HL7Assign(edited, true, THL7Version::v231); }),
+            "Unknown OBX editor class: TNumericEditor");
+  EXPECT_EQ(dest->GetHL7SegmentString(1), "OBX|2|ST|OLD||x");
+
+  edited->ClassName = "TPQArchetypePanel";
+  observation->HL7Assign(edited, true, THL7Version::v231);
+  auto editor = std::dynamic_pointer_cast<IOBXEditor>(observation);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->getEdit_ClassName(), "TPQArchetypePanel");
+  EXPECT_EQ(editor->getEdit_DecimalPlaces(), "2");
+  EXPECT_EQ(dest->GetHL7SegmentString(1).substr(0, 16), "OBX|1|NM|GLU||1|");
 }
 
 TEST(HL7SegmentAssign, MessageHeaderApplicationsFollowTheVersion) {

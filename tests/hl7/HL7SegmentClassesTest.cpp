@@ -12,6 +12,7 @@
 #include "HL7Oracle.h"
 #include "HL7TypedMessage.h"
 #include "core/errors/Exceptions.h"
+#include "core/object/InterfacedObject.h"
 #include "core/object/Registrar.h"
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7MsgTranslator.h"
@@ -196,7 +197,7 @@ TEST(HL7SegmentClasses, FieldByFieldCopiesLeaveNoRepetitionOfTheDestination) {
   TFixture f(
       "MSH|^~\\&|A|B|C|D|20240101||ADT^A08|1|P|2.3.1\r"
       "PD1|L|H|First Co\r"
-      "PD1|||One~Two~Three|DR^Who||||||||||||||Church\r");
+      "PD1|||One~Two~Three|DR^Who||||||||||Church\r");
   auto source = f.Translator.SegmentAt(1);
   auto dest = f.At<IPD1>(2);
   ASSERT_EQ(dest->Patient_Primary_Facility_count(), 3);
@@ -309,6 +310,132 @@ TEST(HL7SegmentClasses, SettingAnHDWritesAllItsComponents) {
   south->SetPractice_ID(north->GetPractice_ID());
   EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 2, 0), "NORTH^1.2.36^ISO");
   EXPECT_EQ(f.Message->GetHL7SegmentString(2).substr(0, 30), "ZDL|South GP|NORTH^1.2.36^ISO|");
+}
+
+// How routing reads a record: the encryption kind named in ZDL-3, the key of
+// ZDL-4 or else of the e-mail settings, and the identities that name it.
+TEST(HL7SegmentClasses, RoutingRecordRules) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\r"
+      "ZDL|North Lab|NORTH^1.2.36^ISO||||||||||||a@north.example^NorthKey|||||||||||||"
+      "OLD1~OLD2^9.9^ISO|||||||||||||ALT\r");
+  auto zdl = f.At<IZDL>(1);
+  const struct {
+    const char* Stored;
+    TEncryptionType Kind;
+  } kinds[] = {{"PGP", etPGP}, {"gnupg", etGNUPG}, {"None", etNone},
+               {"PKI", etPKI}, {"PKICA", etPKICA}, {"LockBox", etLockBox},
+               {"", etPGP},    {"Plain", etPGP},   {"etNone", etPGP}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.Stored);
+    zdl->SetEncryption_Type(k.Stored);
+    EXPECT_EQ(ZDLEncryptionType(*zdl), k.Kind);
+  }
+  SetZDLEncryptionType(*zdl, etGNUPG);
+  EXPECT_EQ(test::OracleField(f.Text(), "ZDL", 3, 0), "GNUPG");
+  SetZDLEncryptionType(*zdl, etNone);
+  EXPECT_EQ(ZDLEncryptionType(*zdl), etNone);
+
+  EXPECT_EQ(ZDLKeyName(*zdl), "NorthKey");
+  zdl->SetKey_name("OwnKey");
+  EXPECT_EQ(ZDLKeyName(*zdl), "OwnKey");
+
+  const struct {
+    const char* Name;
+    std::string HD;
+    bool Names;
+  } identities[] = {
+      {"its identity", "NORTH^1.2.36^ISO", true},
+      {"the namespace alone is another HD", "NORTH", false},
+      {"an earlier identity", "OLD2^9.9^ISO", true},
+      {"the first earlier identity", "OLD1", true},
+      {"a further identity", "ALT", true},
+      {"letter case counts", "alt", false},
+      {"another destination", "SOUTH", false},
+      {"an empty HD", "", false},
+  };
+  for (const auto& c : identities) {
+    SCOPED_TRACE(c.Name);
+    TFixture other("MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\rZDL|Other|" + c.HD + "\r");
+    EXPECT_EQ(ZDLNamesDestination(*zdl, *other.At<IZDL>(1)->GetPractice_ID()), c.Names);
+  }
+  // one of the record's own shared objects, moved by the search itself
+  EXPECT_TRUE(ZDLNamesDestination(*zdl, *zdl->GetOld_Practice_IDs(1)));
+}
+
+// A status record that is no segment: it forwards every field to one.
+#define KX_FORWARD_Single(Name, Kind)              \
+  KX_HL7_OUT(Kind) Get##Name() override {          \
+    return FStatus->Get##Name();                   \
+  }                                                \
+  void Set##Name(KX_HL7_IN(Kind) Value) override { \
+    FStatus->Set##Name(Value);                     \
+  }
+#define KX_FORWARD_GSCL(Name, Kind)                               \
+  KX_HL7_OUT(Kind) Get##Name(int32_t Index) override {            \
+    return FStatus->Get##Name(Index);                             \
+  }                                                               \
+  void Set##Name(int32_t Index, KX_HL7_IN(Kind) Value) override { \
+    FStatus->Set##Name(Index, Value);                             \
+  }                                                               \
+  int32_t Name##_count() override {                               \
+    return FStatus->Name##_count();                               \
+  }                                                               \
+  KX_HL7_LIST_TYPE(Kind) Get##Name##_List() override {            \
+    return FStatus->Get##Name##_List();                           \
+  }
+#define KX_FORWARD_F(Field, Name, Kind, Acc, Copy) KX_FORWARD_##Acc(Name, Kind)
+#define KX_FORWARD_O(Result, Name, Parameters)
+class TDetachedStatus : public TkxInterfacedObject, public IZSS {
+ public:
+  explicit TDetachedStatus(IZSSPtr Status) : FStatus(std::move(Status)) {}
+  KX_HL7_FIELDS_ZSS(KX_FORWARD_F, KX_FORWARD_O)
+
+ private:
+  IZSSPtr FStatus;
+};
+#undef KX_FORWARD_Single
+#undef KX_FORWARD_GSCL
+#undef KX_FORWARD_F
+#undef KX_FORWARD_O
+
+// The status record copies as a whole between segments and never keeps what
+// the destination held; a wrong source changes nothing.
+TEST(HL7SegmentClasses, StatusRecordsCopyWhole) {
+  TFixture f(
+      "MSH|^~\\&|A|B|C|D|20240101||ZSS^Z01|1|P|2.3.1\r"
+      "ZSS|North|NORTH^1.2.36^ISO||10.0.0.1^eth0|4000|99.5||||||||a~b~c|t1~t2~t3||own\r"
+      "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old\r");
+  THL7MessageSegmentPtr north = f.Translator.SegmentAt(1);
+  THL7MessageSegmentPtr south = f.Translator.SegmentAt(2);
+  ASSERT_NE(std::dynamic_pointer_cast<THL7ZSSStatus>(south), nullptr);
+  for (bool fieldByField : {false, true}) {
+    SCOPED_TRACE(fieldByField);
+    south->SetSegmentString(
+        "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old");
+    south->HL7Assign(north, fieldByField, THL7Version::v231);
+    EXPECT_EQ(south->GetSegmentString(), north->GetSegmentString());
+    auto status = f.At<IZSS>(2);
+    EXPECT_EQ(status->GetServer_Status(), "");
+    EXPECT_EQ(status->TasksRun_count(), 3);
+    EXPECT_EQ(test::OracleField(f.Text(), "ZSS", 4, 0), "10.0.0.1^eth0");
+  }
+  // From a record that is no segment the destination is emptied, then filled
+  // field by field: nothing of its own stays, ZSS-4 keeps its first component.
+  south->SetSegmentString(
+      "ZSS|South|SOUTH|UP|10.0.0.2|4001|||||||||a~b~c~d~e|t1~t2~t3~t4~t5|20240101|old");
+  south->HL7Assign(TkxInterfacedObject::Create<TDetachedStatus>(f.At<IZSS>(1)), true,
+                   THL7Version::v231);
+  EXPECT_EQ(south->GetSegmentString(),
+            "ZSS|North|NORTH^1.2.36^ISO||10.0.0.1|4000|99.5||||||||a~b~c|t1~t2~t3");
+
+  const std::string before = f.Text();
+  north->HL7Assign(north, true, THL7Version::v231);
+  EXPECT_EQ(f.Text(), before);
+  EXPECT_EQ(test::MessageOf<EHL7Exception>(
+                [&] { north->HL7Assign(f.Translator.SegmentAt(0), true, THL7Version::v231); }),
+            "Source should support IZSS");
+  EXPECT_EQ(f.Text(), before);
 }
 
 // Every segment of the corpus copied field by field through its class into a

@@ -14,6 +14,7 @@
 #include "hl7/HL7Decoder.h"
 #include "hl7/HL7Defaults.h"
 #include "hl7/HL7MsgTranslator.h"
+#include "hl7/HL7ResultSegments.h"
 #include "hl7/HL7STFSegment.h"
 #include "hl7/HL7SegmentValidate.h"
 #include "platform/SysUtils.h"
@@ -294,6 +295,11 @@ TEST(HL7SegmentValidate, FuzzCorpusReplaysThroughChecksAndRepairs) {
         } catch (const Exception& e) {
           EXPECT_EQ(e.Message(), "Double separator in SN value") << name;
         }
+        // whatever a sender put in OBX-20, only a known editor (or none) reads back
+        auto editor = std::dynamic_pointer_cast<IOBXEditor>(segment);
+        ASSERT_TRUE(editor) << name;
+        const std::string editorClass = editor->getEdit_ClassName();
+        EXPECT_EQ(KnownOBXEditorClass(editorClass), editorClass) << name;
       }
     }
   }

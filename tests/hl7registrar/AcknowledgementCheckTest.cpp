@@ -2,12 +2,15 @@
 // the framework's log recording what the check writes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "../hl7/HL7Oracle.h"
 #include "RegistrarFixture.h"
 #include "core/errors/Exceptions.h"
 #include "hl7/HL7ComboBase.h"
+#include "hl7/HL7SegmentsIntf.h"
 
 namespace kx::test {
 namespace {
@@ -216,6 +219,80 @@ TEST_F(AcknowledgementCheckTest, ClearEmptiesForReuseAndVersionsCompareByParts) 
   EXPECT_EQ(THL7ComboBase::CompareVersionText("2.3", "2.5"), -2);
   EXPECT_EQ(THL7ComboBase::CompareVersionText("2.x", "2.0"), 0);
   EXPECT_EQ(THL7ComboBase::CompareVersionText("10.1", "9.9"), 1);
+}
+
+// The ready adders append their segment and hand it out typed; the built
+// message reads back in python3-hl7.
+TEST_F(AcknowledgementCheckTest, ReadyAddersBuildTheirSegments) {
+  THL7ComboBase combo;
+  combo.AddMSHForEvent("QRY", "A19");
+  const struct {
+    const char* ID;
+    std::function<IInterfacePtr()> Add;
+  } adders[] = {
+#define KX_TEST_ADDER(Seg) {#Seg, [&] { return IInterfacePtr(combo.Add##Seg()); }},
+      KX_HL7_COMBO_ADDERS(KX_TEST_ADDER)
+#undef KX_TEST_ADDER
+  };
+
+  for (const auto& adder : adders) {
+    SCOPED_TRACE(adder.ID);
+    const int32_t before = combo.HL7Decoder().SegmentCount();
+    EXPECT_NE(adder.Add(), nullptr);
+    ASSERT_EQ(combo.HL7Decoder().SegmentCount(), before + 1);
+    EXPECT_EQ(combo.HL7Decoder().SegmentName(before), adder.ID);
+  }
+
+  THL7ComboBase query;
+  query.AddMSHForEvent("QRY", "A19");
+  query.AddQRDForDepartment("RES", "20240102");
+  query.AddQRDForDepartment("DEM", "");
+  query.AddSPRFor("T1", "Z05", "KX");
+  query.AddDSCWithPointer(42);
+  const std::string text = query.GetHL7MessageString();
+  EXPECT_EQ(OracleField(text, "QRD", 10, 0), "RES");
+  EXPECT_EQ(OracleField(text, "QRD", 1, 0), "20240102");
+  EXPECT_EQ(query.HL7Decoder().SegmentAt(2)->GetSegmentString(), "QRD||||||||||DEM");
+  EXPECT_EQ(OracleField(text, "SPR", 1, 0), "T1");
+  EXPECT_EQ(OracleField(text, "SPR", 3, 0), "Z05^^KX");
+  EXPECT_EQ(OracleField(text, "DSC", 1, 0), "42");
+}
+
+TEST_F(AcknowledgementCheckTest, PatientIdentificationIsSetOrUpdatedInTheFirstPID) {
+  THL7ComboBase source;
+  source.SetHL7MessageString(
+      "MSH|^~\\&|A|B|||20240101||ADT^A08|C1|P|2.3.1\rPID|1||77^^^NETAA^MR||Citizen^Jane\r");
+  auto patient = Supports<IPID>(IInterfacePtr(source.HL7Decoder().SegmentAt(1)));
+  ASSERT_TRUE(patient);
+
+  THL7ComboBase without;
+  without.AddMSHForEvent("ORU", "R01");
+  without.AddOBR();
+  const std::string before = without.GetHL7MessageString();
+  EXPECT_FALSE(without.UpdatePID(patient));
+  EXPECT_EQ(without.GetHL7MessageString(), before);
+  EXPECT_EQ(without.SetPID(patient), 2);
+  EXPECT_EQ(OracleField(without.GetHL7MessageString(), "PID", 5, 1), "Citizen");
+
+  THL7ComboBase with;
+  with.SetHL7MessageString(
+      "MSH|^~\\&|A|B|||20240101||ORU^R01|C2|P|2.3.1\rPID|1||1^^^X^MR||Old^Name\r"
+      "OBR|1\rPID|2||2^^^X^MR||Second^Name\r");
+  EXPECT_TRUE(with.UpdatePID(patient));
+  EXPECT_EQ(with.SetPID(patient), 1);
+  EXPECT_EQ(with.HL7Decoder().SegmentAt(1)->GetSegmentString(),
+            "PID|1||77^^^NETAA^MR||Citizen^Jane");
+  EXPECT_EQ(with.HL7Decoder().SegmentAt(3)->ReadValue(5, 1, 1, 1), "Second");
+
+  // stand-alone copies and typed text segments
+  THL7MessageSegmentPtr copy = THL7ComboBase::NewHL7Segment("PID", patient);
+  EXPECT_EQ(copy->GetSegmentString(), "PID|1||77^^^NETAA^MR||Citizen^Jane");
+  EXPECT_EQ(THL7ComboBase::NewHL7Segment("NTE", nullptr)->GetSegmentString(),
+            THL7ComboBase::NewEmptyHL7Segment("NTE")->GetSegmentString());
+  auto typed = THL7ComboBase::NewHL7SegmentFromTextAs<IPID>("PID", "PID|1||5^^^Y^MR");
+  ASSERT_TRUE(typed);
+  EXPECT_EQ(typed->GetInternal_ID(0)->GetIDNumber(), "5");
+  EXPECT_EQ(THL7ComboBase::NewHL7SegmentFromTextAs<IOBR>("PID", "PID|1"), nullptr);
 }
 
 }  // namespace

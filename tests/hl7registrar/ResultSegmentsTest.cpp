@@ -16,6 +16,7 @@
 #include "hl7/HL7ReceivedState.h"
 #include "hl7/HL7ResultSegments.h"
 #include "hl7/HL7SortableList.h"
+#include "support/Exceptions.h"
 #include "support/Files.h"
 
 namespace kx::test {
@@ -325,6 +326,185 @@ TEST_F(ResultSegmentsTest, HeaderAndErrorSegments) {
   Typed<IERR>(combo, 1)->AddError_Code(Typed<IERR>(other, 1)->GetError_Code(0));
   EXPECT_EQ(codes->ErrorCodeCount(), 3);
   EXPECT_EQ(codes->ErrorCodeText(2), "Unsupported");
+}
+
+// OBX-20 .. OBX-33: an observation's editing metadata, read and written where
+// python3-hl7 finds it, and the suffix beside the identifier in OBX-3.
+TEST_F(ResultSegmentsTest, ObservationEditingFieldsAndSuffix) {
+  THL7ComboBase combo;
+  combo.SetHL7MessageString(
+      "MSH|^~\\&|A|B|||20240101||ORU^R01|C1|P|2.3.1\r"
+      "OBX|1|ST|GLU^Glucose^LN||5\\T\\6||||||F|||||||||"
+      "TPQArchetypePanel|NM~SN|Y^Yes^SCT~N^No^SCT|mmol/L^^ISO+|tlFinding|2|YYYY|YYYYMMDD|"
+      "at1~at2~at3|5.6|visible=true|3|dr.who|true\r");
+  auto obx = Typed<IOBX>(combo, 1);
+  auto editor = Supports<IOBXEditor>(IInterfacePtr(obx));
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->getEdit_ClassName(), "TPQArchetypePanel");
+  EXPECT_EQ(editor->Edit_ValueType_count(), 2);
+  EXPECT_EQ(editor->getEdit_ValueType(1), "SN");
+  EXPECT_EQ(editor->Edit_ValueChoices_count(), 2);
+  IHL7CEPtr yes = editor->getEdit_ValueChoices(0);
+  EXPECT_EQ(editor->getEdit_ValueChoices(1)->GetText(), "No");
+  EXPECT_EQ(yes->GetText(), "No") << "the choices of one field share one object";
+  EXPECT_EQ(editor->getEdit_UnitChoices(0)->GetNameOfCodingSystem(), "ISO+");
+  EXPECT_EQ(editor->getEdit_Snomed_Options(0), "tlFinding");
+  EXPECT_EQ(editor->getEdit_DecimalPlaces(), "2");
+  EXPECT_EQ(editor->getEdit_MinDatemask(), "YYYY");
+  EXPECT_EQ(editor->getEdit_MaxDatemask(), "YYYYMMDD");
+  EXPECT_EQ(editor->Edit_ArchetypeChoices_count(), 3);
+  EXPECT_EQ(editor->GetEdit_ArchetypeChoices_List()->GetItem(2), "at3");
+  EXPECT_EQ(editor->getEdit_OriginalValue(), "5.6");
+  EXPECT_EQ(editor->getEdit_Options(0), "visible=true");
+  EXPECT_EQ(editor->getEdit_Version(), "3");
+  EXPECT_EQ(editor->getEdit_LastEditor(), "dr.who");
+  EXPECT_EQ(editor->GetEdit_HasDateField(), "true");
+
+  // the raw value keeps the escape the decoded one resolves
+  auto raw = Supports<IOBXRawValue>(IInterfacePtr(obx));
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->GetRawValue(), "5\\T\\6");
+  EXPECT_EQ(obx->ValueAsString(), "5&6");
+
+  // writes land in their fields and repetitions
+  editor->GetEdit_ArchetypeChoices_List()->Delete(0);
+  editor->setEdit_ValueType(2, "ST");
+  editor->GetEdit_ValueChoices_List()->Swap(0, 1);
+  editor->setEdit_UnitChoices(1, editor->getEdit_ValueChoices(0));  // "No" after the swap
+  editor->setEdit_Version("4");
+  auto suffix = Supports<IOBXSuffix>(IInterfacePtr(obx));
+  ASSERT_TRUE(suffix);
+  EXPECT_EQ(suffix->GetObservationIDSuffix(), "");
+  suffix->SetObservationIDSuffix("2");
+  EXPECT_EQ(suffix->GetObservationIDSuffix(), "2");
+  EXPECT_EQ(obx->GetObservation_Identifier()->GetIdentifier(), "GLU");
+  const std::string text = combo.GetHL7MessageString();
+  EXPECT_EQ(OracleField(text, "OBX", 3, 0), "GLU&2^Glucose^LN");
+  EXPECT_EQ(OracleField(text, "OBX", 21, 0), "NM~SN~ST");
+  EXPECT_EQ(OracleField(text, "OBX", 22, 0), "N^No^SCT~Y^Yes^SCT");
+  EXPECT_EQ(OracleField(text, "OBX", 23, 0), "mmol/L^^ISO+~N^No^SCT");
+  EXPECT_EQ(OracleField(text, "OBX", 28, 0), "at2~at3");
+  EXPECT_EQ(OracleField(text, "OBX", 31, 0), "4");
+  EXPECT_EQ(OracleField(text, "OBX", 33, 0), "true");
+
+  // a field-by-field copy carries the metadata and the suffix
+  auto copy = Added<IOBX>(combo, "OBX");
+  Supports<IHL7Assign>(IInterfacePtr(copy))->HL7Assign(obx, true, THL7Version::v231);
+  EXPECT_EQ(Supports<IOBXEditor>(IInterfacePtr(copy))->getEdit_LastEditor(), "dr.who");
+  EXPECT_EQ(Supports<IOBXSuffix>(IInterfacePtr(copy))->GetObservationIDSuffix(), "2");
+  EXPECT_EQ(Supports<IOBXEditor>(IInterfacePtr(copy))->GetEdit_ValueChoices_List()->GetCount(), 2);
+}
+
+// OBX-20 names a class; what arrives from outside is taken only when it names
+// a known editor, and only known editors are written.
+TEST_F(ResultSegmentsTest, ObservationEditorClassIsOnlyAKnownOne) {
+  const struct {
+    const char* Name;
+    std::string Stored;
+    std::string Reads;
+  } received[] = {
+      {"a known editor", "TDateArchetypePanel", "TDateArchetypePanel"},
+      {"letter case ignored, table spelling read", "tsnomedarchetypepanel",
+       "TSnomedArchetypePanel"},
+      {"an unknown class", "TFileDeleter", ""},
+      {"a known name with more after it", "TDateArchetypePanel2", ""},
+      {"a known name with a component", "TDateArchetypePanel^x", "TDateArchetypePanel"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : received) {
+    SCOPED_TRACE(c.Name);
+    THL7ComboBase combo;
+    combo.SetHL7MessageString("MSH|^~\\&|A|B|||20240101||ORU^R01|C1|P|2.3.1\rOBX|1|ST|X||v" +
+                              std::string(15, '|') + c.Stored + "|NM\r");
+    auto editor = Supports<IOBXEditor>(IInterfacePtr(combo.HL7Decoder().SegmentAt(1)));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->getEdit_ClassName(), c.Reads);
+
+    // A copy takes the editing data only with a known editor.
+    auto copy = Added<IOBXEditor>(combo, "OBX");
+    combo.HL7Decoder().SegmentAt(2)->HL7Assign(combo.HL7Decoder().SegmentAt(1), true,
+                                               THL7Version::v231);
+    EXPECT_EQ(copy->getEdit_ValueType(0), c.Reads.empty() ? "" : "NM");
+  }
+
+  THL7ComboBase combo;
+  combo.SetHL7MessageString("MSH|^~\\&|A|B|||20240101||ORU^R01|C1|P|2.3.1\rOBX|1|ST|X||v" +
+                            std::string(15, '|') + "TPQArchetypePanel\r");
+  auto editor = Supports<IOBXEditor>(IInterfacePtr(combo.HL7Decoder().SegmentAt(1)));
+  const std::string before = combo.GetHL7MessageString();
+  EXPECT_EQ(MessageOf<EHL7Exception>([&] { editor->setEdit_ClassName("TShellRunner"); }),
+            "Unknown OBX editor class: TShellRunner");
+  EXPECT_EQ(combo.GetHL7MessageString(), before);
+  editor->setEdit_ClassName("tbooleanarchetypepanel");
+  EXPECT_EQ(OracleField(combo.GetHL7MessageString(), "OBX", 20, 0), "TBooleanArchetypePanel");
+  EXPECT_EQ(KnownOBXEditorClass("TMultimediaArchetypePanel"), "TMultimediaArchetypePanel");
+  EXPECT_EQ(KnownOBXEditorClass("TObject"), "");
+}
+
+// The header, acknowledgement, error and event segments ignore a nil source
+// and refuse another kind by name, before anything changes.
+TEST_F(ResultSegmentsTest, HeaderSegmentCopiesIgnoreNilAndRefuseOtherKinds) {
+  THL7ComboBase combo;
+  combo.SetHL7MessageString(
+      "MSH|^~\\&|A|B|||20240101||ADT^A04|C1|P|2.3.1\rEVN|A04|20240101\r"
+      "MSA|AA|C0\rERR|PID^1^3^207&Bad\rNTE|1||note\r");
+  const struct {
+    int32_t Index;
+    const char* Refusal;
+  } cases[] = {{0, "No IMSH interface"},
+               {1, "No IEVN interface"},
+               {2, "No IMSA interface"},
+               {3, "No IERR interface"}};
+  const IInterfacePtr note = combo.HL7Decoder().SegmentAt(4);
+  const std::string before = combo.GetHL7MessageString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Refusal);
+    THL7MessageSegmentPtr segment = combo.HL7Decoder().SegmentAt(c.Index);
+    segment->HL7Assign(nullptr, true, THL7Version::v231);
+    EXPECT_EQ(MessageOf<EHL7Exception>([&] { segment->HL7Assign(note, true, THL7Version::v231); }),
+              c.Refusal);
+    EXPECT_EQ(combo.GetHL7MessageString(), before);
+  }
+  // the event copies like any segment
+  auto event = Added<IEVN>(combo, "EVN");
+  Supports<IHL7Assign>(IInterfacePtr(event))
+      ->HL7Assign(combo.HL7Decoder().SegmentAt(1), true, THL7Version::v231);
+  EXPECT_EQ(event->GetRecorded_Date(), "20240101");
+  EXPECT_EQ(MessageOf<EHL7Exception>([&] {
+              combo.HL7Decoder().SegmentAt(4)->HL7Assign(nullptr, true, THL7Version::v231);
+            }),
+            "Source should support INTE");
+}
+
+// PD1's later fields sit where HL7 puts them, for python3-hl7 as for the
+// typed view.
+TEST_F(ResultSegmentsTest, PatientDemographicsFieldsAreTheHL7Ones) {
+  THL7ComboBase combo;
+  combo.SetHL7MessageString(
+      "MSH|^~\\&|A|B|||20240101||ADT^A08|C1|P|2.3.1\r"
+      "PD1|||First Co|||||||||Y|20230101|Chapel|DNR^Do not resuscitate|A|20230202|20230303|"
+      "NAVY|CPT|ACT\r");
+  auto pd1 = Typed<IPD1>(combo, 1);
+  EXPECT_EQ(pd1->GetPatient_Primary_Facility(0)->GetOrganisationName(), "First Co");
+  EXPECT_EQ(pd1->GetProtection_Indicator(), "Y");
+  EXPECT_EQ(pd1->GetProtection_Indicator_Effective_Date(), "20230101");
+  EXPECT_EQ(pd1->GetPlace_of_Worship(0)->GetOrganisationName(), "Chapel");
+  EXPECT_EQ(pd1->GetAdvance_Directive_Code(0)->GetIdentifier(), "DNR");
+  EXPECT_EQ(pd1->GetImmunization_Registry_Status(), "A");
+  EXPECT_EQ(pd1->GetImmunization_Registry_Status_Effective_Date(), "20230202");
+  EXPECT_EQ(pd1->GetPublicity_Code_Effective_Date(), "20230303");
+  EXPECT_EQ(pd1->GetMilitary_Branch(), "NAVY");
+  EXPECT_EQ(pd1->GetMilitary_Rank_Grade(), "CPT");
+  EXPECT_EQ(pd1->GetMilitary_Status(), "ACT");
+
+  pd1->GetPlace_of_Worship(0)->SetOrganisationName("Temple");
+  pd1->AddLiving_Dependency("S");
+  pd1->AddLiving_Dependency("M");
+  const std::string text = combo.GetHL7MessageString();
+  EXPECT_EQ(OracleField(text, "PD1", 14, 0), "Temple");
+  EXPECT_EQ(OracleField(text, "PD1", 3, 0), "First Co");
+  EXPECT_EQ(OracleField(text, "PD1", 1, 0), "S~M");
+  EXPECT_EQ(pd1->Living_Dependency_count(), 2);
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "core/errors/Exceptions.h"
+#include "hl7/HL7FTConverter.h"
 #include "hl7/HL7XMLConverter.h"
 #include "hl7/PITFile.h"
+#include "hl7/RTF2HL7.h"
+#include "hl7/RTFDataTables.h"
 #include "hl7/RTFReader.h"
 #include "hl7/RTFRewriter.h"
 #include "platform/Exception.h"
@@ -98,6 +101,30 @@ class TCollectingReader : public rtf_read::TkxRTFReader {
   }
 };
 
+// The report text of the document through the converter to FT lines.
+void FuzzRTFToFT(const std::string& rtf, bool wrap) {
+  rtf_read::TRTF2OV converter;
+  converter.SetWrap(wrap);
+  std::string text;
+  try {
+    converter.Convert(rtf, text);
+  } catch (const EConvertError&) {
+    return;  // "\bin" without a number
+  } catch (const EAssertionFailed&) {
+    return;  // "\row" outside a table
+  }
+  // Tables are at most 63 columns of at most 90 characters and a tab stop
+  // lies at most four lines out, so the text grows at most linearly.
+  if (text.size() > 2048 * rtf.size() + 4096) Broken("report text grows at most linearly");
+  const std::string encoded = EncodeFT(text);
+  if (encoded.find_first_of("|^~&\r\n\x02\x03") != std::string::npos)
+    Broken("the text reaches an FT field escaped");
+  for (int i = 0; i < converter.DataTableCount(); ++i) {
+    const auto table = converter.GetDataTable(i);
+    for (int r = 0; r < table->RowCount(); ++r) (void)table->RowText(r);
+  }
+}
+
 }  // namespace
 
 int FuzzRTFRead(const uint8_t* data, size_t size) {
@@ -110,6 +137,8 @@ int FuzzRTFRead(const uint8_t* data, size_t size) {
   }
   if (reader.Visible + reader.Skipped > 2 * rtf.size() + 16)
     Broken("output grows at most linearly");
+  FuzzRTFToFT(rtf, false);
+  FuzzRTFToFT(rtf, true);
   return 0;
 }
 

@@ -19,7 +19,8 @@ int FuzzRTFRewrite(const uint8_t* data, size_t size);
 
 // The RTF reader for report text: output at most twice the input (a "\tab"
 // of four characters gives eight blanks), or a conversion error for a
-// "\bin" without a number.
+// "\bin" without a number. The converter to FT report text on it: text that
+// grows at most linearly and, FT-encoded, holds no delimiter or line break.
 int FuzzRTFRead(const uint8_t* data, size_t size);
 
 // The PIT reader: a listing, or one of its clear errors; a listing read once
