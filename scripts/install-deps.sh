@@ -19,7 +19,7 @@ packages=(
   # isql-fb, gbak and nbackup read and check the Firebird databases the tests write
   firebird3.0-utils
   # peers of the mail, DNS and armour tests
-  python3-aiosmtpd python3-dnslib gnupg
+  python3-aiosmtpd python3-dnslib python3-jellyfish gnupg
   # systemctl: the service installation writes and enables units (tests under a temporary root)
   systemd
 )

@@ -4,6 +4,8 @@
 #include "core/errors/Exceptions.h"
 #include "db/DbLog.h"
 #include "db/UIBSQLQuery.h"
+#include "hl7/HL7RegistrarIntf.h"
+#include "platform/DateTime.h"
 #include "platform/SysUtils.h"
 #include "server/HL7ParamObj.h"
 #include "users/HL7Security.h"
@@ -12,6 +14,67 @@ namespace kx {
 
 // ---------------------------------------------------------------------------
 // THL7SrvDataSet
+
+namespace {
+
+// The verbs a dataset subscribes for on its context's signal server.
+const char* const DataSetVerbs[] = {"RELEASE_INTERFACES",
+                                    "POST",
+                                    "COMMIT",
+                                    "ROLLBACK",
+                                    "BEGINTRANSACTION",
+                                    "CLEAR",
+                                    "MODE_CLEAR_ON_COMMIT_ROLLBACK_ON",
+                                    "MODE_CLEAR_ON_COMMIT_ROLLBACK_OFF"};
+
+std::string NowText() {
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", Now());
+}
+
+}  // namespace
+
+THL7SrvDataSet::THL7SrvDataSet() = default;
+
+THL7SrvDataSet::~THL7SrvDataSet() {
+  Unsubscribe();
+}
+
+void THL7SrvDataSet::DefineField(const std::string& name, TSrvFieldKind kind, int32_t width) {
+  FDefs.push_back({UpperCase(name), kind, width});
+}
+
+void THL7SrvDataSet::DefineKeyFields() {
+  DefineField("GUID_KEY", TSrvFieldKind::Integer);
+  DefineField("INTERBASE_KEY", TSrvFieldKind::Integer);
+  DefineField("CREATE_DATE", TSrvFieldKind::DateTime);
+}
+
+int32_t THL7SrvDataSet::SaveValueRow(const std::string& table, const TFieldValues& values,
+                                     const std::string& typeName, const std::string& logName,
+                                     const std::string& section) {
+  if (Locate(values)) return InterbaseKey();
+  try {
+    Insert();
+    for (const auto& [name, value] : values) SetField(name, value);
+    int32_t key = 0;
+    GetDataManagerByName(table)->SaveObject(this, 0, key);
+    SetInterbaseKey(key);
+    Post();
+    return key;
+  } catch (const std::exception& e) {
+    Cancel();
+    ErrorHandler()->AddError("Error saving " + typeName + " Value in Section: " + section, 3);
+    if (const IkxLogPtr log = DatabaseLog())
+      log->Log(llError, logName + ", HL7Section=" + section, ExceptionMessage(e));
+    throw;
+  }
+}
+
+const TSrvFieldDef* THL7SrvDataSet::FindDef(const std::string& upperName) const {
+  for (const TSrvFieldDef& def : FDefs)
+    if (def.Name == upperName) return &def;
+  return nullptr;
+}
 
 std::string THL7SrvDataSet::FieldText(const std::string& name) const {
   const auto found = FFields.find(UpperCase(name));
@@ -24,7 +87,16 @@ int32_t THL7SrvDataSet::FieldInteger(const std::string& name) const {
 }
 
 void THL7SrvDataSet::SetField(const std::string& name, const std::string& value) {
-  FFields[UpperCase(name)] = value;
+  const std::string upper = UpperCase(name);
+  if (const TSrvFieldDef* def = FindDef(upper)) {
+    if (def->Kind == TSrvFieldKind::Integer && !Trim(value).empty()) StrToInt(Trim(value));
+    if (def->Kind == TSrvFieldKind::Text && def->Width > 0 &&
+        static_cast<int32_t>(value.size()) > def->Width)
+      throw ESrvFieldTooLong("Value of " + std::to_string(value.size()) +
+                             " characters is too long for field " + upper + " (at most " +
+                             std::to_string(def->Width) + ")");
+  }
+  FFields[upper] = value;
 }
 
 void THL7SrvDataSet::SetField(const std::string& name, int32_t value) {
@@ -32,8 +104,10 @@ void THL7SrvDataSet::SetField(const std::string& name, int32_t value) {
 }
 
 void THL7SrvDataSet::LoadFromQuery(TkxSQLQuery& query, bool allRows) {
+  // A mapper keeps database keys apart from its own row numbers.
+  if (!FDefs.empty()) return CopyFromQuery(query, allRows);
   do {
-    std::map<std::string, std::string> row;
+    TRow row;
     for (int32_t i = 0; i < query.FieldCount(); ++i) {
       TkxField& field = query.GetField(i);
       row[UpperCase(field.FieldName())] = field.IsNull() ? std::string() : field.AsString();
@@ -48,6 +122,212 @@ void THL7SrvDataSet::LoadFromQuery(TkxSQLQuery& query, bool allRows) {
 void THL7SrvDataSet::Empty() {
   FFields.clear();
   FRows.clear();
+  FChangeLog.clear();
+  FRecNo = -1;
+  FState = TSrvDataSetState::Browse;
+}
+
+int32_t THL7SrvDataSet::NextGuidKey() const {
+  if (FParamObj) return FParamObj->NextSequenceNumber();
+  return GetHL7Registrar()->NewCDSSequenceNumber();
+}
+
+void THL7SrvDataSet::Insert() {
+  if (FState != TSrvDataSetState::Browse) Post();
+  FFields.clear();
+  FState = TSrvDataSetState::Insert;
+  FFields["GUID_KEY"] = std::to_string(NextGuidKey());
+  FFields["CREATE_DATE"] = NowText();
+}
+
+void THL7SrvDataSet::Edit() {
+  if (FState != TSrvDataSetState::Browse) return;
+  if (FRecNo < 0) throw EAssertionFailed("Assertion failure: no current row to edit");
+  FState = TSrvDataSetState::Edit;
+}
+
+void THL7SrvDataSet::Post() {
+  if (FState == TSrvDataSetState::Browse) return;
+  const std::string key = FieldText("GUID_KEY");
+  if (key.empty()) throw EDatabaseError("Field 'GUID_KEY' must have a value");
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    if (FState == TSrvDataSetState::Edit && static_cast<int32_t>(i) == FRecNo) continue;
+    const auto found = FRows[i].find("GUID_KEY");
+    if (found != FRows[i].end() && found->second == key)
+      throw ESrvKeyViolation("Key violation: GUID_KEY " + key + " is already in the dataset");
+  }
+  if (FState == TSrvDataSetState::Insert) {
+    FRows.push_back(FFields);
+    FRecNo = static_cast<int32_t>(FRows.size()) - 1;
+    FChangeLog.push_back({true, FRows.size() - 1, {}});
+  } else {
+    FChangeLog.push_back({false, static_cast<size_t>(FRecNo), FRows[FRecNo]});
+    FRows[FRecNo] = FFields;
+  }
+  FState = TSrvDataSetState::Browse;
+}
+
+void THL7SrvDataSet::Cancel() {
+  if (FState == TSrvDataSetState::Browse) return;
+  FState = TSrvDataSetState::Browse;
+  FFields = FRecNo >= 0 ? FRows[FRecNo] : TRow{};
+}
+
+bool THL7SrvDataSet::Locate(const TFieldValues& values) {
+  for (size_t i = 0; i < FRows.size(); ++i) {
+    const TRow& row = FRows[i];
+    bool equal = true;
+    for (const auto& [name, value] : values) {
+      const auto found = row.find(UpperCase(name));
+      if ((found == row.end() ? std::string() : found->second) != value) {
+        equal = false;
+        break;
+      }
+    }
+    if (equal) return GotoIndex(static_cast<int32_t>(i));
+  }
+  return false;
+}
+
+bool THL7SrvDataSet::LocateInterbaseKey(int32_t key) {
+  return Locate({{"INTERBASE_KEY", std::to_string(key)}});
+}
+
+bool THL7SrvDataSet::GotoIndex(int32_t index) {
+  if (index < 0 || index >= RecordCount()) return false;
+  Cancel();
+  FRecNo = index;
+  FFields = FRows[index];
+  return true;
+}
+
+void THL7SrvDataSet::SetInterbaseKey(int32_t databaseKey) {
+  if (FState == TSrvDataSetState::Browse)
+    throw EAssertionFailed("Assertion failure: INTERBASE_KEY set outside an insert or edit");
+  FFields["INTERBASE_KEY"] = std::to_string(databaseKey);
+}
+
+void THL7SrvDataSet::CopyFromQuery(TkxSQLQuery& query, bool allRows) {
+  do {
+    Insert();
+    int32_t databaseKey = 0;
+    for (int32_t i = 0; i < query.FieldCount(); ++i) {
+      TkxField& column = query.GetField(i);
+      const std::string name = UpperCase(column.FieldName());
+      const std::string text = column.IsNull() ? std::string() : Trim(column.AsString());
+      if (name == "GUID_KEY") {
+        databaseKey = text.empty() ? 0 : StrToInt(text);
+      } else if (name != "INTERBASE_KEY" && FindDef(name)) {
+        SetField(name, text);
+      }
+    }
+    SetInterbaseKey(databaseKey);
+    const int32_t cached = [&] {
+      for (size_t i = 0; i < FRows.size(); ++i) {
+        const auto found = FRows[i].find("INTERBASE_KEY");
+        if (found != FRows[i].end() && found->second == std::to_string(databaseKey))
+          return static_cast<int32_t>(i);
+      }
+      return -1;
+    }();
+    if (cached >= 0) {
+      Cancel();
+      GotoIndex(cached);
+    } else {
+      Post();
+    }
+    if (!allRows) return;
+    query.Next();
+  } while (query.NotEof());
+}
+
+void THL7SrvDataSet::UndoLastChange() {
+  const TChange change = FChangeLog.back();
+  FChangeLog.pop_back();
+  if (change.Inserted)
+    FRows.erase(FRows.begin() + static_cast<std::ptrdiff_t>(change.Row));
+  else
+    FRows[change.Row] = change.Before;
+  FRecNo = FRows.empty() ? -1 : std::min<int32_t>(FRecNo, RecordCount() - 1);
+  FFields = FRecNo >= 0 ? FRows[FRecNo] : TRow{};
+}
+
+void THL7SrvDataSet::Clear() {
+  Empty();
+  FMark = -1;
+}
+
+void THL7SrvDataSet::DoCommand(const std::string& verb) {
+  if (verb == "RELEASE_INTERFACES") {
+    ReleaseInterfaces();
+  } else if (verb == "POST") {
+    Post();
+  } else if (verb == "COMMIT") {
+    FMark = -1;
+    Post();
+    if (FClearMode) Clear();
+  } else if (verb == "ROLLBACK") {
+    Cancel();
+    if (FClearMode) {
+      Clear();
+    } else if (FMark != -1) {
+      while (ChangeCount() > FMark) UndoLastChange();
+      FMark = -1;
+    }
+  } else if (verb == "BEGINTRANSACTION") {
+    if (FMark == -1) FMark = ChangeCount();
+  } else if (verb == "CLEAR") {
+    Clear();
+  } else if (verb == "MODE_CLEAR_ON_COMMIT_ROLLBACK_ON") {
+    if (!FClearMode) Clear();
+    FClearMode = true;
+  } else if (verb == "MODE_CLEAR_ON_COMMIT_ROLLBACK_OFF") {
+    FClearMode = false;
+  }
+}
+
+void THL7SrvDataSet::ReleaseInterfaces() {
+  // The context may be going away: no call on its server, but no verb of
+  // it reaches this dataset any more either.
+  if (FSubscriber) FSubscriber->Detach();
+  FSubscriber.reset();
+  FSignalServer.reset();
+  FErrorHandler.reset();
+}
+
+void THL7SrvDataSet::SetParamObj(TObject* paramObj) {
+  auto* context = dynamic_cast<THL7ParamObj*>(paramObj);
+  if (!context) return;
+  FParamObj = context;
+  SetSignalServer(context->SignalServer());
+  FErrorHandler = context->ErrorHandler();
+}
+
+void THL7SrvDataSet::Unsubscribe() {
+  if (!FSubscriber) return;
+  FSubscriber->Detach();
+  if (FSignalServer) FSignalServer->Unsubscribe("*", FSubscriber->SubscriberId());
+}
+
+void THL7SrvDataSet::SetSignalServer(const ISignalServerPtr& server) {
+  if (server == FSignalServer) return;
+  Unsubscribe();
+  FSignalServer = server;
+  if (!FSignalServer) return;
+  FSubscriber = TkxInterfacedObject::Create<TSubscriber>(
+      [this](const std::string& key, const ISignalServerPtr&) { DoCommand(key); });
+  for (const char* verb : DataSetVerbs) FSignalServer->Subscribe(verb, FSubscriber);
+}
+
+IdbErrorHandlerPtr THL7SrvDataSet::ErrorHandler() const {
+  return FErrorHandler ? FErrorHandler : GetNullErrorHandler();
+}
+
+IHL7DataManagerPtr THL7SrvDataSet::GetDataManagerByName(const std::string& name) const {
+  if (!FParamObj) throw EAssertionFailed("ParamObject not assigned");
+  auto manager = Supports<IHL7DataManager>(FParamObj->DataManager(name));
+  if (!manager) throw EAssertionFailed("No Datamanager found");
+  return manager;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "server/HL7ParamObj.h"
 
 #include "core/errors/Exceptions.h"
+#include "core/threading/SignalServer.h"
 #include "db/DataManagerRegistry.h"
 #include "platform/SysUtils.h"
 
@@ -39,6 +40,15 @@ IInterfacePtr THL7ParamObj::DataManager(const std::string& name) {
   IInterfacePtr manager = FConnection->GetDataManager(name);
   RegisterDataManager(name, manager);
   return manager;
+}
+
+ISignalServerPtr THL7ParamObj::SignalServer() const {
+  return FSignalServer ? FSignalServer->SignalServer() : nullptr;
+}
+
+IdbErrorHandlerPtr THL7ParamObj::ErrorHandler() const {
+  if (FErrorHandler) return FErrorHandler->ErrorHandler();
+  return GetNullErrorHandler();
 }
 
 }  // namespace kx

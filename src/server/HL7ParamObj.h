@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "core/errors/ErrorBase.h"
+#include "core/threading/ThreadingFwd.h"
 #include "db/DBTransactionIntf.h"
 #include "platform/Interface.h"
 
@@ -50,6 +52,13 @@ class THL7ParamObj : public TObject {
   int32_t GetSignalKey(uint8_t key) const { return FSignalKeys[key]; }
   void SetSignalKey(uint8_t key, int32_t value) { FSignalKeys[key] = value; }
 
+  // The context's row numbers for the datasets bound to it: 1000, 1001, ...
+  int32_t NextSequenceNumber() { return FSequence++; }
+  // The signal server of the signal-server component; none without one.
+  ISignalServerPtr SignalServer() const;
+  // The error handler of the context; the null error handler without one.
+  IdbErrorHandlerPtr ErrorHandler() const;
+
  private:
   TSigServer* FSignalServer = nullptr;
   TkxServerError* FErrorHandler = nullptr;
@@ -57,6 +66,7 @@ class THL7ParamObj : public TObject {
   IHL7DBTransactionPtr FConnection;
   std::map<std::string, IInterfacePtr> FDataManagers;
   std::array<int32_t, 256> FSignalKeys{};
+  int32_t FSequence = 1000;
 };
 
 }  // namespace kx

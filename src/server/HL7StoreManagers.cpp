@@ -18,6 +18,7 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7ValueTexts.h"
 #include "platform/SysUtils.h"
+#include "server/HL7CodedElements.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7MasterTableManager.h"
 #include "server/HL7ParamObj.h"
@@ -1120,6 +1121,7 @@ void RegisterMessageStoreManagers() {
   RegisterPatientManager();
   RegisterProviderManager();
   RegisterMasterTableManager();
+  RegisterCodedElementManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,

@@ -1,0 +1,30 @@
+/* Coded elements: one row per distinct value of the six parts, shared by
+   every result, order and observation that carries it. The widths are those
+   the writers accept whole (longer values are refused, not cut). */
+
+SET SQL DIALECT 3;
+
+SET AUTODDL ON;
+
+CREATE TABLE HL7CE (
+  GUID_KEY PKEY,
+  CREATE_DATE CREATESTMP,
+  IDENTIFIER VARCHAR(180),
+  TEXT VARCHAR(250),
+  CODING_SCHEME VARCHAR(60),
+  ALT_IDENTIFIER VARCHAR(180),
+  ALT_TEXT VARCHAR(250),
+  ALT_CODING_SCHEME VARCHAR(180),
+  DELETE_DATE DELETESTMP,
+  CONSTRAINT PK_HL7CE PRIMARY KEY (GUID_KEY)
+);
+CREATE INDEX HL7CE_IDENT ON HL7CE (IDENTIFIER);
+CREATE INDEX HL7CE_TEXT ON HL7CE (TEXT);
+
+/* The empty coded element: references of 0 mean "none". */
+INSERT INTO HL7CE (GUID_KEY, CREATE_DATE) VALUES (0, CURRENT_TIMESTAMP);
+COMMIT WORK;
+
+GRANT SELECT, INSERT, UPDATE ON HL7CE TO ORVANEAPP;
+GRANT ALL ON HL7CE TO ORVANEDBA;
+COMMIT WORK;
