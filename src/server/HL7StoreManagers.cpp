@@ -1120,6 +1120,7 @@ void RegisterMessageStoreManagers() {
   RegisterPatientManager();
   RegisterProviderManager();
   RegisterMasterTableManager();
+  RegisterUtilManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,
