@@ -145,9 +145,7 @@ void RegisterUtilManager() {
   RegisterDataManagerClasses({{"HL7UTIL",
                                IUtilDataQuery::IID,
                                {"HL7PGPKEY", "HL7VERSION"},
-                               [](const TDataManagerSite& site) -> IInterfacePtr {
-                                 return TkxInterfacedObject::Create<THL7IBX_UTIL>(site);
-                               }}});
+                               DataManagerMaker<THL7IBX_UTIL>()}});
 }
 
 }  // namespace kx
