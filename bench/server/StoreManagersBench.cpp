@@ -25,6 +25,7 @@
 #include "server/HL7ParamObj.h"
 #include "server/HL7PatientManager.h"
 #include "server/HL7StoreManagers.h"
+#include "server/HL7UIBConnection.h"
 #include "server/ServerMonitor.h"
 #include "servershell/StorageProtection.h"
 #include "sqlite/SQLiteStores.h"
@@ -33,12 +34,6 @@
 
 namespace kx {
 namespace {
-
-// Stands for the utility manager (key names of senders), not built yet.
-class TKeyNames : public TkxInterfacedObject, public virtual IUtilDataQuery {
- public:
-  int32_t SavePGPKeyName(const std::string&, int32_t) override { return 7; }
-};
 
 // One framework and one store database for the run.
 IDBInterfacePtr Store() {
@@ -66,10 +61,7 @@ IDBInterfacePtr Store() {
     if (!module.CreateDatabase(database, module.GetCurrentVersion(), "UTF8", false, ""))
       std::abort();
     RegisterMessageStoreManagers();
-    RegisterDataManagerClasses(
-        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
-            return TkxInterfacedObject::Create<TKeyNames>();
-          }}});
+    RegisterDataManagerConnection();
   });
   return GetDBInterface();
 }
@@ -139,6 +131,17 @@ void BM_StoreResultHeaderPatientIdentifierProvider(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_StoreResultHeaderPatientIdentifierProvider)->Arg(1)->Arg(10)->UseRealTime();
+
+// Row keys handed out per second, each thread on a connection of its own
+// (keys only: no managers are made). One generator call per 100 keys.
+void BM_NewDBObjectID(benchmark::State& state) {
+  Store();
+  const auto module = TkxInterfacedObject::Create<TdmHL7UIBConnection>(
+      StoredConnectionSettings(), std::vector<TDataManagerClass>{});
+  for (auto _ : state) benchmark::DoNotOptimize(module->NewDBObjectID());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_NewDBObjectID)->Threads(1)->Threads(8)->UseRealTime();
 
 }  // namespace
 }  // namespace kx

@@ -171,6 +171,14 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   TkxSQLQuery* FDeleteQuery;
 };
 
+// The registry's maker of a manager class built from the connection's site.
+template <class T>
+TDataManagerClass::TMaker DataManagerMaker() {
+  return [](const TDataManagerSite& site) -> IInterfacePtr {
+    return TkxInterfacedObject::Create<T>(site);
+  };
+}
+
 // A data manager refused a request it cannot serve (an invalid key).
 class EHL7DataManagerError : public EHL7Exception {
  public:

@@ -1107,30 +1107,30 @@ class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {
   TkxSQLQuery& FFind = NewQuery();
 };
 
-template <class T>
-std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
-  return [](const TDataManagerSite& site) -> IInterfacePtr {
-    return TkxInterfacedObject::Create<T>(site);
-  };
-}
-
 }  // namespace
 
 void RegisterMessageStoreManagers() {
   RegisterPatientManager();
   RegisterProviderManager();
   RegisterMasterTableManager();
+  RegisterUtilManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,
        {"HL7HD", "ASSIGNER", "HL7DELIVERY_SETUP"},
-       Maker<THL7IBX_HDMan>()},
-      {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, Maker<THL7IBX_CXMan>()},
-      {"HL7IS", IISDataQuery::IID, {"HL7IS"}, Maker<THL7IBX_ISMan>()},
-      {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, Maker<THL7IBX_EIMan>()},
-      {"HL7PV1", IPV1DataQuery::IID, {"HL7PV1ORU", "HL7COPIESTO"}, Maker<THL7IBX_PV1Man>()},
-      {"HL7ORC", IORCDataQuery::IID, {"HL7ORCORU"}, Maker<THL7IBX_ORCMan>()},
-      {"HL7MSH", IMSHDataQuery::IID, {"HL7MSH", "HL7HITS", "HL7PGPKEY"}, Maker<THL7IBX_MSHMan>()},
+       DataManagerMaker<THL7IBX_HDMan>()},
+      {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, DataManagerMaker<THL7IBX_CXMan>()},
+      {"HL7IS", IISDataQuery::IID, {"HL7IS"}, DataManagerMaker<THL7IBX_ISMan>()},
+      {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, DataManagerMaker<THL7IBX_EIMan>()},
+      {"HL7PV1",
+       IPV1DataQuery::IID,
+       {"HL7PV1ORU", "HL7COPIESTO"},
+       DataManagerMaker<THL7IBX_PV1Man>()},
+      {"HL7ORC", IORCDataQuery::IID, {"HL7ORCORU"}, DataManagerMaker<THL7IBX_ORCMan>()},
+      {"HL7MSH",
+       IMSHDataQuery::IID,
+       {"HL7MSH", "HL7HITS", "HL7PGPKEY"},
+       DataManagerMaker<THL7IBX_MSHMan>()},
       // Named by the scheduling code; the scheduling managers supply it.
       {"HL7SCH", TGUID::Parse("{FAE29099-D919-4431-A084-55656E6F36C8}"), {}, nullptr},
   });

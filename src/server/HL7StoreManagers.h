@@ -10,6 +10,7 @@
 #include "db/DataManagerRegistry.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
+#include "server/HL7UtilManager.h"
 
 namespace kx {
 
@@ -168,13 +169,6 @@ class IMSHDataQuery : public virtual IInterface {
   virtual bool MSH_Key_From_ControlID(const std::string& controlID, const std::string& messageType,
                                       std::vector<int32_t>& keys,
                                       const std::string& triggerEvent) = 0;
-};
-
-// The utility manager's key-name lookup the header manager uses.
-class IUtilDataQuery : public virtual IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
-  virtual int32_t SavePGPKeyName(const std::string& keyName, int32_t keyType) = 0;
 };
 
 // Appends the message store's rows to the data-manager registry.

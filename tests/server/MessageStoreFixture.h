@@ -25,6 +25,7 @@
 #include "server/HL7DataManager.h"
 #include "server/HL7ParamObj.h"
 #include "server/HL7StoreManagers.h"
+#include "server/HL7UIBConnection.h"
 #include "server/ServerMonitor.h"
 #include "support/Files.h"
 #include "users/HL7Security.h"
@@ -45,18 +46,6 @@ inline const std::string& StoreTemplate() {
   }();
   return name;
 }
-
-// Stands for the utility manager, which is not built yet: one key per key name.
-class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
- public:
-  int32_t SavePGPKeyName(const std::string& keyName, int32_t) override {
-    const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
-    return found.first->second;
-  }
-
- private:
-  std::map<std::string, int32_t> FKeys;
-};
 
 // Collects the RDF columns and RDT rows a manager writes.
 class TCollectedTable : public TkxInterfacedObject, public virtual ITabularResponse {
@@ -86,13 +75,12 @@ class TMessageStoreTest : public TFrameworkFixture {
     // The pool opens on first use, so the copy is in place before it.
     std::filesystem::copy_file(StoreTemplate(), FDatabase);
     RegisterMessageStoreManagers();
-    RegisterDataManagerClasses(
-        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
-            return TkxInterfacedObject::Create<TKeyNamesDouble>();
-          }}});
+    RegisterDataManagerConnection();
   }
   void TearDown() override {
     Release();
+    // Other tests of the binary open databases without the store's schema.
+    RegisterConnectionModuleFactory(nullptr);
     TFrameworkFixture::TearDown();
   }
 

@@ -41,13 +41,17 @@ TEST_F(TMessageStoreTest, HeaderSaveGivesOneRowWithAnOrdinaryKey) {
   const int32_t second = SaveHeader(*msh, "CTRL-2", 0, 0);
   EXPECT_GE(first, 100000);
   EXPECT_EQ(second, first + 1);  // keys come from one block
-  EXPECT_EQ(FContext.GetSignalKey(DataChangeSignalKey), 2);
+  // Two headers and the record of the sender's key name, made on first use.
+  EXPECT_EQ(FContext.GetSignalKey(DataChangeSignalKey), 3);
   Commit();
   Release();
   const std::string rows =
       Sql("SELECT GUID_KEY, PGP_KEY, MESSAGE_TYPE, TRIGGER_EVENT, SEQUENCE_NUMBER FROM HL7MSH "
           "WHERE MSG_CONTROL_ID = 'CTRL-1';");
-  EXPECT_NE(Trimmed(rows).find(std::to_string(first) + "7ORUR010"), std::string::npos) << rows;
+  // The sender's key record took the key before the first header's.
+  EXPECT_NE(Trimmed(rows).find(std::to_string(first) + std::to_string(first - 1) + "ORUR010"),
+            std::string::npos)
+      << rows;
   EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7MSH;")).find("COUNT2"), std::string::npos);
 }
 
