@@ -10,6 +10,7 @@
 #include "db/DataManagerRegistry.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
+#include "server/HL7RoutingRecords.h"
 
 namespace kx {
 
@@ -170,8 +171,9 @@ class IMSHDataQuery : public virtual IInterface {
                                       const std::string& triggerEvent) = 0;
 };
 
-// The utility manager's key-name lookup the header manager uses.
-class IUtilDataQuery : public virtual IInterface {
+// The utility manager: the key-name lookup the header manager uses, the
+// routing records and the relay queue (server/HL7RoutingRecords.h).
+class IUtilDataQuery : public virtual IRoutingRecordQuery, public virtual IRelayQueueQuery {
  public:
   static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
   virtual int32_t SavePGPKeyName(const std::string& keyName, int32_t keyType) = 0;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjects.h"
@@ -24,6 +26,7 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7ParamObj.h"
+#include "server/HL7RoutingRecords.h"
 #include "server/HL7StoreManagers.h"
 #include "server/ServerMonitor.h"
 #include "support/Files.h"
@@ -46,13 +49,31 @@ inline const std::string& StoreTemplate() {
   return name;
 }
 
-// Stands for the utility manager, which is not built yet: one key per key name.
-class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
+// Stands for the utility manager's PGP key records and key ring, which are
+// not built yet: one key per key name, a ring of key-ID pairs. The routing
+// operations it carries are the real ones.
+class TKeyNamesDouble : public THL7IBX_RoutingOperations, public virtual IUtilDataQuery {
  public:
+  explicit TKeyNamesDouble(const TDataManagerSite& site)
+      : THL7IBX_RoutingOperations(site, "HL7UTIL") {}
   int32_t SavePGPKeyName(const std::string& keyName, int32_t) override {
     const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
     return found.first->second;
   }
+  // Armoured text "KEYS:<A>:<B>" puts the key of those IDs on the ring.
+  std::set<std::pair<uint32_t, uint32_t>> Ring;
+  std::vector<std::string> Imported;
+
+ protected:
+  bool RingHasKey(uint32_t a, uint32_t b) override { return Ring.count({a, b}) > 0; }
+  void AddArmouredKeys(const std::string& text) override {
+    Imported.push_back(text);
+    unsigned a = 0, b = 0;
+    if (std::sscanf(text.c_str(), "KEYS:%x:%x", &a, &b) == 2) Ring.insert({a, b});
+  }
+
+  int32_t SaveDataset(THL7SrvDataSet&) override { throw EAssertionFailed("not used"); }
+  void RetrieveDataset(THL7SrvDataSet&, int32_t) override { throw EAssertionFailed("not used"); }
 
  private:
   std::map<std::string, int32_t> FKeys;
@@ -87,8 +108,8 @@ class TMessageStoreTest : public TFrameworkFixture {
     std::filesystem::copy_file(StoreTemplate(), FDatabase);
     RegisterMessageStoreManagers();
     RegisterDataManagerClasses(
-        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
-            return TkxInterfacedObject::Create<TKeyNamesDouble>();
+        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite& site) -> IInterfacePtr {
+            return TkxInterfacedObject::Create<TKeyNamesDouble>(site);
           }}});
   }
   void TearDown() override {
@@ -132,6 +153,29 @@ class TMessageStoreTest : public TFrameworkFixture {
   IHL7DBTransactionPtr FConnection;
   TPooledItem* FItem = nullptr;
   THL7ParamObj FContext;
+};
+
+// A pooled connection of its own, lent to a context of its own, for the
+// tests that race two connections.
+struct TOtherConnection {
+  TOtherConnection() {
+    Item = GetDBInterface()->LockConnection("ROUTING", Connection);
+    Context.SetSecurity(std::make_shared<THL7Security>("bob", THL7Security::AllRights));
+    Context.SetPooledConnection(Connection);
+    Connection->StartTransaction(true, 0);
+  }
+  ~TOtherConnection() {
+    if (Connection->InTransaction()) Connection->Rollback();
+    Context.ReleasePooledConnection();
+    GetDBInterface()->UnlockConnection(Item, "ROUTING");
+  }
+  template <class T>
+  std::shared_ptr<T> Manager(const std::string& name) {
+    return Supports<T>(Context.DataManager(name));
+  }
+  IHL7DBTransactionPtr Connection;
+  TPooledItem* Item = nullptr;
+  THL7ParamObj Context;
 };
 
 inline int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,
