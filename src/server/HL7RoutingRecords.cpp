@@ -124,10 +124,6 @@ THL7IBX_RoutingOperations::THL7IBX_RoutingOperations(const TDataManagerSite& sit
                        "VALUES (:GUID_KEY, :DELIVERY_SETUP_KEY, :PRACTICE_HD_KEY)"});
 }
 
-void THL7IBX_RoutingOperations::PrepareQueries() {
-  THL7_IBX_DM::PrepareQueries();
-}
-
 // ---------------------------------------------------------------------------
 // Helpers
 
@@ -632,6 +628,23 @@ void THL7IBX_RoutingOperations::DeliveryPracticesThatAreOutofDate(
     FGeneral.ParamByName("HDKEY")->SetAsInteger(hdKey);
     FGeneral.ParamByName("VERSION")->SetAsInteger(version);
     AppendRecords(FGeneral, Tag("DeliveryPracticesThatAreOutofDate"), translator, true);
+  }
+}
+
+void THL7IBX_RoutingOperations::CurrentDeliveryPracticesForUpdate(IQRD& qrd) {
+  SetSQL(FGeneral, {"SELECT DISTINCT HL7HD.UNIVERSAL_ID, HL7HD.NAMESPACE_ID, "
+                    "HL7HD.UNIVERSAL_ID_TYPE, S.VERSION",
+                    "FROM HL7DELIVERY_SETUP S INNER JOIN HL7HD ON HL7HD.GUID_KEY = "
+                    "S.PRACTICE_HD_KEY",
+                    "WHERE S.DELETE_DATE IS NULL"});
+  FGeneral.Open(Tag("CurrentDeliveryPracticesForUpdate"));
+  const TQueryCloser closer(FGeneral);
+  for (; FGeneral.NotEof(); FGeneral.Next()) {
+    const IHL7CEPtr filter = qrd.GetWhat_Subject_Filter(qrd.What_Subject_Filter_count());
+    filter->SetIdentifier(FGeneral.GetField(0).AsText());
+    filter->SetText(FGeneral.GetField(1).AsText());
+    filter->SetNameOfCodingSystem(FGeneral.GetField(2).AsText());
+    filter->SetAlternateIdentifier(FGeneral.GetField(3).AsText());
   }
 }
 

@@ -22,6 +22,7 @@ namespace kx {
 
 class THL7MsgTranslator;
 class IZDL;
+class IQRD;
 
 class EZDLUpdateFailure : public Exception {
   using Exception::Exception;
@@ -71,6 +72,9 @@ class IRoutingRecordQuery : public virtual IInterface {
   // Pairs of HD key and the version the caller holds.
   virtual void DeliveryPracticesThatAreOutofDate(
       THL7MsgTranslator& translator, const std::vector<std::pair<int32_t, int32_t>>& held) = 0;
+  // One repetition of QRD-9 per live record: universal ID, namespace, its
+  // type and the version (alternate identifier), for the update question.
+  virtual void CurrentDeliveryPracticesForUpdate(IQRD& qrd) = 0;
   virtual bool DoWeHaveActiveEntryForPractice(int32_t hdKey, int32_t version) = 0;
   virtual bool SpecificDeliveryPractice(THL7MsgTranslator& translator, int32_t hdKey, bool addMFE,
                                         bool includeInactive) = 0;
@@ -134,6 +138,7 @@ class THL7IBX_RoutingOperations : public THL7_IBX_DM,
                                            const std::vector<std::string>& numbers) override;
   void DeliveryPracticesThatAreOutofDate(
       THL7MsgTranslator& translator, const std::vector<std::pair<int32_t, int32_t>>& held) override;
+  void CurrentDeliveryPracticesForUpdate(IQRD& qrd) override;
   bool DoWeHaveActiveEntryForPractice(int32_t hdKey, int32_t version) override;
   bool SpecificDeliveryPractice(THL7MsgTranslator& translator, int32_t hdKey, bool addMFE,
                                 bool includeInactive) override;
@@ -176,8 +181,6 @@ class THL7IBX_RoutingOperations : public THL7_IBX_DM,
   // decision.
   virtual bool RingHasKey(uint32_t keyIDA, uint32_t keyIDB) = 0;
   virtual void AddArmouredKeys(const std::string& armouredText) = 0;
-
-  void PrepareQueries() override;
 
  private:
   int32_t CurrentZDLVersionNumberByHD(int32_t hdKey, int32_t& key);

@@ -12,6 +12,7 @@
 #include "hl7/HL7MsgTranslator.h"
 #include "hl7/HL7SegmentClasses.h"
 #include "hl7/HL7SegmentsIntf.h"
+#include "hl7/HL7Validators.h"
 #include "hl7/HL7ZDLSegment.h"
 #include "support/Wait.h"
 
@@ -101,6 +102,8 @@ class TRoutingTest : public TMessageStoreTest {
   }
 };
 
+// A second valid provider number beside 4455667B.
+const std::string Second = GenerateProviderNumber("223344", "1");
 const std::string EastHD = "EAST^1.2.36.1.1^ISO";
 const std::string WestHD = "WEST^1.2.36.1.2^ISO";
 
@@ -138,6 +141,28 @@ TEST_F(TRoutingTest, VersionsAreStoredOnlyWhenNewerAndRetireTheirPredecessor) {
                   "DELIVERY_SETUP_KEY = " +
                   k2),
             "1");
+}
+
+// The corpus's routing record as a routing master sends it: its key is put
+// on the ring from the record's IDs, the locum's "0000000Y" is not kept.
+TEST_F(TRoutingTest, TheCorpusRoutingRecordIsStored) {
+  Lend();
+  KeyRing().Ring.insert({1, 2});
+  const THL7_MessagePtr message = CorpusMessage("zdl-routing.hl7");
+  THL7MsgTranslator translator;
+  translator.SetMessage(message);
+  bool saved = false;
+  const int32_t key = Util()->SaveZDL(*Supports<IZDL>(translator.SegmentAt(1)),
+                                      message->GetHL7SegmentString(1), Master, saved);
+  EXPECT_TRUE(saved);
+  Commit();
+  Release();
+  EXPECT_EQ(Value("SELECT PRACTICE_ID || '/' || VERSION || '/' || KEY_NAME FROM "
+                  "HL7DELIVERY_SETUP WHERE GUID_KEY = " +
+                  std::to_string(key)),
+            "East Practice/7/east-key");
+  EXPECT_EQ(Value("SELECT CAST(LIST(PROVIDER_NUMBER) AS VARCHAR(200)) FROM HL7DELIVERY_XCN"),
+            "4455667B");
 }
 
 // A record of this system's own kind saved on the routing master is always
@@ -185,7 +210,7 @@ TEST_F(TRoutingTest, RecordsClaimingAnotherPracticesHDsOrProvidersAreRefused) {
        "Unable to save ZDL for practice \"West\" due to duplicate provider ID conflict. "
        "\"CHIDI OKAFOR (4455667B)\" already exists on other routing record(s) [East]"},
       {"its own HDs again", ZDLText("East", EastHD, 2, "4455667B^OKAFOR"), nullptr},
-      {"an unrelated practice", ZDLText("West", WestHD, 1, "2233445A^NEW"), nullptr},
+      {"an unrelated practice", ZDLText("West", WestHD, 1, Second + "^NEW"), nullptr},
   };
   for (const TCase& c : cases) {
     TParsed parsed(Header + c.Record + "\r");
@@ -286,7 +311,7 @@ TEST_F(TRoutingTest, TheRecordsKeyMustBeOnTheRingAndIsOnlyImported) {
 TEST_F(TRoutingTest, RemovalsRetireVersionsByKeyNameAndByHD) {
   Lend();
   const int32_t east = Save(ZDLText("East", EastHD, 1, "4455667B^A"));
-  const int32_t west = Save(ZDLText("West", WestHD, 1, "2233445A^B"));
+  const int32_t west = Save(ZDLText("West", WestHD, 1, Second + "^B"));
   Util()->ChangePracticeActive("West-key", false);
   auto table = THL7_Message::Create();
   THL7MsgTranslator translator;
@@ -310,6 +335,20 @@ TEST_F(TRoutingTest, RemovalsRetireVersionsByKeyNameAndByHD) {
       Value("SELECT ISACTIVE FROM HL7DELIVERY_SETUP WHERE GUID_KEY = " + std::to_string(west)),
       "N");
   EXPECT_NE(east, west);
+}
+
+TEST_F(TRoutingTest, TheUpdateQuestionListsEachLiveRecordsHDAndVersion) {
+  Lend();
+  Save(ZDLText("East", EastHD, 3, ""));
+  Save(ZDLText("East", EastHD, 4, ""));
+  Save(ZDLText("West", WestHD, 9, ""));
+  TParsed query("MSH|^~\\&|A|B|C|D|20240101||QRY^Z01|1|P|2.3.1\rQRD|20240101|R|I|Q1\r");
+  Util()->CurrentDeliveryPracticesForUpdate(*Supports<IQRD>(query.Translator.SegmentAt(1)));
+  const std::string qrd9 = query.Segment(1);
+  EXPECT_NE(qrd9.find("1.2.36.1.1^EAST^ISO^4"), std::string::npos) << qrd9;
+  EXPECT_NE(qrd9.find("1.2.36.1.2^WEST^ISO^9"), std::string::npos) << qrd9;
+  EXPECT_EQ(qrd9.find("^3"), std::string::npos) << qrd9;
+  EXPECT_EQ(std::count(qrd9.begin(), qrd9.end(), '~'), 1) << qrd9;
 }
 
 // Records stored at one instant page out each exactly once, and every page
@@ -392,11 +431,15 @@ TEST_F(TRoutingTest, PracticesWithWaitingResultsLeaveOutThisServersOwn) {
 
 TEST_F(TRoutingTest, ProviderNumbersAreAskedInBatchesAndEachRecordAnswersOnce) {
   Lend();
-  Save(ZDLText("East", EastHD, 1, "4455667B^A~2233445A^B"));
+  Save(ZDLText("East", EastHD, 1, "4455667B^A~" + Second + "^B"));
+  Commit();
+  Release();
+  EXPECT_EQ(Value("SELECT COUNT(*) FROM HL7DELIVERY_XCN"), "2");
+  Lend();
   std::vector<std::string> numbers;
   for (int i = 0; i < 100; ++i) numbers.push_back("NOBODY" + std::to_string(i));
   numbers.push_back("4455667B");  // the 101st: in the second batch
-  numbers.insert(numbers.begin(), "2233445A");
+  numbers.insert(numbers.begin(), Second);
   auto message = THL7_Message::Create();
   THL7MsgTranslator translator;
   translator.SetMessage(message);
