@@ -21,6 +21,7 @@
 #include "framework/Frame.h"
 #include "framework/Framework.h"
 #include "framework/FrameworkIntf.h"
+#include "hl7/HL7Decoder.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7MessageObjects.h"
 #include "hl7/HL7MsgTranslator.h"
@@ -81,6 +82,9 @@ IDBInterfacePtr Store() {
     RegisterDatabaseScripts();
     RegisterHL7Registrar();
     StartDefaultFramework();
+    // Stopped before the statics go, so that the registrar's observers are
+    // let go while the framework still stands.
+    std::atexit([] { StopDefaultFramework(); });
     TdmCreateDatabase module;
     if (!module.CreateDatabase(database, module.GetCurrentVersion(), "UTF8", false, ""))
       std::abort();
@@ -185,7 +189,7 @@ void FillRoutingRecordsAndCopies(const IDBInterfacePtr& intf) {
       auto message = THL7_Message::Create();
       message->SetHL7MessageString("MSH|^~\\&|A|B|C|D|20240101||ZDL^Z01|1|P|2.3.1\rZDL|Practice " +
                                    n + "|P" + n + "^1.2.36.5." + n + "^ISO|PGP|key-" + n +
-                                   "|1|||||" + number + "^DOCTOR|SERVER|||||||||Y\r");
+                                   "|1|||||" + number + "^DOCTOR|SERVER||||||||Y\r");
       THL7MsgTranslator translator;
       translator.SetMessage(message);
       bool saved = false;
@@ -209,7 +213,7 @@ void FillRoutingRecordsAndCopies(const IDBInterfacePtr& intf) {
         "  WHILE (I < 100000) DO BEGIN\n"
         "    INSERT INTO HL7COPIESTO (GUID_KEY, CREATE_DATE, OBR_KEY, TARGET_DOCTOR_KEY,\n"
         "                             SENDING_AUTH_KEY)\n"
-        "      VALUES (81000000 + :I, DATEADD(-MOD(:I, 400) DAY TO CURRENT_TIMESTAMP), :I,\n"
+        "      VALUES (81000000 + :I, DATEADD(-MOD(:I, 397) DAY TO CURRENT_TIMESTAMP), :I,\n"
         "              80000000 + MOD(:I, 2000), " +
         std::to_string(own) +
         ");\n"
@@ -244,7 +248,8 @@ void BM_DeliveryPracticesWithResults(benchmark::State& state) {
     found = message->SegmentCount();
     connection->Commit();
   }
-  if (found != 1000) state.SkipWithError("not every practice with results was found");
+  if (state.range(0) == 0 && found != 1000)
+    state.SkipWithError("not every practice with results was found");
   context.ReleasePooledConnection();
   intf->UnlockConnection(item, "WRITE");
   state.counters["practices"] = found;

@@ -73,8 +73,8 @@ TEST_F(TSchemaScriptsTest, VersionListExpectsVersion108AndEveryScriptIsCarried) 
   EXPECT_EQ(versions.Items(0).Step(), 1);
   EXPECT_EQ(versions.Items(0).DBVersion(), 10);
   // The base scripts, the message store's tables among them, end in CurrentVersion.
-  EXPECT_EQ(versions.Items(0).ScriptCount(), 16);
-  EXPECT_EQ(versions.Items(0).Script(15), "../lib/hl7db/CurrentVersion.sql");
+  EXPECT_EQ(versions.Items(0).ScriptCount(), 17);
+  EXPECT_EQ(versions.Items(0).Script(16), "../lib/hl7db/CurrentVersion.sql");
   EXPECT_EQ(versions.Items(versions.Count() - 1).Step(), 907);
   for (int32_t i = 0; i < versions.Count(); ++i) {
     const TVersion& version = versions.Items(i);
