@@ -7,8 +7,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjects.h"
@@ -30,6 +32,7 @@
 #include "server/HL7StoreManagers.h"
 #include "server/ServerMonitor.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 #include "users/HL7Security.h"
 
 namespace kx::test {
@@ -91,6 +94,29 @@ class TCollectedTable : public TkxInterfacedObject, public virtual ITabularRespo
   std::vector<std::vector<std::string>> Rows;
 };
 
+// A pooled connection of its own, lent to a context of its own, for the
+// tests that race two connections.
+struct TOtherConnection {
+  TOtherConnection() {
+    Item = GetDBInterface()->LockConnection("ROUTING", Connection);
+    Context.SetSecurity(std::make_shared<THL7Security>("bob", THL7Security::AllRights));
+    Context.SetPooledConnection(Connection);
+    Connection->StartTransaction(true, 0);
+  }
+  ~TOtherConnection() {
+    if (Connection->InTransaction()) Connection->Rollback();
+    Context.ReleasePooledConnection();
+    GetDBInterface()->UnlockConnection(Item, "ROUTING");
+  }
+  template <class T>
+  std::shared_ptr<T> Manager(const std::string& name) {
+    return Supports<T>(Context.DataManager(name));
+  }
+  IHL7DBTransactionPtr Connection;
+  TPooledItem* Item = nullptr;
+  THL7ParamObj Context;
+};
+
 class TMessageStoreTest : public TFrameworkFixture {
  protected:
   void SetUp() override {
@@ -149,33 +175,42 @@ class TMessageStoreTest : public TFrameworkFixture {
     return out;
   }
 
+  // Runs the work on another pooled connection in a thread and commits it
+  // there, while this connection holds an uncommitted change: waits until
+  // the other connection runs a statement containing the text (held by this
+  // one's change), then commits this one and joins. Answers whether the other
+  // connection was seen waiting; its failure is a test failure.
+  bool RaceAgainstCommit(const std::function<void(TOtherConnection&)>& work,
+                         const std::string& statementText) {
+    std::string failure;
+    std::thread other([&] {
+      try {
+        TOtherConnection connection;
+        work(connection);
+        connection.Connection->Commit();
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    });
+    const bool waiting = WaitUntil(
+        [&] {
+          return IsqlValueOf(FDatabase,
+                             "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT "
+                             "CONTAINING '" +
+                                 statementText + "'") != "0";
+        },
+        20000);
+    Commit();
+    other.join();
+    EXPECT_EQ(failure, "") << "the other connection failed";
+    return waiting;
+  }
+
   std::string FDatabase;
   IHL7DBTransactionPtr FConnection;
   TPooledItem* FItem = nullptr;
   THL7ParamObj FContext;
-};
-
-// A pooled connection of its own, lent to a context of its own, for the
-// tests that race two connections.
-struct TOtherConnection {
-  TOtherConnection() {
-    Item = GetDBInterface()->LockConnection("ROUTING", Connection);
-    Context.SetSecurity(std::make_shared<THL7Security>("bob", THL7Security::AllRights));
-    Context.SetPooledConnection(Connection);
-    Connection->StartTransaction(true, 0);
-  }
-  ~TOtherConnection() {
-    if (Connection->InTransaction()) Connection->Rollback();
-    Context.ReleasePooledConnection();
-    GetDBInterface()->UnlockConnection(Item, "ROUTING");
-  }
-  template <class T>
-  std::shared_ptr<T> Manager(const std::string& name) {
-    return Supports<T>(Context.DataManager(name));
-  }
-  IHL7DBTransactionPtr Connection;
-  TPooledItem* Item = nullptr;
-  THL7ParamObj Context;
 };
 
 inline int32_t SaveHD(IHL7DataManager& manager, const std::string& nameSpace,

@@ -3,8 +3,7 @@
 // closed, and racing connections run on real threads.
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include "../hl7/HL7TypedMessage.h"
 #include "MessageStoreFixture.h"
 #include "framework/Frame.h"
 #include "framework/FrameworkIntf.h"
@@ -53,14 +52,10 @@ std::string Tail(const std::string& serverType, const std::string& managedBy,
   return text;
 }
 
-struct TParsed {
-  std::shared_ptr<THL7_Message> Message = THL7_Message::Create();
-  THL7MsgTranslator Translator;
-  explicit TParsed(const std::string& text) {
-    Message->SetHL7MessageString(text);
-    Translator.SetMessage(Message);
-  }
-  IZDLPtr ZDL(int32_t index = 1) { return Supports<IZDL>(Translator.SegmentAt(index)); }
+// A parsed message with its translator; ZDL() is its first routing record.
+struct TParsed : TTypedMessage {
+  using TTypedMessage::TTypedMessage;
+  IZDLPtr ZDL(int32_t index = 1) { return At<IZDL>(index); }
   std::string Segment(int32_t index = 1) { return Message->GetHL7SegmentString(index); }
 };
 
@@ -507,28 +502,11 @@ TEST_F(TRoutingTest, TwoConnectionsNeverTakeTheSameRelayRow) {
   FConnection->StartTransaction(true, 0);
   EXPECT_TRUE(Util()->PROXY_ClaimMessageToRelay(row));
   bool otherClaimed = true;
-  std::exception_ptr otherError;
-  std::thread other([&] {
-    try {
-      TOtherConnection connection;
-      otherClaimed = connection.Manager<IUtilDataQuery>("HL7UTIL")->PROXY_ClaimMessageToRelay(row);
-      connection.Connection->Commit();
-    } catch (...) {
-      otherError = std::current_exception();
-    }
-  });
-  const bool waiting = WaitUntil(
-      [&] {
-        return Value(
-                   "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
-                   "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING "
-                   "'HL7PROXY'") != "0";
+  EXPECT_TRUE(RaceAgainstCommit(
+      [&](TOtherConnection& other) {
+        otherClaimed = other.Manager<IUtilDataQuery>("HL7UTIL")->PROXY_ClaimMessageToRelay(row);
       },
-      20000);
-  Commit();
-  other.join();
-  EXPECT_TRUE(waiting);
-  EXPECT_FALSE(otherError);
+      "HL7PROXY_CLAIM"));
   EXPECT_FALSE(otherClaimed);
   FConnection->StartTransaction(true, 0);
   std::vector<int32_t> pending;

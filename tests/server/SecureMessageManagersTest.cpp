@@ -4,9 +4,6 @@
 // run on real threads.
 #include <gtest/gtest.h>
 
-#include <future>
-#include <thread>
-
 #include "MessageStoreFixture.h"
 #include "core/text/DateTimeUtils.h"
 #include "db/UIBSQLQuery.h"
@@ -34,13 +31,6 @@ class TSecureMessageTest : public TMessageStoreTest {
     return m;
   }
   std::string Value(const std::string& sql) { return IsqlValueOf(FDatabase, sql); }
-  // Whether another attachment runs a statement containing the text now.
-  bool StatementRunning(const std::string& text) {
-    return Value(
-               "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
-               "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT CONTAINING '" +
-               text + "'") != "0";
-  }
 };
 
 TEST_F(TSecureMessageTest, EachQueueWritesItsOwnTablesAndBothShareTheURIs) {
@@ -325,28 +315,12 @@ TEST_F(TSecureMessageTest, OneURISavedByTwoConnectionsAtOnceLeavesOneRow) {
   auto first = Manager<ISMDDataQuery>("SMD_OUT");
   const int32_t key = first->SaveURI(uri);
   int32_t otherKey = -2;
-  std::exception_ptr otherError;
-  std::thread other([&] {
-    try {
-      TOtherConnection connection;
-      otherKey = connection.Manager<ISMDDataQuery>("SMD_IN")->SaveURI(uri);
-      connection.Connection->Commit();
-    } catch (...) {
-      otherError = std::current_exception();
-    }
-  });
   // The other connection stands in the insert, held by this one's row.
-  const bool waiting = WaitUntil([&] { return StatementRunning("SMD_SAVE_URI"); }, 20000);
-  Commit();
-  other.join();
-  EXPECT_TRUE(waiting);
-  if (otherError) {
-    try {
-      std::rethrow_exception(otherError);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << "the second connection failed: " << e.what();
-    }
-  }
+  EXPECT_TRUE(RaceAgainstCommit(
+      [&](TOtherConnection& other) {
+        otherKey = other.Manager<ISMDDataQuery>("SMD_IN")->SaveURI(uri);
+      },
+      "SMD_SAVE_URI"));
   EXPECT_EQ(otherKey, key);
   Release();
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SMD_URI WHERE URI = '" + uri + "'"), "1");
@@ -461,22 +435,12 @@ TEST_F(TELSTest, TwoConnectionsPublishingAtOnceLeaveOneLiveRow) {
   const int32_t mine =
       els->PublishInteraction(k.Target, k.Category, k.Interface, k.Provider, "<same/>");
   int32_t theirs = -2;
-  std::exception_ptr otherError;
-  std::thread other([&] {
-    try {
-      TOtherConnection connection;
-      theirs = connection.Manager<IELSDataQuery>("ELS")->PublishInteraction(
-          k.Target, k.Category, k.Interface, k.Provider, "<same/>");
-      connection.Connection->Commit();
-    } catch (...) {
-      otherError = std::current_exception();
-    }
-  });
-  const bool waiting = WaitUntil([&] { return StatementRunning("SMD_ELS_PUBLISH"); }, 20000);
-  Commit();
-  other.join();
-  EXPECT_TRUE(waiting);
-  EXPECT_FALSE(otherError);
+  EXPECT_TRUE(RaceAgainstCommit(
+      [&](TOtherConnection& other) {
+        theirs = other.Manager<IELSDataQuery>("ELS")->PublishInteraction(
+            k.Target, k.Category, k.Interface, k.Provider, "<same/>");
+      },
+      "SMD_ELS_PUBLISH"));
   EXPECT_EQ(theirs, mine);
   Release();
   EXPECT_EQ(Value("SELECT COUNT(*) FROM SMD_ELS WHERE DELETE_DATE IS NULL"), "1");
