@@ -13,6 +13,7 @@
 #include "hl7/HL7SegmentsIntf.h"
 #include "hl7/HL7Validators.h"
 #include "hl7/HL7ZDLSegment.h"
+#include "server/HL7SMDManager.h"
 #include "support/Wait.h"
 
 namespace kx::test {
@@ -344,6 +345,32 @@ TEST_F(TRoutingTest, TheUpdateQuestionListsEachLiveRecordsHDAndVersion) {
   EXPECT_NE(qrd9.find("1.2.36.1.2^WEST^ISO^9"), std::string::npos) << qrd9;
   EXPECT_EQ(qrd9.find("^3"), std::string::npos) << qrd9;
   EXPECT_EQ(std::count(qrd9.begin(), qrd9.end(), '~'), 1) << qrd9;
+}
+
+// A record's secure-messaging endpoint is interned with the outbound queue's
+// URIs, and the record is found by it while secure messaging is on for it.
+TEST_F(TRoutingTest, RecordsAreFoundByTheirSecureMessagingEndpoint) {
+  Lend();
+  const int32_t key =
+      Save(ZDLText("East", EastHD, 1, "", Tail("SERVER", "", "Y", "^http://ns.example/east^ISO")));
+  Save(ZDLText("West", WestHD, 1, "", Tail("SERVER", "", "N", "^http://ns.example/west^ISO")));
+  EXPECT_NE(Manager<ISMDDataQuery>("SMD_OUT")->RetrieveURI("http://ns.example/east"), -1);
+  struct TCase {
+    const char* Uri;
+    bool Found;
+  };
+  for (const TCase& c :
+       {TCase{"http://ns.example/east", true}, TCase{"http://ns.example/west", false},
+        TCase{"http://ns.example/nobody", false}}) {
+    TTypedMessage answer("MSH|^~\\&|A|B|C|D|20240101||MFN^M01|1|P|2.3.1\r");
+    EXPECT_EQ(Util()->ZDLForSMDTargetURI(answer.Translator, c.Uri, true), c.Found) << c.Uri;
+    if (!c.Found) continue;
+    ASSERT_EQ(answer.Message->SegmentCount(), 3);
+    EXPECT_EQ(answer.Message->GetHL7SegmentString(1).substr(0, 4), "MFE|");
+    EXPECT_NE(answer.Message->GetHL7SegmentString(1).find("|" + std::to_string(key)),
+              std::string::npos);
+    EXPECT_EQ(answer.Message->GetHL7SegmentString(2).substr(0, 9), "ZDL|East|");
+  }
 }
 
 // Records stored at one instant page out each exactly once, and every page
