@@ -1,6 +1,7 @@
 #include "server/HL7RoutingRecords.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <set>
 
@@ -53,10 +54,26 @@ bool ReadsTrue(const std::string& text) {
 uint32_t KeyIDFromText(const std::string& text) {
   const std::string t = Trim(text);
   if (t.empty()) return 0;
-  size_t used = 0;
-  const unsigned long long value = std::stoull(t, &used, 16);
-  if (used != t.size()) throw EConvertError("'" + t + "' is not a valid key ID");
+  uint64_t value = 0;
+  for (const char c : t) {
+    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                      : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                  : -1;
+    if (digit < 0) throw EConvertError("'" + t + "' is not a valid key ID");
+    value = (value << 4) | static_cast<uint64_t>(digit);
+  }
   return static_cast<uint32_t>(value & 0xFFFFFFFFull);
+}
+
+// The first count characters of UTF-8 text (a character is never cut).
+std::string FirstCharacters(const std::string& text, size_t count) {
+  size_t at = 0;
+  for (size_t n = 0; at < text.size() && n < count; ++n) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
 }
 
 int32_t EncryptionTypeFromText(const std::string& text) {
@@ -329,7 +346,7 @@ int32_t THL7IBX_RoutingOperations::SaveZDL(IZDL& zdl, const std::string& segment
   FGeneral.ParamByName("VERSION")->SetAsInteger(newVersion);
   FGeneral.ParamByName("ISACTIVE")->SetAsString(ReadsTrue(zdl.GetIs_Active()) ? "Y" : "N");
   FGeneral.ParamByName("PRACTICE_HD_KEY")->SetAsInteger(practiceHDKey);
-  FGeneral.ParamByName("PRACTICE_ID")->SetAsString(zdl.GetPractice_name().substr(0, 59));
+  FGeneral.ParamByName("PRACTICE_ID")->SetAsString(FirstCharacters(zdl.GetPractice_name(), 59));
   FGeneral.ParamByName("HL7PGPKEY_KEY")->SetAsInteger(pgpKeyRecord);
   FGeneral.ParamByName("KEY_NAME")->SetAsString(keyName);
   FGeneral.ParamByName("SEGMENT_STRING")->SetAsBlobText(storedSegment);

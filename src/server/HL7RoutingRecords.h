@@ -106,7 +106,9 @@ class IRelayQueueQuery : public virtual IInterface {
                                             std::string& messageType,
                                             std::string& triggerEvent) = 0;
   // Takes the pending row for delivery: true for exactly one caller, however
-  // many connections try at once; a taken row is no longer pending.
+  // many connections try at once; a taken row is no longer pending. The
+  // claim belongs to the delivering transaction: commit it with the delete
+  // (or the failure mark), or give the row back.
   virtual bool PROXY_ClaimMessageToRelay(int32_t key) = 0;
   // Gives a taken row back to the queue (delivery failed for now).
   virtual void PROXY_ReleaseMessageToRelay(int32_t key) = 0;

@@ -161,6 +161,20 @@ TEST_F(TRoutingTest, TheCorpusRoutingRecordIsStored) {
             "4455667B");
 }
 
+TEST_F(TRoutingTest, LongNamesAreCutAtCharactersAndBadKeyIDsAreRefused) {
+  Lend();
+  // 58 letters, then a two-byte character as the 59th and more behind it
+  const std::string name = std::string(58, 'N') + "\xC3\xA9" + std::string(21, 'X');
+  const int32_t key = Save(ZDLText(name, EastHD, 1, ""));
+  const std::string badKeyID = "ZDL|West|" + WestHD + "|PGP|west-key|1||G1|2B|||SERVER";
+  EXPECT_THROW(Save(badKeyID), EConvertError);
+  Commit();
+  Release();
+  EXPECT_EQ(
+      Value("SELECT PRACTICE_ID FROM HL7DELIVERY_SETUP WHERE GUID_KEY = " + std::to_string(key)),
+      std::string(58, 'N') + "\xC3\xA9");
+}
+
 // A record of this system's own kind saved on the routing master is always
 // stored, one above the stored version, and the stored text says so.
 TEST_F(TRoutingTest, RaisedVersionIsWrittenIntoTheStoredSegment) {
