@@ -23,6 +23,7 @@
 #include "server/HL7ParamObj.h"
 #include "server/HL7PatientManager.h"
 #include "server/HL7ProviderManager.h"
+#include "server/HL7SMDManager.h"
 #include "users/HL7Security.h"
 
 namespace kx {
@@ -1114,6 +1115,7 @@ void RegisterMessageStoreManagers() {
   RegisterProviderManager();
   RegisterMasterTableManager();
   RegisterUtilManager();
+  RegisterSecureMessageManagers();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,

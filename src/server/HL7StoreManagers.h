@@ -10,6 +10,7 @@
 #include "db/DataManagerRegistry.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
+#include "server/HL7RoutingRecords.h"
 #include "server/HL7UtilManager.h"
 
 namespace kx {

@@ -14,9 +14,9 @@ namespace {
 // The name that always stands for a bare record, whatever the type says.
 constexpr const char* RootKeyName = "ROOT";
 
-class THL7IBX_UTIL : public THL7_IBX_DM, public virtual IUtilDataQuery {
+class THL7IBX_UTIL : public THL7IBX_RoutingOperations, public virtual IUtilDataQuery {
  public:
-  explicit THL7IBX_UTIL(const TDataManagerSite& site) : THL7_IBX_DM(site, "HL7UTIL") {
+  explicit THL7IBX_UTIL(const TDataManagerSite& site) : THL7IBX_RoutingOperations(site, "HL7UTIL") {
     SetSQL(FKeyByName, {"SELECT GUID_KEY FROM HL7PGPKEY",
                         "WHERE PGP_KEY_NAME = :KEY_NAME AND DELETE_DATE IS NULL"});
     SetSQL(FInsertKey,
@@ -100,7 +100,7 @@ class THL7IBX_UTIL : public THL7_IBX_DM, public virtual IUtilDataQuery {
 
  protected:
   void PrepareQueries() override {
-    THL7_IBX_DM::PrepareQueries();
+    THL7IBX_RoutingOperations::PrepareQueries();
     if (!FKeyByName.GetPrepared()) FKeyByName.Prepare("THL7IBX_UTIL.PrepareQueries");
   }
   int32_t SaveDataset(THL7SrvDataSet&) override {
@@ -110,10 +110,23 @@ class THL7IBX_UTIL : public THL7_IBX_DM, public virtual IUtilDataQuery {
     throw EHL7Exception("THL7IBX_UTIL.RetrieveObject should not be used");
   }
 
+  bool RingHasKey(uint32_t keyIDA, uint32_t keyIDB) override {
+    TRingKey key;
+    return PGPRing()->KeyByID(keyIDA, keyIDB, key);
+  }
+  void AddArmouredKeys(const std::string& armouredText) override {
+    PGPRing()->ImportArmouredKeys(armouredText);
+  }
+
  private:
-  int32_t SaveFromPGPRing(const std::string& keyName) {
-    const IPGPKeyRingPtr ring = RegistrarGet<IPGPKeyRing>("DEFAULT", true);
+  IPGPKeyRingPtr PGPRing() {
+    IPGPKeyRingPtr ring = RegistrarGet<IPGPKeyRing>("DEFAULT", true);
     if (!ring) ExceptionFactory().RaiseError<EHL7ConfigError>(this, "No PGP key ring available");
+    return ring;
+  }
+
+  int32_t SaveFromPGPRing(const std::string& keyName) {
+    const IPGPKeyRingPtr ring = PGPRing();
     TRingKey key;
     if (!ring->KeyByName(keyName, key)) {
       if (settings::DoNotRegisterZDL()) return 0;

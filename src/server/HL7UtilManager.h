@@ -1,19 +1,20 @@
 // The utility data manager "HL7UTIL" (THL7IBX_UTIL): the server's own service
-// tables. Built so far: the sender key records (HL7PGPKEY) and the database
-// version; the routing-record, relay-queue and service-table operations join
-// it with their tables.
+// tables: the sender key records (HL7PGPKEY), the database version, the
+// routing records and the relay queue (server/HL7RoutingRecords.h), whose
+// key checks go to the PGP key ring (server/SenderKeyRings.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "platform/Interface.h"
+#include "server/HL7RoutingRecords.h"
 
 namespace kx {
 
 class TObject;
 
-class IUtilDataQuery : public virtual IInterface {
+class IUtilDataQuery : public virtual IRoutingRecordQuery, public virtual IRelayQueueQuery {
  public:
   static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
 

@@ -1,7 +1,7 @@
 // What the sender key records need of the PGP and GnuPG key rings: find a key
-// by name and export its public part. The PGP and GnuPG engines register
-// their rings with the registrar under these interfaces (mode "DEFAULT").
-// Nothing here signs a key: recording a sender's key never vouches for it.
+// by name or by its ID, export its public part, and import armoured keys. The PGP and GnuPG engines
+// register their rings with the registrar under these interfaces (mode "DEFAULT"). Nothing here
+// signs a key: recording a sender's key never vouches for it.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,11 @@ class IPGPKeyRing : public virtual IInterface {
   virtual bool KeyByName(const std::string& name, TRingKey& key) = 0;
   // The armoured public part of the key with that ID.
   virtual std::string ExportPublicKey(uint32_t keyIDA, uint32_t keyIDB) = 0;
+  // False when no key of that ID is on the rings.
+  virtual bool KeyByID(uint32_t keyIDA, uint32_t keyIDB, TRingKey& key) = 0;
+  // Adds the keys of the armoured text to the rings, unsigned: trusting a key
+  // stays an administrator's decision. Text that holds no key adds nothing.
+  virtual void ImportArmouredKeys(const std::string& armouredText) = 0;
 };
 using IPGPKeyRingPtr = std::shared_ptr<IPGPKeyRing>;
 

@@ -187,11 +187,6 @@ TEST_F(TMessageStoreTest, HDDisplayNamesComeFromTheRegisteredName) {
 }
 
 TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
-  // The delivery setups belong to the delivery code; the columns read here
-  // stand for its table.
-  Sql("CREATE TABLE HL7DELIVERY_SETUP (GUID_KEY INTEGER NOT NULL PRIMARY KEY, "
-      "PRACTICE_HD_KEY INTEGER, PRACTICE_ID VARCHAR(20), ISACTIVE CHAR(1), "
-      "DELETE_DATE TIMESTAMP);");
   Lend();
   auto hd = Manager<IHL7DataManager>("HL7HD");
   const int32_t active = SaveHD(*hd, "ACTIVE", "a.example", "DNS");
@@ -202,9 +197,10 @@ TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
   Commit();
   Release();
   const auto setup = [](int32_t key, int32_t hdKey, const char* flag, const char* deleted) {
-    return "INSERT INTO HL7DELIVERY_SETUP VALUES (" + std::to_string(key) + ", " +
-           std::to_string(hdKey) + ", 'P" + std::to_string(key) + "', '" + flag + "', " + deleted +
-           ");";
+    return "INSERT INTO HL7DELIVERY_SETUP (GUID_KEY, PRACTICE_HD_KEY, PRACTICE_ID, ISACTIVE, "
+           "DELETE_DATE) VALUES (" +
+           std::to_string(key) + ", " + std::to_string(hdKey) + ", 'P" + std::to_string(key) +
+           "', '" + flag + "', " + deleted + ");";
   };
   Sql(setup(1, active, "Y", "NULL") + setup(2, inactive, "N", "NULL") +
       setup(3, gone, "Y", "'2026-01-01 00:00:00'") + setup(4, blank, "Y", "NULL") + "COMMIT;");

@@ -5,10 +5,14 @@
 
 #include <map>
 
+#include "../hl7/HL7TypedMessage.h"
 #include "MessageStoreFixture.h"
 #include "core/crypto/Encrypt.h"
 #include "core/object/Registrar.h"
 #include "db/UIBSQLQuery.h"
+#include "hl7/HL7MessageObjects.h"
+#include "hl7/HL7SegmentClasses.h"
+#include "hl7/HL7ZDLSegment.h"
 #include "server/HL7UtilManager.h"
 #include "server/SenderKeyRings.h"
 
@@ -21,6 +25,9 @@ class TRingDouble : public TkxInterfacedObject,
                     public virtual IGnuPGKeyRing {
  public:
   std::map<std::string, TRingKey> Keys;
+  // The key the engine would read from an armoured text.
+  std::map<std::string, TRingKey> Importable;
+  std::vector<std::string> Imported;
 
   bool KeyByName(const std::string& name, TRingKey& key) override {
     const auto found = Keys.find(name);
@@ -32,6 +39,19 @@ class TRingDouble : public TkxInterfacedObject,
     for (const auto& [name, key] : Keys)
       if (key.KeyIDA == keyIDA && key.KeyIDB == keyIDB) return Armoured(name);
     throw EHL7Exception("no key of that ID");
+  }
+  bool KeyByID(uint32_t keyIDA, uint32_t keyIDB, TRingKey& key) override {
+    for (const auto& [name, held] : Keys)
+      if (held.KeyIDA == keyIDA && held.KeyIDB == keyIDB) {
+        key = held;
+        return true;
+      }
+    return false;
+  }
+  void ImportArmouredKeys(const std::string& armouredText) override {
+    Imported.push_back(armouredText);
+    const auto found = Importable.find(armouredText);
+    if (found != Importable.end()) Keys[found->second.Name] = found->second;
   }
   std::string ExportPublicKey(const std::string& name) override {
     if (!Keys.count(name)) throw EHL7Exception("no key of that name");
@@ -214,6 +234,50 @@ TEST_F(TSenderKeyRecordsTest, TheManagerAnswersTheVersionAndItselfAndStoresNoDat
   int32_t key = 0;
   EXPECT_THROW(manager->SaveObject(&dataset, 0, key), EHL7Exception);
   EXPECT_THROW(manager->RetrieveObject(&dataset, 1), EHL7Exception);
+}
+
+// The routing records the utility manager stores check their key against
+// the PGP ring: a key already there is only recorded, a key the record
+// carries is imported first, and a key that cannot be had stops the record.
+TEST_F(TSenderKeyRecordsTest, RoutingRecordsHaveTheirKeyOnTheRingBeforeTheyAreStored) {
+  RegisterHL7MessageObjects();
+  RegisterHL7SegmentClasses();
+  RegisterHL7RoutingSegments();
+  const auto ring = RegisterPGPRing();
+  ring->Keys["north-key"] = {"north-key", "FP-NORTH", 0x11, 0x22};
+  const std::string carried = "EAST-KEY-BLOCK";
+  ring->Importable[carried] = {"east-key", "FP-EAST", 0x1A, 0x2B};
+  Lend();
+  const auto util = Util();
+  const TZDLSender master{nullptr, true};
+  const auto save = [&](const std::string& zdl) {
+    TTypedMessage parsed(
+        "MSH|^~\\&|KESTRIN|NORTHLAB|KESTRIN|EASTPRAC|20240301090000||ZDL^Z01|1|P|"
+        "2.3.1\r" +
+        zdl + "\r");
+    bool saved = false;
+    util->SaveZDL(*parsed.At<IZDL>(1), parsed.Message->GetHL7SegmentString(1), master, saved);
+    return saved;
+  };
+
+  EXPECT_TRUE(save("ZDL|North|NORTH^1.2.36.1.3^ISO|PGP|north-key|1||11|22|||SERVER"));
+  EXPECT_TRUE(ring->Imported.empty());
+
+  EXPECT_TRUE(save("ZDL|East|EAST^1.2.36.1.1^ISO|PGP|east-key|1||1A|2B|" + carried + "||SERVER"));
+  EXPECT_EQ(ring->Imported, std::vector<std::string>{carried});
+
+  try {
+    save("ZDL|West|WEST^1.2.36.1.2^ISO|PGP|west-key|1||3C|4D|||SERVER");
+    ADD_FAILURE() << "a record whose key cannot be had was stored";
+  } catch (const EHL7RoutingException& e) {
+    EXPECT_EQ(e.Message(), "Could not Add PGP Key");
+  }
+  Commit();
+  EXPECT_NE(KeyRows("north-key").find("1734FP-NORTH<null>"), std::string::npos)
+      << KeyRows("north-key");
+  EXPECT_NE(KeyRows("east-key").find("2643FP-EAST<null>"), std::string::npos)
+      << KeyRows("east-key");
+  EXPECT_EQ(KeyRowCount("west-key"), 0);
 }
 
 }  // namespace
