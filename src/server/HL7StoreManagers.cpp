@@ -23,6 +23,7 @@
 #include "server/HL7ParamObj.h"
 #include "server/HL7PatientManager.h"
 #include "server/HL7ProviderManager.h"
+#include "server/HL7ServerReportManager.h"
 #include "users/HL7Security.h"
 
 namespace kx {
@@ -1120,6 +1121,7 @@ void RegisterMessageStoreManagers() {
   RegisterPatientManager();
   RegisterProviderManager();
   RegisterMasterTableManager();
+  RegisterServerReportManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,
