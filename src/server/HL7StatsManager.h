@@ -47,8 +47,7 @@ class ISTATSDataQuery : public virtual IInterface {
   virtual void ReloadExistingZSS(IZSS& zss, TDateTime checkDate) = 0;
   // Stores (or replaces) the day's record of the segment's server; its check
   // date becomes checkDate. Answers the record key.
-  virtual int32_t SaveZSSRecord(IZSS& zss, const std::string& segmentText,
-                                TDateTime checkDate) = 0;
+  virtual int32_t SaveZSSRecord(IZSS& zss, const std::string& segmentText, TDateTime checkDate) = 0;
   virtual void UptimeRecords(const std::string& startDate, const std::string& endDate,
                              bool zeroOnly, float below, float above,
                              ITabularResponse& response) = 0;

@@ -53,6 +53,17 @@ class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuer
     const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
     return found.first->second;
   }
+  std::string PGPKeyNameFromDBKey(int32_t key) override {
+    for (const auto& [name, value] : FKeys)
+      if (value == key) return name;
+    return {};
+  }
+  bool FindEncryptionKey(const std::string& keyName, int32_t& key) override {
+    const auto found = FKeys.find(keyName);
+    if (found == FKeys.end()) return false;
+    key = found->second;
+    return true;
+  }
 
  private:
   std::map<std::string, int32_t> FKeys;
