@@ -489,11 +489,8 @@ class THL7IBX_STATS : public THL7_IBX_DM, public virtual ISTATSDataQuery {
         break;
     }
     lines.push_back(union_ ? "ORDER BY 1" : "ORDER BY HL7OBR.CREATE_DATE");
-    TkxSQLQuery& query = RetrieveQuery();
-    SetSQL(query, lines);
-    BindSQLValues(query, names);
-    LogDatabase(3, "Daily Report SQL", query.SQLText());
-    query.Open("THL7IBX_STATS.DailyDeliveryReport");
+    TkxSQLQuery& query =
+        OpenReport(lines, names, "Daily Report SQL", "THL7IBX_STATS.DailyDeliveryReport");
     const TQueryCloser closer(query);
     const std::string recipients = parameter("RECIPIENTXCNIDS");
     const std::string authors = parameter("AUTHORXCNIDS");
@@ -621,11 +618,8 @@ class THL7IBX_STATS : public THL7_IBX_DM, public virtual ISTATSDataQuery {
                  {"  )", "ORDER BY DELIVERY_UNIT.CREATE_DATE, DELIVERY_UNIT_ITEM.GUID_KEY"});
     if (withAcks)
       lines.push_back("         ,HL7COPIESTO_ACK.ACK_DATE DESC, HL7COPIESTO_ACK.GUID_KEY DESC");
-    TkxSQLQuery& query = RetrieveQuery();
-    SetSQL(query, lines);
-    BindSQLValues(query, bound);
-    LogDatabase(3, "Daily Report SQL Gateway", query.SQLText());
-    query.Open("THL7IBX_STATS.DailyDeliveryReport_Gateway");
+    TkxSQLQuery& query = OpenReport(lines, bound, "Daily Report SQL Gateway",
+                                    "THL7IBX_STATS.DailyDeliveryReport_Gateway");
     const TQueryCloser closer(query);
     const std::string recipients = parameter("RECIPIENTXCNIDS");
     int32_t lastKey = -1;
@@ -684,6 +678,17 @@ class THL7IBX_STATS : public THL7_IBX_DM, public virtual ISTATSDataQuery {
       for (int32_t n = 2; n <= acks; ++n) columns.push_back({"Application ACK", "ST", 30});
       response.SetColumns(columns);
     }
+  }
+
+  // Builds, logs and opens a report statement with its bound values.
+  TkxSQLQuery& OpenReport(const std::vector<std::string>& lines, const TSQLBound& bound,
+                          const std::string& title, const std::string& tag) {
+    TkxSQLQuery& query = RetrieveQuery();
+    SetSQL(query, lines);
+    BindSQLValues(query, bound);
+    LogDatabase(3, title, query.SQLText());
+    query.Open(tag);
+    return query;
   }
 
   // The patient-name filters as bound LIKE conditions (wildcards of the
