@@ -1103,6 +1103,9 @@ const std::string& TdmoImportXML::Step() const {
 
 double TdmoImportXML::DisplayAgeToAgeInDays(const std::string& age) {
   double days = 0;
+  // Where the last "m " token ends: an "m" token before it is the months
+  // (found once, so that the scan stays linear).
+  const std::size_t lastMinute = age.rfind("m ");
   std::size_t start = 0;
   for (std::size_t blank = age.find(' '); blank != std::string::npos;
        start = blank + 1, blank = age.find(' ', start)) {
@@ -1126,8 +1129,8 @@ double TdmoImportXML::DisplayAgeToAgeInDays(const std::string& age) {
       // Months and minutes share the letter: an "m" followed later by
       // another "m " token is the months.
       case 'm':
-        days +=
-            age.find("m ", blank + 1) != std::string::npos ? number * DaysPerMonth : number / 1440;
+        days += lastMinute != std::string::npos && lastMinute > blank ? number * DaysPerMonth
+                                                                      : number / 1440;
         break;
       case 's':
         days += number / 86400;
