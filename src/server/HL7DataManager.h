@@ -154,6 +154,7 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   TkxSQLQuery& FindQuery() { return *FFindQuery; }
   TkxSQLQuery& DeleteQuery() { return *FDeleteQuery; }
   TUIBDataBase* Database() const { return FDatabase; }
+  const TSQLQueryClass& QueryClass() const { return FQueryClass; }
 
  private:
   TSQLQueryClass FQueryClass;

@@ -170,6 +170,21 @@ class IMSHDataQuery : public virtual IInterface {
   virtual bool MSH_Key_From_ControlID(const std::string& controlID, const std::string& messageType,
                                       std::vector<int32_t>& keys,
                                       const std::string& triggerEvent) = 0;
+  // The hits between the HL7 times (empty: open), newest last, at most
+  // maxRows, of the message type, trigger event and key-name prefix given
+  // (empty: any). Only a user who may edit the server configuration may ask
+  // ("Access Denied" otherwise), and the same holds for the summary.
+  virtual void GetHitStats(const std::string& from, const std::string& to,
+                           ITabularResponse& response, int32_t maxRows,
+                           const std::string& triggerEvent, const std::string& messageType,
+                           const std::string& keyNamePrefix) = 0;
+  // Hit counts per key name, application, message type and trigger event.
+  virtual void GetHitSummary(const std::string& from, const std::string& to,
+                             ITabularResponse& response) = 0;
+  // The HL7 time of the key name's last hit of that kind; empty when the key
+  // name or such a hit is unknown.
+  virtual std::string GetLastHitTS(const std::string& keyName, const std::string& messageType,
+                                   const std::string& triggerEvent) = 0;
 };
 
 // Appends the message store's rows to the data-manager registry.

@@ -65,15 +65,23 @@ class TKeyNamesDouble : public THL7IBX_RoutingOperations, public virtual IUtilDa
     const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
     return found.first->second;
   }
-  // The key records the routing operations do not reach.
+  // The key records that neither the routing operations nor the header
+  // manager reach.
   int32_t SavePGPKey(const std::string&, const std::string&, const std::string&, uint32_t,
                      uint32_t) override {
     throw EAssertionFailed("not used");
   }
-  bool FindEncryptionKey(const std::string&, int32_t&) override {
-    throw EAssertionFailed("not used");
+  void PGPKeyNameFromDBKey(int32_t key, std::string& keyName) override {
+    keyName.clear();
+    for (const auto& [name, value] : FKeys)
+      if (value == key) keyName = name;
   }
-  void PGPKeyNameFromDBKey(int32_t, std::string&) override { throw EAssertionFailed("not used"); }
+  bool FindEncryptionKey(const std::string& keyName, int32_t& key) override {
+    const auto found = FKeys.find(keyName);
+    if (found == FKeys.end()) return false;
+    key = found->second;
+    return true;
+  }
   void RetrievePGPPublicKeyString(const std::string&, std::string&) override {
     throw EAssertionFailed("not used");
   }
