@@ -51,4 +51,26 @@ class IHL7NestedTransaction : public virtual IInterface {
 };
 using IHL7NestedTransactionPtr = std::shared_ptr<IHL7NestedTransaction>;
 
+// The whole connection: its transaction, savepoints, keys, managers, backup
+// and account switch.
+class IHL7DBConnection : public virtual IHL7DBTransaction, public virtual IHL7NestedTransaction {
+ public:
+  static constexpr TGUID IID = TGUID::Parse("{63C5E0A6-8485-4BE6-B354-F4B6F8F86791}");
+  // The next ordinary row key of the connection's block.
+  virtual int32_t NewDBObjectID() = 0;
+  // GetDataManager, and whether that manager answers the interface (then in
+  // manager).
+  virtual bool GetDataManagerAs(const std::string& name, const TGUID& iid,
+                                IInterfacePtr& manager) = 0;
+  // The first manager, in creation order, that answers the interface.
+  virtual bool FindDataManager(const TGUID& iid, IInterfacePtr& manager) = 0;
+  // An engine backup of the connection's database; an empty file name makes
+  // one beside the database.
+  virtual void BackupDatabase(const std::string& backupFile, bool verbose) = 0;
+  virtual void StartTransactionEx(bool wait, int32_t lockTimeout) = 0;
+  // Reconnects (when connected) as the database administrator account.
+  virtual void UseDBAAccount() = 0;
+};
+using IHL7DBConnectionPtr = std::shared_ptr<IHL7DBConnection>;
+
 }  // namespace kx

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,23 +57,63 @@ struct TDataManagerSite {
   std::function<int32_t()> NeedReservedID;
   // Another manager of the same connection by data-type name; nullptr when none.
   std::function<IInterfacePtr(const std::string& name)> NeedDataManager;
+  // A new observation key (its own generator) and the file number of a stored
+  // result message.
+  std::function<int32_t()> NeedOBXObjectID;
+  std::function<int32_t()> NeedORUFileNumber;
+};
+
+// When a connection makes a manager: from the database version MinVersion on;
+// the manager is told the database's version, or FixedVersion when that is
+// not -1.
+struct TDataManagerGate {
+  int32_t MinVersion = 0;
+  int32_t FixedVersion = -1;
+  bool Holds(int32_t databaseVersion) const { return databaseVersion >= MinVersion; }
+  int32_t VersionFor(int32_t databaseVersion) const {
+    return FixedVersion == -1 ? databaseVersion : FixedVersion;
+  }
 };
 
 // One row of the registry: a data type, the query interface its manager
 // answers, the tables it works on and how to make it. A row without a maker
 // names a manager another library has not supplied yet: connections skip it.
 struct TDataManagerClass {
+  using TMaker = std::function<IInterfacePtr(const TDataManagerSite& site)>;
+  TDataManagerClass() = default;
+  TDataManagerClass(std::string datatype, TGUID queryIID, std::vector<std::string> tables,
+                    TMaker create, std::optional<TDataManagerGate> gate = std::nullopt)
+      : Datatype(std::move(datatype)),
+        QueryIID(queryIID),
+        Tables(std::move(tables)),
+        Create(std::move(create)),
+        Gate(gate) {}
+
   std::string Datatype;
   TGUID QueryIID;
   std::vector<std::string> Tables;
-  std::function<IInterfacePtr(const TDataManagerSite& site)> Create;
+  TMaker Create;
+  // Unset: the gate the row of this name already has (the catalogue's), else
+  // always.
+  std::optional<TDataManagerGate> Gate;
+
+  TDataManagerGate EffectiveGate() const { return Gate.value_or(TDataManagerGate{}); }
 };
 
-// Appends rows; a row whose data type (compared in upper case) is already
-// registered replaces the earlier one, so a library that supplies a
-// catalogued manager fills its row.
+// The catalogue (db/DataManagers.def): every manager of the server with its
+// gate, in creation order, without makers.
+std::vector<TDataManagerClass> DataManagerCatalogue();
+
+// Adds rows to a table. A row whose data type (compared in upper case) is
+// already there fills that row in its place: what it brings (maker, query
+// interface, tables, gate) replaces, what it leaves empty stays. Other rows
+// are appended.
+void MergeDataManagerClasses(std::vector<TDataManagerClass>& table,
+                             const std::vector<TDataManagerClass>& rows);
+
+// Merges rows into the process's registry, which starts as the catalogue.
 void RegisterDataManagerClasses(const std::vector<TDataManagerClass>& rows);
-// The rows in registration order.
+// The rows in creation order.
 std::vector<TDataManagerClass> DataManagerClasses();
 
 }  // namespace kx

@@ -32,6 +32,7 @@
 #include "program/StartupSteps.h"
 #include "program/UpgradeOnStartup.h"
 #include "server/HL7StoreManagers.h"
+#include "server/HL7UIBConnection.h"
 #include "server/ServerMonitor.h"
 #include "server/TabularResponse.h"
 #include "servershell/MainForm.h"
@@ -161,6 +162,7 @@ void RegisterProgramLibraries() {
   RegisterTabularResponse();
   RegisterServerMonitor();
   RegisterMessageStoreManagers();
+  RegisterDataManagerConnection();
   RegisterProgram();
 }
 

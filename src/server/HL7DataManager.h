@@ -308,6 +308,7 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   TkxSQLQuery& FindQuery() { return *FFindQuery; }
   TkxSQLQuery& DeleteQuery() { return *FDeleteQuery; }
   TUIBDataBase* Database() const { return FDatabase; }
+  const TSQLQueryClass& QueryClass() const { return FQueryClass; }
 
  private:
   TSQLQueryClass FQueryClass;
@@ -324,6 +325,14 @@ class THL7_IBX_DM : public TkxInterfacedObject,
   TkxSQLQuery* FFindQuery;
   TkxSQLQuery* FDeleteQuery;
 };
+
+// The registry's maker of a manager class built from the connection's site.
+template <class T>
+TDataManagerClass::TMaker DataManagerMaker() {
+  return [](const TDataManagerSite& site) -> IInterfacePtr {
+    return TkxInterfacedObject::Create<T>(site);
+  };
+}
 
 // A data manager refused a request it cannot serve (an invalid key).
 class EHL7DataManagerError : public EHL7Exception {

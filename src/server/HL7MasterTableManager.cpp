@@ -178,9 +178,7 @@ void RegisterMasterTableManager() {
   RegisterDataManagerClasses({{"HL7MASTER",
                                IMASTERDataQuery::IID,
                                {"HL7MASTER_TABLES", "HL7DETAIL_TABLES"},
-                               [](const TDataManagerSite& site) -> IInterfacePtr {
-                                 return TkxInterfacedObject::Create<THL7IBX_MASTERMan>(site);
-                               }}});
+                               DataManagerMaker<THL7IBX_MASTERMan>()}});
 }
 
 }  // namespace kx

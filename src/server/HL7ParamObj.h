@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,16 +35,23 @@ class THL7ParamObj : public TObject {
   const std::shared_ptr<THL7Security>& Security() const { return FSecurity; }
   void SetSecurity(std::shared_ptr<THL7Security> value) { FSecurity = std::move(value); }
 
-  // Binds the connection; it registers its data managers in this context.
+  // Binds the connection (after releasing the one held); it hands over its
+  // data managers. nullptr only releases.
   void SetPooledConnection(const IHL7DBTransactionPtr& connection);
   const IHL7DBTransactionPtr& PooledConnection() const { return FConnection; }
-  // Forgets the connection and the data managers it lent.
+  // Detaches every manager, forgets them and the connection, then fires
+  // OnRelease. A failure is logged ("Error releasing Datamanagers") and raised.
   void ReleasePooledConnection();
+  std::function<void()> OnRelease;
 
-  // The data managers lent by the connection, by upper-case data-type name.
-  void RegisterDataManager(const std::string& name, const IInterfacePtr& manager);
+  // A manager lent under the data-type name (matched in any case); a name
+  // already held keeps its first manager.
+  void AddDataManager(const std::string& name, const IInterfacePtr& manager);
   // nullptr for a name no manager was lent under.
   IInterfacePtr FindDataManager(const std::string& name) const;
+  // The lent manager; raises EDatamanagerNotFound "No Datamanager for table "
+  // + name when none was lent under the name.
+  IInterfacePtr GetDataManager(const std::string& name) const;
   // The manager of the name, asked of the connection when not lent yet;
   // raises EDatamanagerNotFound "Unknown Datamanager "<name>"" when none.
   IInterfacePtr DataManager(const std::string& name);

@@ -454,9 +454,7 @@ void RegisterPatientManager() {
   RegisterDataManagerClasses({{"HL7PID",
                                IPIDDataQuery::IID,
                                {"HL7PID_LOOKUP", "HL7PID_ORIGINAL", "HL7XPN", "CHANGELOG"},
-                               [](const TDataManagerSite& site) -> IInterfacePtr {
-                                 return TkxInterfacedObject::Create<THL7IBX_PIDMan>(site);
-                               }}});
+                               DataManagerMaker<THL7IBX_PIDMan>()}});
 }
 
 }  // namespace kx

@@ -338,9 +338,7 @@ void RegisterProviderManager() {
   RegisterDataManagerClasses({{"HL7XCN",
                                IXCNDataQuery::IID,
                                {"HL7XCN_XPN", "HL7XCN_CX"},
-                               [](const TDataManagerSite& site) -> IInterfacePtr {
-                                 return TkxInterfacedObject::Create<THL7IBX_XCNMan>(site);
-                               }}});
+                               DataManagerMaker<THL7IBX_XCNMan>()}});
 }
 
 }  // namespace kx

@@ -14,6 +14,7 @@
 #include "framework/LogIntf.h"
 #include "framework/NeighbourServicesIntf.h"
 #include "framework/StoreIntf.h"
+#include "hl7/HL7DateTime.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7RegistrarIntf.h"
 #include "hl7/HL7ValueTexts.h"
@@ -24,6 +25,9 @@
 #include "server/HL7ParamObj.h"
 #include "server/HL7PatientManager.h"
 #include "server/HL7ProviderManager.h"
+#include "server/HL7SMDManager.h"
+#include "server/HL7ServerReportManager.h"
+#include "server/HL7StatsManager.h"
 #include "users/HL7Security.h"
 
 namespace kx {
@@ -649,6 +653,111 @@ class THL7IBX_MSHMan : public THL7_IBX_DM, public virtual IMSHDataQuery {
     return any;
   }
 
+  void GetHitStats(const std::string& from, const std::string& to, ITabularResponse& response,
+                   int32_t maxRows, const std::string& triggerEvent, const std::string& messageType,
+                   const std::string& keyNamePrefix) override {
+    RequireAccess(Security().EditServerConfiguration());
+    const auto hd = FindQueryInterface<IHDDataQuery>("HL7HD");
+    if (!hd) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
+    std::vector<std::string> lines = {"SELECT DISTINCT",
+                                      "  HL7PGPKEY.PGP_KEY_NAME as PGP_Key_name,",
+                                      "  HL7HITS.CREATE_DATE as Message_date,",
+                                      "  HL7HD.GUID_KEY as Application_KEY,",
+                                      "  HL7HITS.MESSAGE_TYPE as Message_Type,",
+                                      "  HL7HITS.TRIGGER_EVENT as Trigger_Event",
+                                      "From",
+                                      "  HL7HITS",
+                                      "  inner join HL7PGPKEY",
+                                      "  ON HL7HITS.USERNAME_KEY = HL7PGPKEY.GUID_KEY",
+                                      "  inner join HL7HD",
+                                      "  ON HL7HITS.APPLICATION_HD_KEY = HL7HD.GUID_KEY",
+                                      "WHERE",
+                                      "HL7HITS.GUID_KEY <> 0"};
+    if (!keyNamePrefix.empty())
+      lines.push_back("AND HL7PGPKEY.PGP_KEY_NAME LIKE :KEY_NAME ESCAPE '\\'");
+    if (!messageType.empty()) lines.push_back("AND HL7HITS.MESSAGE_TYPE = :MESSAGE_TYPE");
+    if (!triggerEvent.empty()) lines.push_back("AND HL7HITS.TRIGGER_EVENT = :TRIGGER_EVENT");
+    AddPeriod(lines, from, to);
+    lines.insert(lines.end(), {"Order By", "  HL7HITS.CREATE_DATE"});
+    SetSQL(FWorkQuery, lines);
+    if (!keyNamePrefix.empty())
+      FWorkQuery.ParamByName("KEY_NAME")->SetAsString(PrefixPattern(keyNamePrefix));
+    if (!messageType.empty()) FWorkQuery.ParamByName("MESSAGE_TYPE")->SetAsString(messageType);
+    if (!triggerEvent.empty()) FWorkQuery.ParamByName("TRIGGER_EVENT")->SetAsString(triggerEvent);
+    BindPeriod(from, to);
+    response.SetColumns({{"PGP Key name", "", 0},
+                         {"Message date/time", "TS", 0},
+                         {"Application", "", 0},
+                         {"Message Type", "", 0},
+                         {"Trigger Event", "", 0}});
+    FWorkQuery.Open("THL7IBX_MSHMan.GetHitStats");
+    const TQueryCloser closer(FWorkQuery);
+    for (int32_t rows = 0; FWorkQuery.NotEof() && rows < maxRows; FWorkQuery.Next(), ++rows)
+      response.AddRdtRow({FWorkQuery.GetField(0).AsTrimmedText(),
+                          DateTimeToHL7TS(5, false, FWorkQuery.GetField(1).AsDateTime()),
+                          hd->HDDisplayName(FWorkQuery.GetField(2).AsInteger()),
+                          FWorkQuery.GetField(3).AsTrimmedText(),
+                          FWorkQuery.GetField(4).AsTrimmedText()});
+  }
+
+  void GetHitSummary(const std::string& from, const std::string& to,
+                     ITabularResponse& response) override {
+    // Who sent how much is the same knowledge as the hit list: the same right.
+    RequireAccess(Security().EditServerConfiguration());
+    const auto hd = FindQueryInterface<IHDDataQuery>("HL7HD");
+    const auto util = FindQueryInterface<IUtilDataQuery>("HL7UTIL");
+    if (!hd) throw EDatamanagerNotFound("Unknown Datamanager \"HL7HD\"");
+    if (!util) throw EDatamanagerNotFound("Unknown Datamanager \"HL7UTIL\"");
+    std::vector<std::string> lines = {
+        "SELECT HL7HITS.USERNAME_KEY, count(HL7HITS.USERNAME_KEY),",
+        "APPLICATION_HD_KEY, MESSAGE_TYPE, TRIGGER_EVENT FROM HL7HITS", "WHERE ",
+        "HL7HITS.GUID_KEY <> 0 "};
+    AddPeriod(lines, from, to);
+    lines.push_back("GROUP BY USERNAME_KEY, APPLICATION_HD_KEY, MESSAGE_TYPE, TRIGGER_EVENT");
+    SetSQL(FWorkQuery, lines);
+    BindPeriod(from, to);
+    response.SetColumns({{"PGP Key name", "", 0},
+                         {"Hit Count", "NM", 0},
+                         {"Application", "", 0},
+                         {"Message Type", "", 0},
+                         {"Trigger Event", "", 0}});
+    FWorkQuery.Open("THL7IBX_MSHMan.GetHitSummary");
+    const TQueryCloser closer(FWorkQuery);
+    for (; FWorkQuery.NotEof(); FWorkQuery.Next()) {
+      std::string keyName;
+      util->PGPKeyNameFromDBKey(FWorkQuery.GetField(0).AsInteger(), keyName);
+      response.AddRdtRow({keyName, FWorkQuery.GetField(1).AsTrimmedText(),
+                          hd->HDDisplayName(FWorkQuery.GetField(2).AsInteger()),
+                          FWorkQuery.GetField(3).AsTrimmedText(),
+                          FWorkQuery.GetField(4).AsTrimmedText()});
+    }
+  }
+
+  std::string GetLastHitTS(const std::string& keyName, const std::string& messageType,
+                           const std::string& triggerEvent) override {
+    const auto util = FindQueryInterface<IUtilDataQuery>("HL7UTIL");
+    if (!util) throw EDatamanagerNotFound("Unknown Datamanager \"HL7UTIL\"");
+    int32_t key = 0;
+    if (!util->FindEncryptionKey(keyName, key)) return {};
+    std::vector<std::string> lines = {"SELECT MAX (CREATE_DATE)",
+                                      "From",
+                                      "  HL7HITS",
+                                      "WHERE",
+                                      "HL7HITS.GUID_KEY <> 0",
+                                      "AND HL7HITS.USERNAME_KEY = :USERNAME_KEY"};
+    if (!messageType.empty()) lines.push_back("AND HL7HITS.MESSAGE_TYPE = :MESSAGE_TYPE");
+    if (!triggerEvent.empty()) lines.push_back("AND HL7HITS.TRIGGER_EVENT = :TRIGGER_EVENT");
+    SetSQL(FWorkQuery, lines);
+    FWorkQuery.ParamByName("USERNAME_KEY")->SetAsInteger(key);
+    if (!messageType.empty()) FWorkQuery.ParamByName("MESSAGE_TYPE")->SetAsString(messageType);
+    if (!triggerEvent.empty()) FWorkQuery.ParamByName("TRIGGER_EVENT")->SetAsString(triggerEvent);
+    FWorkQuery.Open("THL7IBX_MSHMan.GetLastHitTS");
+    const TQueryCloser closer(FWorkQuery);
+    // No hit yet is no time at all, not the date scale's day zero.
+    if (!FWorkQuery.NotEof() || FWorkQuery.GetField(0).IsNull()) return {};
+    return DateTimeToHL7TS(5, false, FWorkQuery.GetField(0).AsDateTime());
+  }
+
  protected:
   void PrepareQueries() override {
     THL7_IBX_DM::PrepareQueries();
@@ -708,6 +817,26 @@ class THL7IBX_MSHMan : public THL7_IBX_DM, public virtual IMSHDataQuery {
     q.ParamByName("MSG_CONTROL_ID")->SetAsString(controlID);
     q.ParamByName("MSG_PARENT_ID")->SetAsString(parentID);
     q.ParamByName("ACK_CODE")->SetAsString(ackCode);
+  }
+
+  // The period of a report as bound times; an HL7 time that cannot be read
+  // is refused rather than ignored.
+  static void AddPeriod(std::vector<std::string>& lines, const std::string& from,
+                        const std::string& to) {
+    if (!from.empty()) lines.push_back("AND HL7HITS.CREATE_DATE >= :FROM_DATE");
+    if (!to.empty()) lines.push_back("AND HL7HITS.CREATE_DATE <= :TO_DATE");
+  }
+  void BindPeriod(const std::string& from, const std::string& to) {
+    auto bind = [this](const char* name, const std::string& text) {
+      if (text.empty()) return;
+      TDateTime value = 0;
+      if (!TryHL7TSToDateTime(text, value))
+        ExceptionFactory().RaiseError<EHL7ParameterError>(this,
+                                                          "Invalid HL7 time \"" + text + "\"");
+      FWorkQuery.ParamByName(name)->SetAsDateTime(value);
+    };
+    bind("FROM_DATE", from);
+    bind("TO_DATE", to);
   }
 
   TkxSQLQuery& FHitsInsert = NewQuery();
@@ -1108,13 +1237,6 @@ class THL7IBX_ORCMan : public THL7_IBX_DM, public virtual IORCDataQuery {
   TkxSQLQuery& FFind = NewQuery();
 };
 
-template <class T>
-std::function<IInterfacePtr(const TDataManagerSite&)> Maker() {
-  return [](const TDataManagerSite& site) -> IInterfacePtr {
-    return TkxInterfacedObject::Create<T>(site);
-  };
-}
-
 }  // namespace
 
 void RegisterMessageStoreManagers() {
@@ -1122,17 +1244,27 @@ void RegisterMessageStoreManagers() {
   RegisterProviderManager();
   RegisterMasterTableManager();
   RegisterCodedElementManager();
+  RegisterUtilManager();
+  RegisterSecureMessageManagers();
+  RegisterServerReportManager();
+  RegisterStatsManager();
   RegisterDataManagerClasses({
       {"HL7HD",
        IHDDataQuery::IID,
        {"HL7HD", "ASSIGNER", "HL7DELIVERY_SETUP"},
-       Maker<THL7IBX_HDMan>()},
-      {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, Maker<THL7IBX_CXMan>()},
-      {"HL7IS", IISDataQuery::IID, {"HL7IS"}, Maker<THL7IBX_ISMan>()},
-      {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, Maker<THL7IBX_EIMan>()},
-      {"HL7PV1", IPV1DataQuery::IID, {"HL7PV1ORU", "HL7COPIESTO"}, Maker<THL7IBX_PV1Man>()},
-      {"HL7ORC", IORCDataQuery::IID, {"HL7ORCORU"}, Maker<THL7IBX_ORCMan>()},
-      {"HL7MSH", IMSHDataQuery::IID, {"HL7MSH", "HL7HITS", "HL7PGPKEY"}, Maker<THL7IBX_MSHMan>()},
+       DataManagerMaker<THL7IBX_HDMan>()},
+      {"HL7CX", ICXDataQuery::IID, {"HL7CX"}, DataManagerMaker<THL7IBX_CXMan>()},
+      {"HL7IS", IISDataQuery::IID, {"HL7IS"}, DataManagerMaker<THL7IBX_ISMan>()},
+      {"HL7EI", IEIDataQuery::IID, {"HL7EI", "HL7HD"}, DataManagerMaker<THL7IBX_EIMan>()},
+      {"HL7PV1",
+       IPV1DataQuery::IID,
+       {"HL7PV1ORU", "HL7COPIESTO"},
+       DataManagerMaker<THL7IBX_PV1Man>()},
+      {"HL7ORC", IORCDataQuery::IID, {"HL7ORCORU"}, DataManagerMaker<THL7IBX_ORCMan>()},
+      {"HL7MSH",
+       IMSHDataQuery::IID,
+       {"HL7MSH", "HL7HITS", "HL7PGPKEY"},
+       DataManagerMaker<THL7IBX_MSHMan>()},
       // Named by the scheduling code; the scheduling managers supply it.
       {"HL7SCH", TGUID::Parse("{FAE29099-D919-4431-A084-55656E6F36C8}"), {}, nullptr},
   });

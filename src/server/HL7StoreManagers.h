@@ -10,6 +10,8 @@
 #include "db/DataManagerRegistry.h"
 #include "hl7/HL7DefaultHD.h"
 #include "hl7/HL7Fwd.h"
+#include "server/HL7RoutingRecords.h"
+#include "server/HL7UtilManager.h"
 
 namespace kx {
 
@@ -168,13 +170,21 @@ class IMSHDataQuery : public virtual IInterface {
   virtual bool MSH_Key_From_ControlID(const std::string& controlID, const std::string& messageType,
                                       std::vector<int32_t>& keys,
                                       const std::string& triggerEvent) = 0;
-};
-
-// The utility manager's key-name lookup the header manager uses.
-class IUtilDataQuery : public virtual IInterface {
- public:
-  static constexpr TGUID IID = TGUID::Parse("{5EDC5494-BD91-467D-BD9F-0689D5D5C1F9}");
-  virtual int32_t SavePGPKeyName(const std::string& keyName, int32_t keyType) = 0;
+  // The hits between the HL7 times (empty: open), newest last, at most
+  // maxRows, of the message type, trigger event and key-name prefix given
+  // (empty: any). Only a user who may edit the server configuration may ask
+  // ("Access Denied" otherwise), and the same holds for the summary.
+  virtual void GetHitStats(const std::string& from, const std::string& to,
+                           ITabularResponse& response, int32_t maxRows,
+                           const std::string& triggerEvent, const std::string& messageType,
+                           const std::string& keyNamePrefix) = 0;
+  // Hit counts per key name, application, message type and trigger event.
+  virtual void GetHitSummary(const std::string& from, const std::string& to,
+                             ITabularResponse& response) = 0;
+  // The HL7 time of the key name's last hit of that kind; empty when the key
+  // name or such a hit is unknown.
+  virtual std::string GetLastHitTS(const std::string& keyName, const std::string& messageType,
+                                   const std::string& triggerEvent) = 0;
 };
 
 // Appends the message store's rows to the data-manager registry.

@@ -72,9 +72,13 @@ TEST_F(TSchemaScriptsTest, VersionListExpectsVersion108AndEveryScriptIsCarried) 
   ASSERT_EQ(versions.Count(), 101);
   EXPECT_EQ(versions.Items(0).Step(), 1);
   EXPECT_EQ(versions.Items(0).DBVersion(), 10);
-  // The base scripts, the message store's tables among them, end in CurrentVersion.
-  EXPECT_EQ(versions.Items(0).ScriptCount(), 17);
-  EXPECT_EQ(versions.Items(0).Script(16), "../lib/hl7db/CurrentVersion.sql");
+  // The base scripts, the message store's (coded elements too), the sender
+  // keys' and the routing records' tables among them, end in CurrentVersion.
+  EXPECT_EQ(versions.Items(0).ScriptCount(), 19);
+  EXPECT_EQ(versions.Items(0).Script(15), "../lib/hl7db/MessageStoreCodedElements.sql");
+  EXPECT_EQ(versions.Items(0).Script(16), "../lib/hl7db/SenderKeyTables.sql");
+  EXPECT_EQ(versions.Items(0).Script(17), "../lib/hl7db/RoutingTables.sql");
+  EXPECT_EQ(versions.Items(0).Script(18), "../lib/hl7db/CurrentVersion.sql");
   EXPECT_EQ(versions.Items(versions.Count() - 1).Step(), 907);
   for (int32_t i = 0; i < versions.Count(); ++i) {
     const TVersion& version = versions.Items(i);

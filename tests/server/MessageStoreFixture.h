@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <set>
+#include <thread>
 
 #include "config/ConfigAreas.h"
 #include "config/ConfigObjects.h"
@@ -24,9 +28,12 @@
 #include "hl7/HL7RegistrarIntf.h"
 #include "server/HL7DataManager.h"
 #include "server/HL7ParamObj.h"
+#include "server/HL7RoutingRecords.h"
 #include "server/HL7StoreManagers.h"
+#include "server/HL7UIBConnection.h"
 #include "server/ServerMonitor.h"
 #include "support/Files.h"
+#include "support/Wait.h"
 #include "users/HL7Security.h"
 
 namespace kx::test {
@@ -46,17 +53,65 @@ inline const std::string& StoreTemplate() {
   return name;
 }
 
-// Stands for the utility manager, which is not built yet: one key per key name.
-class TKeyNamesDouble : public TkxInterfacedObject, public virtual IUtilDataQuery {
+// Stands for the utility manager's PGP key records and the PGP engine's key
+// ring (not built yet): one key per key name, a ring of key-ID pairs. The
+// routing operations it carries are the real ones. Tests that want it call
+// RegisterKeyNamesDouble after the fixture's set-up.
+class TKeyNamesDouble : public THL7IBX_RoutingOperations, public virtual IUtilDataQuery {
  public:
+  explicit TKeyNamesDouble(const TDataManagerSite& site)
+      : THL7IBX_RoutingOperations(site, "HL7UTIL") {}
   int32_t SavePGPKeyName(const std::string& keyName, int32_t) override {
     const auto found = FKeys.emplace(keyName, static_cast<int32_t>(FKeys.size()) + 7);
     return found.first->second;
   }
+  // The key records that neither the routing operations nor the header
+  // manager reach.
+  int32_t SavePGPKey(const std::string&, const std::string&, const std::string&, uint32_t,
+                     uint32_t) override {
+    throw EAssertionFailed("not used");
+  }
+  void PGPKeyNameFromDBKey(int32_t key, std::string& keyName) override {
+    keyName.clear();
+    for (const auto& [name, value] : FKeys)
+      if (value == key) keyName = name;
+  }
+  bool FindEncryptionKey(const std::string& keyName, int32_t& key) override {
+    const auto found = FKeys.find(keyName);
+    if (found == FKeys.end()) return false;
+    key = found->second;
+    return true;
+  }
+  void RetrievePGPPublicKeyString(const std::string&, std::string&) override {
+    throw EAssertionFailed("not used");
+  }
+  int32_t DatabaseVersion() override { throw EAssertionFailed("not used"); }
+  TObject* UtilObject() override { return this; }
+  // Armoured text "KEYS:<A>:<B>" puts the key of those IDs on the ring.
+  std::set<std::pair<uint32_t, uint32_t>> Ring;
+  std::vector<std::string> Imported;
+
+ protected:
+  bool RingHasKey(uint32_t a, uint32_t b) override { return Ring.count({a, b}) > 0; }
+  void AddArmouredKeys(const std::string& text) override {
+    Imported.push_back(text);
+    unsigned a = 0, b = 0;
+    if (std::sscanf(text.c_str(), "KEYS:%x:%x", &a, &b) == 2) Ring.insert({a, b});
+  }
+
+  int32_t SaveDataset(THL7SrvDataSet&) override { throw EAssertionFailed("not used"); }
+  void RetrieveDataset(THL7SrvDataSet&, int32_t) override { throw EAssertionFailed("not used"); }
 
  private:
   std::map<std::string, int32_t> FKeys;
 };
+
+inline void RegisterKeyNamesDouble() {
+  RegisterDataManagerClasses(
+      {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite& site) -> IInterfacePtr {
+          return TkxInterfacedObject::Create<TKeyNamesDouble>(site);
+        }}});
+}
 
 // Collects the RDF columns and RDT rows a manager writes.
 class TCollectedTable : public TkxInterfacedObject, public virtual ITabularResponse {
@@ -68,6 +123,29 @@ class TCollectedTable : public TkxInterfacedObject, public virtual ITabularRespo
   std::string ResponseText() override { return {}; }
   std::vector<TTabularColumn> Columns;
   std::vector<std::vector<std::string>> Rows;
+};
+
+// A pooled connection of its own, lent to a context of its own, for the
+// tests that race two connections.
+struct TOtherConnection {
+  TOtherConnection() {
+    Item = GetDBInterface()->LockConnection("ROUTING", Connection);
+    Context.SetSecurity(std::make_shared<THL7Security>("bob", THL7Security::AllRights));
+    Context.SetPooledConnection(Connection);
+    Connection->StartTransaction(true, 0);
+  }
+  ~TOtherConnection() {
+    if (Connection->InTransaction()) Connection->Rollback();
+    Context.ReleasePooledConnection();
+    GetDBInterface()->UnlockConnection(Item, "ROUTING");
+  }
+  template <class T>
+  std::shared_ptr<T> Manager(const std::string& name) {
+    return Supports<T>(Context.DataManager(name));
+  }
+  IHL7DBTransactionPtr Connection;
+  TPooledItem* Item = nullptr;
+  THL7ParamObj Context;
 };
 
 class TMessageStoreTest : public TFrameworkFixture {
@@ -86,13 +164,12 @@ class TMessageStoreTest : public TFrameworkFixture {
     // The pool opens on first use, so the copy is in place before it.
     std::filesystem::copy_file(StoreTemplate(), FDatabase);
     RegisterMessageStoreManagers();
-    RegisterDataManagerClasses(
-        {{"HL7UTIL", IUtilDataQuery::IID, {}, [](const TDataManagerSite&) -> IInterfacePtr {
-            return TkxInterfacedObject::Create<TKeyNamesDouble>();
-          }}});
+    RegisterDataManagerConnection();
   }
   void TearDown() override {
     Release();
+    // Other tests of the binary open databases without the store's schema.
+    RegisterConnectionModuleFactory(nullptr);
     TFrameworkFixture::TearDown();
   }
 
@@ -126,6 +203,38 @@ class TMessageStoreTest : public TFrameworkFixture {
     for (char c : text)
       if (c != ' ' && c != '\n' && c != '\r' && c != '=') out += c;
     return out;
+  }
+
+  // Runs the work on another pooled connection in a thread and commits it
+  // there, while this connection holds an uncommitted change: waits until
+  // the other connection runs a statement containing the text (held by this
+  // one's change), then commits this one and joins. Answers whether the other
+  // connection was seen waiting; its failure is a test failure.
+  bool RaceAgainstCommit(const std::function<void(TOtherConnection&)>& work,
+                         const std::string& statementText) {
+    std::string failure;
+    std::thread other([&] {
+      try {
+        TOtherConnection connection;
+        work(connection);
+        connection.Connection->Commit();
+      } catch (const std::exception& e) {
+        failure = e.what();
+      }
+    });
+    const bool waiting = WaitUntil(
+        [&] {
+          return IsqlValueOf(FDatabase,
+                             "SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND "
+                             "MON$ATTACHMENT_ID <> CURRENT_CONNECTION AND MON$SQL_TEXT "
+                             "CONTAINING '" +
+                                 statementText + "'") != "0";
+        },
+        20000);
+    Commit();
+    other.join();
+    EXPECT_EQ(failure, "") << "the other connection failed";
+    return waiting;
   }
 
   std::string FDatabase;

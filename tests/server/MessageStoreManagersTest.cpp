@@ -41,13 +41,17 @@ TEST_F(TMessageStoreTest, HeaderSaveGivesOneRowWithAnOrdinaryKey) {
   const int32_t second = SaveHeader(*msh, "CTRL-2", 0, 0);
   EXPECT_GE(first, 100000);
   EXPECT_EQ(second, first + 1);  // keys come from one block
-  EXPECT_EQ(FContext.GetSignalKey(DataChangeSignalKey), 2);
+  // Two headers and the record of the sender's key name, made on first use.
+  EXPECT_EQ(FContext.GetSignalKey(DataChangeSignalKey), 3);
   Commit();
   Release();
   const std::string rows =
       Sql("SELECT GUID_KEY, PGP_KEY, MESSAGE_TYPE, TRIGGER_EVENT, SEQUENCE_NUMBER FROM HL7MSH "
           "WHERE MSG_CONTROL_ID = 'CTRL-1';");
-  EXPECT_NE(Trimmed(rows).find(std::to_string(first) + "7ORUR010"), std::string::npos) << rows;
+  // The sender's key record took the key before the first header's.
+  EXPECT_NE(Trimmed(rows).find(std::to_string(first) + std::to_string(first - 1) + "ORUR010"),
+            std::string::npos)
+      << rows;
   EXPECT_NE(Trimmed(Sql("SELECT COUNT(*) FROM HL7MSH;")).find("COUNT2"), std::string::npos);
 }
 
@@ -183,11 +187,6 @@ TEST_F(TMessageStoreTest, HDDisplayNamesComeFromTheRegisteredName) {
 }
 
 TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
-  // The delivery setups belong to the delivery code; the columns read here
-  // stand for its table.
-  Sql("CREATE TABLE HL7DELIVERY_SETUP (GUID_KEY INTEGER NOT NULL PRIMARY KEY, "
-      "PRACTICE_HD_KEY INTEGER, PRACTICE_ID VARCHAR(20), ISACTIVE CHAR(1), "
-      "DELETE_DATE TIMESTAMP);");
   Lend();
   auto hd = Manager<IHL7DataManager>("HL7HD");
   const int32_t active = SaveHD(*hd, "ACTIVE", "a.example", "DNS");
@@ -198,9 +197,10 @@ TEST_F(TMessageStoreTest, PracticeHDsAreListedByTheStateOfTheirDeliverySetup) {
   Commit();
   Release();
   const auto setup = [](int32_t key, int32_t hdKey, const char* flag, const char* deleted) {
-    return "INSERT INTO HL7DELIVERY_SETUP VALUES (" + std::to_string(key) + ", " +
-           std::to_string(hdKey) + ", 'P" + std::to_string(key) + "', '" + flag + "', " + deleted +
-           ");";
+    return "INSERT INTO HL7DELIVERY_SETUP (GUID_KEY, PRACTICE_HD_KEY, PRACTICE_ID, ISACTIVE, "
+           "DELETE_DATE) VALUES (" +
+           std::to_string(key) + ", " + std::to_string(hdKey) + ", 'P" + std::to_string(key) +
+           "', '" + flag + "', " + deleted + ");";
   };
   Sql(setup(1, active, "Y", "NULL") + setup(2, inactive, "N", "NULL") +
       setup(3, gone, "Y", "'2026-01-01 00:00:00'") + setup(4, blank, "Y", "NULL") + "COMMIT;");
