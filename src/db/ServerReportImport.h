@@ -14,6 +14,7 @@
 #include <string>
 
 #include "db/DBInterface.h"
+#include "db/SQLQuery.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 

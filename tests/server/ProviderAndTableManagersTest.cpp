@@ -10,6 +10,7 @@
 #include "platform/StringList.h"
 #include "server/HL7MasterTableManager.h"
 #include "server/HL7ProviderManager.h"
+#include "server/HL7SPRProcess.h"
 
 namespace kx::test {
 namespace {
