@@ -42,7 +42,7 @@ class ICumulativeSpecification : public virtual IInterface {
 };
 using ICumulativeSpecificationPtr = std::shared_ptr<ICumulativeSpecification>;
 
-// A specification with the defaults above.
+// A view with the defaults above.
 ICumulativeSpecificationPtr NewCumulativeSpecification();
 
 }  // namespace kx

@@ -380,7 +380,7 @@ class THL72PIT : public TkxInterfacedObject, public virtual IHL72PIT {
       return {};
     for (const TSeriesResultGroup& group : SeriesResultGroups(B.Message()))
       if (group.OBR == obr) {
-        FSeriesFormatter->SetSpecification(View);
+        FSeriesFormatter->SetCumulativeView(View);
         TPITLineBuilder builder;
         FSeriesFormatter->FormatResultGroup(group, builder);
         return builder.Text();

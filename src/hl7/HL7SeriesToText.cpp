@@ -105,24 +105,22 @@ ICumulativeSpecificationPtr NewCumulativeSpecification() {
 }
 
 void TPITLineBuilder::EndHeading() {
-  if (FSpecification.UseColours) Append("~FG99~");
+  if (FView.UseColours) Append("~FG99~");
 }
 
 void TPITLineBuilder::StartHeading() {
-  if (FSpecification.UseColours) Append("~FG01~");
+  if (FView.UseColours) Append("~FG01~");
 }
 
 THL7SeriesFormatter::THL7SeriesFormatter(std::shared_ptr<IResultMatrix> Matrix,
                                          std::shared_ptr<IHistoryQuery> Query)
-    : FSpecification(NewCumulativeSpecification()),
-      FMatrix(std::move(Matrix)),
-      FQuery(std::move(Query)) {
-  FSpecification->Values().NewestFirst = false;
+    : FView(NewCumulativeSpecification()), FMatrix(std::move(Matrix)), FQuery(std::move(Query)) {
+  FView->Values().NewestFirst = false;
 }
 
-void THL7SeriesFormatter::SetSpecification(const ICumulativeSpecificationPtr& Specification) {
-  if (!Specification) throw ESeriesFormatter("THL7SeriesFormatter: no cumulative specification");
-  FSpecification = Specification;
+void THL7SeriesFormatter::SetCumulativeView(const ICumulativeSpecificationPtr& View) {
+  if (!View) throw ESeriesFormatter("THL7SeriesFormatter: no cumulative view");
+  FView = View;
 }
 
 void THL7SeriesFormatter::FormatResultGroup(const TSeriesResultGroup& Group,
@@ -159,13 +157,13 @@ void THL7SeriesFormatter::Reset() {
 
 void THL7SeriesFormatter::RetrieveHistory(IHL7Message& Message, int PID) {
   std::string answer;
-  if (FQuery->Retrieve(Spec(), Message, PID, answer)) FHistoryText = answer;
+  if (FQuery->Retrieve(Settings(), Message, PID, answer)) FHistoryText = answer;
   FPatientID = PID >= 0 ? SeriesFieldText(Message, PID, 3, 1) : std::string();
   FHasPatient = true;
 }
 
 bool THL7SeriesFormatter::BuildMatrix(const TSeriesResultGroup* Group) {
-  FMatrix->SetLayout(Spec().SingleDateRow, Spec().MatrixSwitch, Spec().AggregationMode);
+  FMatrix->SetLayout(Settings().SingleDateRow, Settings().MatrixSwitch, Settings().AggregationMode);
   auto history = THL7_Message::Create();
   history->SetReadDelimitors(true);
   history->SetHL7MessageString(FHistoryText);
@@ -176,18 +174,18 @@ bool THL7SeriesFormatter::BuildMatrix(const TSeriesResultGroup* Group) {
   std::string currentFiller;
   if (Group) {
     if (Group->OBR >= 0) currentFiller = SeriesFieldText(*Group->Message, Group->OBR, 3);
-    FMatrix->AddResultGroup(*Group, 0, Spec());
+    FMatrix->AddResultGroup(*Group, 0, Settings());
   }
   bool added = false;
   for (size_t n = 0; n < groups.size(); ++n) {
     // The current report may be part of the history already.
     if (!currentFiller.empty() && SeriesFieldText(*history, groups[n].OBR, 3) == currentFiller)
       continue;
-    FMatrix->AddResultGroup(groups[n], static_cast<int>(n), Spec());
+    FMatrix->AddResultGroup(groups[n], static_cast<int>(n), Settings());
     added = true;
   }
   // A history of a single order still makes a table.
-  FMatrix->SetNewestFirst(Spec().NewestFirst);
+  FMatrix->SetNewestFirst(Settings().NewestFirst);
   return added;
 }
 
@@ -213,11 +211,11 @@ void THL7SeriesFormatter::ComputeColumnWidths(int UnitsShown, int RangeShown) {
 }
 
 void THL7SeriesFormatter::FitTestNames(int UnitsShown, int RangeShown) {
-  if (Spec().MaxLineWidth == 0) return;
+  if (Settings().MaxLineWidth == 0) return;
   const auto& w = FColumnWidths;
   const int entries = static_cast<int>(w.size());
   const int results = entries - UnitsShown - RangeShown - 1;
-  const int most = Spec().MaxColumns;
+  const int most = Settings().MaxColumns;
   int first = 1;
   int last = results;
   if (results > most) {
@@ -226,7 +224,7 @@ void THL7SeriesFormatter::FitTestNames(int UnitsShown, int RangeShown) {
     else
       first = results - most + 1;
   }
-  int room = Spec().MaxLineWidth;
+  int room = Settings().MaxLineWidth;
   for (int j = first; j <= last; ++j) room -= w[static_cast<size_t>(j)] + 2;
   if (UnitsShown == 1) room -= w[static_cast<size_t>(entries - UnitsShown - RangeShown)] + 2;
   if (RangeShown == 1) room -= w[static_cast<size_t>(entries - 1)] + 2;
@@ -299,14 +297,14 @@ bool THL7SeriesFormatter::HasShownValue(const TDisplayRow& Row, int FirstCol, in
 }
 
 void THL7SeriesFormatter::RenderMatrix(TSeriesFormatterLineBuilder& Buffer) {
-  Buffer.SetSpecification(Spec());
-  const int unitsShown = Spec().HideUnits ? 0 : 1;
-  const int rangeShown = Spec().HideReferenceRange ? 0 : 1;
+  Buffer.SetCumulativeView(Settings());
+  const int unitsShown = Settings().HideUnits ? 0 : 1;
+  const int rangeShown = Settings().HideReferenceRange ? 0 : 1;
   ComputeColumnWidths(unitsShown, rangeShown);
   FitTestNames(unitsShown, rangeShown);
 
   const int columns = FMatrix->ColumnCount();
-  const int most = Spec().MaxColumns;
+  const int most = Settings().MaxColumns;
   int firstCol = 0;
   int lastCol = columns - 1;
   if (columns > most) {
@@ -333,7 +331,7 @@ void THL7SeriesFormatter::RenderMatrix(TSeriesFormatterLineBuilder& Buffer) {
     }
     Buffer.StartLine();
     Buffer.Append(SeriesPadded(row.TestName, w[0] + 2));
-    const bool labNumbers = !IsLabNumberRow(row) || Spec().ShowLabNumbers;
+    const bool labNumbers = !IsLabNumberRow(row) || Settings().ShowLabNumbers;
     if (row.IsHeader()) {
       if (labNumbers) {
         Buffer.StartHeading();

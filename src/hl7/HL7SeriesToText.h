@@ -65,7 +65,7 @@ class IResultMatrix {
   virtual void Clear() = 0;
   virtual void SetLayout(bool SingleDateRow, bool MatrixSwitch, uint8_t AggregationMode) = 0;
   virtual void AddResultGroup(const TSeriesResultGroup& Group, int Number,
-                              const TCumulativeValues& Specification) = 0;
+                              const TCumulativeValues& View) = 0;
   virtual void SetNewestFirst(bool Value) = 0;
   virtual bool NewestFirst() const = 0;
   virtual int ColumnCount() const = 0;
@@ -78,9 +78,9 @@ class IHistoryQuery {
  public:
   virtual ~IHistoryQuery() = default;
   // The answer message with the patient's earlier results for the
-  // specification's codes, from the server it names; false when the request
+  // view's codes, from the server it names; false when the request
   // failed. A patient without a usable identifier raises.
-  virtual bool Retrieve(const TCumulativeValues& Specification, IHL7Message& Message, int PID,
+  virtual bool Retrieve(const TCumulativeValues& View, IHL7Message& Message, int PID,
                         std::string& Answer) = 0;
 };
 
@@ -88,7 +88,7 @@ class IHistoryQuery {
 class TSeriesFormatterLineBuilder {
  public:
   virtual ~TSeriesFormatterLineBuilder() = default;
-  void SetSpecification(const TCumulativeValues& Specification) { FSpecification = Specification; }
+  void SetCumulativeView(const TCumulativeValues& View) { FView = View; }
   void Append(const std::string& Text) { FText += Text; }
   void AppendLine(const std::string& Text) {
     FText += Text;
@@ -106,7 +106,7 @@ class TSeriesFormatterLineBuilder {
   virtual void StartLine() {}
 
  protected:
-  TCumulativeValues FSpecification;
+  TCumulativeValues FView;
 
  private:
   std::string FText;
@@ -142,9 +142,9 @@ class THL7SeriesFormatter {
   void FormatResultGroup(const TSeriesResultGroup& Group, TSeriesFormatterLineBuilder& Buffer);
   // The table of the patient's history alone.
   void FormatPatient(IHL7Message& Message, int PID, TSeriesFormatterLineBuilder& Buffer);
-  const ICumulativeSpecificationPtr& GetSpecification() const { return FSpecification; }
-  // A null specification is refused.
-  void SetSpecification(const ICumulativeSpecificationPtr& Specification);
+  const ICumulativeSpecificationPtr& GetCumulativeView() const { return FView; }
+  // A null view is refused.
+  void SetCumulativeView(const ICumulativeSpecificationPtr& View);
   // The answer of the last history request; empty when none succeeded.
   const std::string& HistoryText() const { return FHistoryText; }
   // Column widths of the last rendering: test name, results, units, range.
@@ -162,9 +162,9 @@ class THL7SeriesFormatter {
   bool HasShownValue(const TDisplayRow& Row, int FirstCol, int LastCol) const;
   void RenderMatrix(TSeriesFormatterLineBuilder& Buffer);
 
-  const TCumulativeValues& Spec() const { return FSpecification->Values(); }
+  const TCumulativeValues& Settings() const { return FView->Values(); }
 
-  ICumulativeSpecificationPtr FSpecification;
+  ICumulativeSpecificationPtr FView;
   std::shared_ptr<IResultMatrix> FMatrix;
   std::shared_ptr<IHistoryQuery> FQuery;
   std::string FHistoryText;

@@ -198,13 +198,13 @@ TEST(HL7SeriesFormatter, ShownColumns) {
     SCOPED_TRACE(c.Name);
     TFixture f;
     f.Query->Answer = History({"F1"});
-    const auto spec = NewCumulativeSpecification();
-    spec->Values().MaxColumns = 1;
-    spec->Values().NewestFirst = c.NewestFirst;
-    spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
+    const auto view = NewCumulativeSpecification();
+    view->Values().MaxColumns = 1;
+    view->Values().NewestFirst = c.NewestFirst;
+    view->Values().HideUnits = view->Values().HideReferenceRange = true;
     // A value only in the second column.
     f.Matrix->Table.push_back(Row("1234-5", "Late", {{""}, {"9"}}));
-    f.Formatter.SetSpecification(spec);
+    f.Formatter.SetCumulativeView(view);
     TTextLineBuilder text;
     f.Formatter.FormatResultGroup(f.Groups[0], text);
     EXPECT_NE(text.Text().find(c.Row), std::string::npos) << text.Text();
@@ -234,10 +234,10 @@ TEST(HL7SeriesFormatter, LongTestNamesWrap) {
     f.Matrix->Table = {Row("DATE", "A long heading that never wraps", {{"01/02/20"}}),
                        Row("718-7", c.TestName, {{"12345"}}, true),
                        Row("2345-7", "Glucose", {{"5.5"}})};
-    const auto spec = NewCumulativeSpecification();
-    spec->Values().MaxLineWidth = 30;  // room for the name: 30 - (8 + 2)
-    spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
-    f.Formatter.SetSpecification(spec);
+    const auto view = NewCumulativeSpecification();
+    view->Values().MaxLineWidth = 30;  // room for the name: 30 - (8 + 2)
+    view->Values().HideUnits = view->Values().HideReferenceRange = true;
+    f.Formatter.SetCumulativeView(view);
     TTextLineBuilder text;
     f.Formatter.FormatResultGroup(f.Groups[0], text);
     std::vector<std::string> names;
@@ -252,10 +252,10 @@ TEST(HL7SeriesFormatter, LongTestNamesWrap) {
   f.Query->Answer = History({"F1"});
   f.Matrix->Columns = 1;
   f.Matrix->Table = {Row("718-7", "a b c d e f g h i j k l m", {{"12345"}}, true)};
-  const auto spec = NewCumulativeSpecification();
-  spec->Values().MaxLineWidth = 8;
-  spec->Values().HideUnits = spec->Values().HideReferenceRange = true;
-  f.Formatter.SetSpecification(spec);
+  const auto view = NewCumulativeSpecification();
+  view->Values().MaxLineWidth = 8;
+  view->Values().HideUnits = view->Values().HideReferenceRange = true;
+  f.Formatter.SetCumulativeView(view);
   TTextLineBuilder text;
   EXPECT_THROW(f.Formatter.FormatResultGroup(f.Groups[0], text), ESeriesFormatter);
 }

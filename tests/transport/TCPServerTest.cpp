@@ -1,12 +1,16 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "TransportTestSupport.h"
+#include "platform/KernelObjects.h"
 #include "support/Wait.h"
 #include "transport/Connection.h"
 #include "transport/TCPServer.h"
@@ -237,19 +241,19 @@ TEST(PollThreadPoolTest, AJobIsCalledUntilItAnswersTrueAndExceptionsDoNotStopIt)
 }
 
 namespace {
-// Stands for a TLS library's per-thread state: freed by the thread's exit,
-// slowly enough that a pool that merely waits for its loops to end returns
-// before the clean-up is over.
+// Stands for a TLS library's per-thread state, freed by the thread's exit.
 std::atomic<int> GPerThreadStatesFreed{0};
 struct TPerThreadState {
   bool Used = false;
   ~TPerThreadState() {
-    if (!Used) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // slow clean-up, not a wait
-    ++GPerThreadStatesFreed;
+    if (Used) ++GPerThreadStatesFreed;
   }
 };
 thread_local TPerThreadState GPerThreadState;
+
+bool ThreadAlive(uint32_t threadId) {
+  return std::filesystem::exists("/proc/self/task/" + std::to_string(threadId));
+}
 }  // namespace
 
 TEST(PollThreadPoolTest, ThePoolsEndIsTheEndOfItsThreadsAndTheirThreadExitCleanUp) {
@@ -257,24 +261,36 @@ TEST(PollThreadPoolTest, ThePoolsEndIsTheEndOfItsThreadsAndTheirThreadExitCleanU
   GPerThreadStatesFreed = 0;
   // Held by the jobs too: a job may outlive this scope if the pool lets it.
   struct TJobState {
-    std::atomic<int> Started{0};
+    std::mutex Lock;
+    std::vector<uint32_t> ThreadIds;
     std::atomic<bool> Release{false};
   };
   auto state = std::make_shared<TJobState>();
+  std::vector<uint32_t> threadIds;
   {
     TtslPollThreadPool pool;
     for (int i = 0; i < Threads; ++i)
       pool.Start([state] {
         GPerThreadState.Used = true;
-        ++state->Started;
+        {
+          std::lock_guard guard(state->Lock);
+          state->ThreadIds.push_back(GetCurrentThreadId());
+        }
         while (!state->Release) std::this_thread::yield();
         return true;
       });
-    ASSERT_TRUE(WaitUntil([&] { return state->Started == Threads; }));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::lock_guard guard(state->Lock);
+      return state->ThreadIds.size() == Threads;
+    }));
+    threadIds = state->ThreadIds;
     state->Release = true;
     // The jobs may still be running as the pool ends: it waits for them and
     // for their threads to finish.
   }
+  // Checked at once: a pool that merely lets its threads run out would leave
+  // them (and their clean-up) still going here.
+  for (uint32_t id : threadIds) EXPECT_FALSE(ThreadAlive(id)) << id;
   EXPECT_EQ(GPerThreadStatesFreed, Threads);
 }
 
